@@ -1,0 +1,20 @@
+#ifndef LW_COMMON_PATHS_H_
+#define LW_COMMON_PATHS_H_
+
+#include <string>
+
+namespace lw {
+
+// The folder part of a path: the text up to and including its last folder
+// separator (see FolderPartSeparators), empty when it holds none.
+std::string FolderPart(const std::string& path);
+
+// The file name part: the text after the folder part.
+std::string FileNamePart(const std::string& path);
+
+// The folder of the running program's own file, with its trailing separator.
+std::string ProgramFolder();
+
+}  // namespace lw
+
+#endif  // LW_COMMON_PATHS_H_

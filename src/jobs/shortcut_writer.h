@@ -1,0 +1,24 @@
+#ifndef LW_JOBS_SHORTCUT_WRITER_H_
+#define LW_JOBS_SHORTCUT_WRITER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "jobs/job_file.h"
+
+namespace lw {
+
+// Writes the shortcut file at `link_file`; returns an HRESULT, 0 when saved.
+int32_t CreateShortcutFile(const TShellLink& link, const std::string& link_file);
+
+// Releases link.ItemIds; true when it is none afterwards.
+bool FreeShortcutIdList(TShellLink& link);
+
+// Creates `folder` with its missing parents. True when it exists afterwards
+// (or is a root that is never created). Raises EFolderError("Unable to create
+// directory") for an empty path.
+bool MakeFolderPath(const std::string& folder);
+
+}  // namespace lw
+
+#endif  // LW_JOBS_SHORTCUT_WRITER_H_

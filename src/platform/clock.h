@@ -1,0 +1,52 @@
+#ifndef LW_PLATFORM_CLOCK_H_
+#define LW_PLATFORM_CLOCK_H_
+
+#include <cstdint>
+#include <string>
+
+namespace lw {
+
+// A moment of the local clock, split as SYSTEMTIME does.
+struct LocalTime {
+  int year = 0;
+  int month = 0;         // 1..12
+  int day = 0;           // 1..31
+  int day_of_week = 0;   // 0 = Sunday .. 6 = Saturday
+  int hour = 0;          // 0..23
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+// The user's regional date and time settings, read once at start.
+struct RegionalSettings {
+  std::string short_date = "M/d/yyyy";  // LOCALE_SSHORTDATE pattern
+  std::string date_separator = "/";     // LOCALE_SDATE
+  std::string time_separator = ":";     // LOCALE_STIME
+  bool clock_24h = false;               // LOCALE_ITIME == 1
+  bool hour_leading_zero = false;       // LOCALE_ITLZERO == 1
+  std::string am = "AM";                // LOCALE_S1159
+  std::string pm = "PM";                // LOCALE_S2359
+  bool designator_first = false;        // LOCALE_ITIMEMARKPOSN != 0
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // The current local date and time.
+  virtual LocalTime Now() = 0;
+
+  // Milliseconds since midnight UTC (seeds the random tokens).
+  virtual uint32_t UtcMillisecondsOfDay() = 0;
+
+  // Waits about `milliseconds`.
+  virtual void Sleep(int milliseconds) = 0;
+
+  // The user's regional settings; the same answer for the whole process.
+  virtual const RegionalSettings& Regional() = 0;
+};
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_CLOCK_H_

@@ -1,0 +1,139 @@
+#ifndef LW_PLATFORM_FAKE_FAKE_PLATFORM_H_
+#define LW_PLATFORM_FAKE_FAKE_PLATFORM_H_
+
+// In-memory stand-ins for the platform, for unit tests. Each records what was
+// asked of it so that tests can check calls as well as results. A test makes
+// a FakePlatform and installs it with ScopedPlatform (see FakePlatform::Install).
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/com.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/link_saver.h"
+#include "platform/platform.h"
+#include "platform/profile.h"
+
+namespace lw {
+
+// Profile values keyed by file, section and key (section and key without
+// regard to case).
+class FakeProfile : public Profile {
+ public:
+  void Set(const std::string& file, const std::string& section, const std::string& key,
+           const std::string& value);
+  std::string ReadString(const std::string& file, const std::string& section,
+                         const std::string& key) override;
+  int lookups = 0;
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// A file tree in memory. Folders are paths without a trailing separator;
+// "\" and "/" are the same separator.
+class FakeFileSystem : public FileSystem {
+ public:
+  void AddFolder(const std::string& path);
+  void AddFile(const std::string& path, const std::string& bytes = "");
+  // Content of a file, empty when missing.
+  std::string Content(const std::string& path) const;
+  bool Has(const std::string& path) const;
+
+  bool EntryExists(const std::string& pattern) override;
+  bool FolderExists(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
+  AppendResult AppendToFile(const std::string& path, const std::string& bytes) override;
+  std::string WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  std::string FullPath(const std::string& path) override;
+  std::string ProgramPath() override { return program_path; }
+  std::string CurrentFolder() override { return current_folder; }
+
+  std::string program_path = "C:\\Tools\\LWBUILD.EXE";
+  std::string current_folder = "C:\\Work";
+  std::set<std::string> read_only;       // paths whose writes fail
+  int busy_appends = 0;                  // next appends answer kBusy this many times
+  std::vector<std::string> made_folders;  // MakeFolder calls that succeeded, in order
+  int append_calls = 0;
+
+ private:
+  static std::string Key(const std::string& path);
+  std::set<std::string> folders_;
+  std::map<std::string, std::string> files_;
+};
+
+class FakeConsole : public Console {
+ public:
+  bool WriteLine(const std::string& text) override;
+  std::vector<std::string> lines;
+  int fail_after = -1;  // writes fail once this many lines were written (-1: never)
+};
+
+class FakeClock : public Clock {
+ public:
+  LocalTime Now() override { return now; }
+  uint32_t UtcMillisecondsOfDay() override { return utc_ms; }
+  void Sleep(int milliseconds) override { slept_ms += milliseconds; }
+  const RegionalSettings& Regional() override { return regional; }
+
+  LocalTime now{2002, 1, 5, 6, 9, 5, 3, 7};  // 09:05:03.007, Saturday 5 January 2002
+  uint32_t utc_ms = 0;
+  int slept_ms = 0;
+  RegionalSettings regional;
+};
+
+class FakeCom : public Com {
+ public:
+  void Initialize() override { calls.push_back("CoInitialize"); }
+  void Uninitialize() override { calls.push_back("CoUninitialize"); }
+  std::vector<std::string> calls;
+};
+
+class FakeLinkSaver : public LinkSaver {
+ public:
+  int32_t Save(const LinkProperties& props, const std::string& link_path) override;
+  struct Saved {
+    LinkProperties props;
+    std::string path;
+  };
+  std::vector<Saved> saved;
+  int32_t result = 0;  // what Save answers
+};
+
+class FakeEnvironment : public Environment {
+ public:
+  std::optional<std::string> ExpandVariables(const std::string& text) override;
+  std::vector<std::string> Block() override { return block; }
+  std::array<uint8_t, 256> UpperCaseMap() override;
+  // NAME=VALUE texts in block order.
+  std::vector<std::string> block;
+  bool fail_expansion = false;
+};
+
+// All fakes together, installed while the object lives.
+class FakePlatform {
+ public:
+  FakePlatform();
+  FakeProfile profile;
+  FakeFileSystem files;
+  FakeConsole console;
+  FakeClock clock;
+  FakeCom com;
+  FakeLinkSaver links;
+  FakeEnvironment environment;
+  Platform platform;
+
+ private:
+  ScopedPlatform scope_;
+};
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_FAKE_FAKE_PLATFORM_H_

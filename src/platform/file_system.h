@@ -1,0 +1,63 @@
+#ifndef LW_PLATFORM_FILE_SYSTEM_H_
+#define LW_PLATFORM_FILE_SYSTEM_H_
+
+#include <string>
+#include <vector>
+
+namespace lw {
+
+// What the tool needs of files and folders. Paths are 8-bit text in the
+// system's code page. On POSIX a "\" in a path counts as a separator too, so
+// that Windows-style job files work unchanged.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // True when `pattern` (a path that may hold the wildcards * and ?) matches at
+  // least one file-system entry of any kind (file, folder, hidden, system...),
+  // like FindFirstFile with critical-error dialogs turned off. A relative path
+  // is searched from the current folder. Never fails.
+  virtual bool EntryExists(const std::string& pattern) = 0;
+
+  // True when a folder (not a file) exists at `path`.
+  virtual bool FolderExists(const std::string& path) = 0;
+
+  // True when a file (not a folder) exists at `path`.
+  virtual bool FileExists(const std::string& path) = 0;
+
+  // Creates one folder whose parent exists. True on success; false when it
+  // could not be made (it exists already, the parent is missing, no access...).
+  virtual bool MakeFolder(const std::string& path) = 0;
+
+  enum class AppendResult {
+    kOk,      // the line is in the file
+    kBusy,    // another process holds the file; trying again later may work
+    kFailed,  // anything else (missing folder, no access, disk full...)
+  };
+  // Appends `bytes` to the file at `path` in one write, creating the file when
+  // it is missing; the file is opened and closed within the call. On POSIX the
+  // write happens under an advisory lock, so concurrent appenders never
+  // interleave. Never throws.
+  virtual AppendResult AppendToFile(const std::string& path, const std::string& bytes) = 0;
+
+  // Creates or replaces the file at `path` with exactly `bytes`. Returns an
+  // empty text on success, otherwise the failure's message (for example
+  // "Access is denied").
+  virtual std::string WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
+
+  // `path` made absolute against the current folder, as GetFullPathName does
+  // (on POSIX: joined to the current folder and normalised; "\" kept as the
+  // path was written).
+  virtual std::string FullPath(const std::string& path) = 0;
+
+  // The full path of the running program's own file.
+  virtual std::string ProgramPath() = 0;
+
+  // The current folder, without a trailing separator except at a root; empty
+  // when it cannot be read.
+  virtual std::string CurrentFolder() = 0;
+};
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_FILE_SYSTEM_H_

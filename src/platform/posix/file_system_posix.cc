@@ -1,0 +1,159 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/posix/posix_path.h"
+#include "platform/system_parts.h"
+
+namespace lw {
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Joins `path` to the current folder and resolves "." and ".." by text, as
+// GetFullPathName does (no look at the disk, links not followed).
+std::string Normalise(const std::string& path, const std::string& cwd) {
+  std::string full = path;
+  if (path.empty() || path[0] != '/') {
+    full = cwd;
+    full += '/';
+    full += path;
+  }
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= full.size()) {
+    size_t j = full.find('/', i);
+    if (j == std::string::npos) j = full.size();
+    std::string part = full.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) {
+    out += '/';
+    out += p;
+  }
+  if (out.empty()) out = "/";
+  // A trailing separator stays, as GetFullPathName keeps it.
+  if (full.size() > 1 && full.back() == '/' && out != "/") out += "/";
+  return out;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  bool EntryExists(const std::string& pattern) override {
+    std::string p = ToPosixPath(pattern);
+    // FindFirstFile finds nothing for a pattern that ends in a separator.
+    if (p.empty() || p.back() == '/') return false;
+    size_t slash = p.rfind('/');
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (name.find_first_of("*?") == std::string::npos) {
+      struct stat st;
+      return lstat(p.c_str(), &st) == 0;
+    }
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (struct dirent* e = readdir(d)) {
+      if (fnmatch(name.c_str(), e->d_name, FNM_PERIOD) == 0) {
+        found = true;
+        break;
+      }
+    }
+    closedir(d);
+    return found;
+  }
+
+  bool FolderExists(const std::string& path) override {
+    struct stat st;
+    return stat(ToPosixPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    return stat(ToPosixPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  bool MakeFolder(const std::string& path) override {
+    return mkdir(ToPosixPath(path).c_str(), 0777) == 0;
+  }
+
+  AppendResult AppendToFile(const std::string& path, const std::string& bytes) override {
+    int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return AppendResult::kFailed;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      close(fd);
+      return err == EWOULDBLOCK ? AppendResult::kBusy : AppendResult::kFailed;
+    }
+    bool ok = WriteAll(fd, bytes);
+    // Closing releases the lock.
+    if (close(fd) != 0) ok = false;
+    return ok ? AppendResult::kOk : AppendResult::kFailed;
+  }
+
+  std::string WriteWholeFile(const std::string& path, const std::string& bytes) override {
+    int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return strerror(errno);
+    bool ok = WriteAll(fd, bytes);
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    return ok ? std::string() : std::string(strerror(err));
+  }
+
+  std::string FullPath(const std::string& path) override {
+    return Normalise(ToPosixPath(path), CurrentFolder());
+  }
+
+  std::string ProgramPath() override {
+    char buf[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }
+
+  std::string CurrentFolder() override {
+    std::vector<char> buf(PATH_MAX + 1);
+    while (!getcwd(buf.data(), buf.size())) {
+      if (errno != ERANGE) return std::string();
+      buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+  }
+};
+
+}  // namespace
+
+FileSystem* NewSystemFileSystem() { return new PosixFileSystem; }
+
+}  // namespace lw

@@ -1,0 +1,29 @@
+#ifndef LW_PLATFORM_PROFILE_H_
+#define LW_PLATFORM_PROFILE_H_
+
+#include <string>
+
+namespace lw {
+
+// One-value lookups in INI ("profile") files.
+class Profile {
+ public:
+  virtual ~Profile() = default;
+
+  // The longest value a lookup returns; longer values are cut to this many bytes.
+  static constexpr size_t kMaxValue = 2047;
+
+  // Returns the value of `key` in `section` of the INI file at `file`, as the
+  // Windows profile lookup gives it with an empty default and a 2048-byte
+  // buffer: section and key names match without regard to letter case, blanks
+  // around names and values are dropped, one pair of matching enclosing quotes
+  // is dropped, and the value is cut to kMaxValue bytes. A missing file,
+  // section or key gives an empty text. Every call sees the file as it is on
+  // disk at that moment. Never fails.
+  virtual std::string ReadString(const std::string& file, const std::string& section,
+                                 const std::string& key) = 0;
+};
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_PROFILE_H_

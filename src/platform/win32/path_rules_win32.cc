@@ -1,0 +1,7 @@
+#include "platform/path_rules.h"
+
+namespace lw {
+
+const char* FolderPartSeparators() { return "\\:"; }
+
+}  // namespace lw
