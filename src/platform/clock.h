@@ -1,6 +1,7 @@
 #ifndef LW_PLATFORM_CLOCK_H_
 #define LW_PLATFORM_CLOCK_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,18 @@ struct RegionalSettings {
   std::string am = "AM";                // LOCALE_S1159
   std::string pm = "PM";                // LOCALE_S2359
   bool designator_first = false;        // LOCALE_ITIMEMARKPOSN != 0
+  // Names for the short date pattern's MMM, MMMM, ddd and dddd; months from
+  // January, days from Sunday (LOCALE_SMONTHNAME1.., LOCALE_SABBREVMONTHNAME1..,
+  // LOCALE_SDAYNAME7, LOCALE_SDAYNAME1.., LOCALE_SABBREVDAYNAME7, ..1..).
+  std::array<std::string, 12> month_names = {"January", "February", "March",     "April",
+                                             "May",     "June",     "July",      "August",
+                                             "September", "October", "November", "December"};
+  std::array<std::string, 12> month_abbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::array<std::string, 7> day_names = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+  std::array<std::string, 7> day_abbreviations = {"Sun", "Mon", "Tue", "Wed",
+                                                  "Thu", "Fri", "Sat"};
 };
 
 class Clock {

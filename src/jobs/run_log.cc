@@ -1,0 +1,47 @@
+#include "jobs/run_log.h"
+
+#include <string>
+
+#include "common/regional_text.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+
+namespace lw {
+namespace {
+
+// The longest file name the log hands to the file system (MAX_PATH less the
+// terminating zero).
+constexpr size_t kMaxLogPath = 259;
+
+// Another writer (a second run logging to the same file on a share) holds the
+// file only for the moment of one line, so a short wait usually frees it.
+constexpr int kBusyWaitMs = 50;
+constexpr int kBusyWaitTotalMs = 2000;
+
+}  // namespace
+
+void LogMessage(tparmrec job, const std::string& message) {
+  if (!job.LogOn) return;
+  // Only an expansion of LogFile to nothing brings this about; there is no
+  // file to write to, and the program folder's default was not asked for.
+  if (job.LogPath.empty()) return;
+  try {
+    const std::string path = job.LogPath.substr(0, kMaxLogPath);
+    Clock& clock = *Sys().clock;
+    const std::string line =
+        DateTimeText(clock.Now(), clock.Regional()) + "  " + message + "\r\n";
+    int waited = 0;
+    for (;;) {
+      FileSystem::AppendResult result = Sys().files->AppendToFile(path, line);
+      if (result != FileSystem::AppendResult::kBusy) return;
+      if (waited >= kBusyWaitTotalMs) return;
+      clock.Sleep(kBusyWaitMs);
+      waited += kBusyWaitMs;
+    }
+  } catch (...) {
+    // The log never disturbs the run: a line that cannot be written is lost.
+  }
+}
+
+}  // namespace lw

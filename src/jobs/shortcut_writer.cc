@@ -1,0 +1,78 @@
+#include "jobs/shortcut_writer.h"
+
+#include <string>
+
+#include "common/errors.h"
+#include "platform/file_system.h"
+#include "platform/link_saver.h"
+#include "platform/path_rules.h"
+#include "platform/platform.h"
+
+namespace lw {
+namespace {
+
+bool IsSeparator(char c) {
+  for (const char* s = FolderPartSeparators(); *s; ++s) {
+    if (*s == c) return true;
+  }
+  return false;
+}
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+// True for the paths that name a root, which exist or not but are never made:
+// a drive ("C:" and, with its separator removed, "C:\"), a UNC share
+// ("\\server\share") and the POSIX root (empty once its "/" is removed).
+bool IsRoot(const std::string& path) {
+  if (path.size() == 2 && path[1] == ':') return true;
+  if (path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1])) {
+    // \\server or \\server\share: no more than one separator after the server.
+    size_t server_end = path.find_first_of("\\/", 2);
+    if (server_end == std::string::npos) return true;
+    return path.find_first_of("\\/", server_end + 1) == std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t CreateShortcutFile(const TShellLink& link, const std::string& link_file) {
+  LinkProperties props;
+  props.arguments = link.CmdArgs;
+  props.show_command = link.WindowState;
+  props.working_directory = link.StartFolder;
+  props.target = link.TargetPath;
+  props.description = link.Comment;
+  props.hotkey = link.HotKeyCode;
+  props.icon_path = link.IconPath;
+  props.icon_index = link.IconNumber;
+  return Sys().links->Save(props, link_file);
+}
+
+bool FreeShortcutIdList(TShellLink& link) {
+  // Nothing in this system fills ItemIds, so there is never a block of the
+  // shell's allocator to hand back.
+  if (link.ItemIds == nullptr) return true;
+  return false;
+}
+
+bool MakeFolderPath(const std::string& folder) {
+  if (folder.empty()) throw EFolderError("Unable to create directory");
+  std::string path = folder;
+  if (IsSlash(path.back())) path.pop_back();
+  if (path.empty() || IsRoot(path)) return true;
+  if (Sys().files->FolderExists(path)) return true;
+
+  size_t k = path.size();
+  while (k > 0 && !IsSeparator(path[k - 1])) --k;
+  const std::string parent = path.substr(0, k);
+  // A relative top level ("sub") has no parent to make: it is created in the
+  // current folder.
+  if (!parent.empty()) {
+    if (parent == path) return true;
+    if (!MakeFolderPath(parent)) return false;
+  }
+  return Sys().files->MakeFolder(path);
+}
+
+}  // namespace lw
