@@ -139,7 +139,7 @@ std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
 }
 
 FakePlatform::FakePlatform()
-    : platform{&profile, &files, &console, &clock, &com, &links, &environment, nullptr},
+    : platform{&profile, &files, &console, &clock, &com, &links, &environment, &facts},
       scope_(platform) {}
 
 }  // namespace lw

@@ -15,6 +15,7 @@
 #include "platform/com.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/fake/fake_system_facts.h"
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
 #include "platform/platform.h"
@@ -128,6 +129,7 @@ class FakePlatform {
   FakeCom com;
   FakeLinkSaver links;
   FakeEnvironment environment;
+  FakeSystemFacts facts;
   Platform platform;
 
  private:
