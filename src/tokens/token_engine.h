@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tokens/providers.h"
+
 namespace lw {
 
 class TokenTable;
@@ -29,8 +31,26 @@ void StartTokenEngine();
 // Ends COM, empties and releases the table.
 void StopTokenEngine();
 
-// The running engine's table (only between start and stop).
+// The running engine's table (only between start and stop; throws
+// std::logic_error when the engine is not running).
 TokenTable& ActiveTokenTable();
+
+// True between StartTokenEngine and StopTokenEngine.
+bool TokenEngineRunning();
+
+// The providers StartTokenEngine calls, by group. They are the real ones
+// unless a test puts others in their place (to watch the order, or to make
+// one fail); a null entry is skipped.
+using TokenProvider = void (*)(TokenTable&);
+struct TokenProviderSet {
+  TokenProvider system = AddSystemTokens;
+  TokenProvider adapters = AddAdapterTokens;
+  TokenProvider display = AddDisplayTokens;
+  TokenProvider date_time = AddDateTimeTokens;
+  TokenProvider folders = AddFolderTokens;
+  TokenProvider wmi = AddWmiTokens;
+};
+TokenProviderSet& TokenProviders();
 
 // Environment variables, then every table entry in table order, replaced.
 std::string ExpandTokens(const std::string& text);

@@ -44,6 +44,7 @@ std::string TokenTable::NameAt(int index) const { return NamePart(Entry(index));
 std::string TokenTable::ValueAt(int index) const { return TokenValueAt(entries_, index); }
 
 void TokenTable::Add(const std::string& entry) {
+  ++revision_;
   if (suspended_) {
     entries_.push_back(entry);
     return;
@@ -64,11 +65,15 @@ void TokenTable::Add(const std::string& entry) {
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(lo), entry);
 }
 
-void TokenTable::Clear() { entries_.clear(); }
+void TokenTable::Clear() {
+  ++revision_;
+  entries_.clear();
+}
 
 void TokenTable::SuspendOrder() { suspended_ = true; }
 
 void TokenTable::ResumeOrder() {
+  ++revision_;
   suspended_ = false;
   // Stable, so entries equal ignoring case keep the order they were added in.
   std::stable_sort(entries_.begin(), entries_.end(),
@@ -78,6 +83,7 @@ void TokenTable::ResumeOrder() {
 }
 
 void TokenTable::SetValue(const std::string& name, const std::string& value) {
+  ++revision_;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (CompareIgnoringCase(NamePart(entries_[i]), name) != 0) continue;
     if (value.empty()) {

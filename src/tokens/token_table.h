@@ -1,6 +1,7 @@
 #ifndef LW_TOKENS_TOKEN_TABLE_H_
 #define LW_TOKENS_TOKEN_TABLE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,15 @@ class TokenTable {
   // adds NAME=VALUE when there is none; an empty value removes the entry.
   void SetValue(const std::string& name, const std::string& value);
 
+  // A number that changes whenever the entries may have changed, so that a
+  // reader can keep work derived from them (the expansion's split entries)
+  // until it does.
+  uint64_t Revision() const { return revision_; }
+
  private:
   std::vector<std::string> entries_;
   bool suspended_ = false;
+  uint64_t revision_ = 0;
 };
 
 // The value part of a NAME=VALUE entry: everything after the first "=", or

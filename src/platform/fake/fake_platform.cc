@@ -1,5 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
+#include "platform/percent_expansion.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -102,32 +104,8 @@ int32_t FakeLinkSaver::Save(const LinkProperties& props, const std::string& link
 
 std::optional<std::string> FakeEnvironment::ExpandVariables(const std::string& text) {
   if (fail_expansion) return std::nullopt;
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t open = text.find('%', i);
-    if (open == std::string::npos) break;
-    size_t close = text.find('%', open + 1);
-    if (close == std::string::npos) break;
-    std::string name = Upper(text.substr(open + 1, close - open - 1));
-    const std::string* value = nullptr;
-    for (const auto& e : block) {
-      size_t eq = e.find('=', 1);
-      if (eq != std::string::npos && eq > 0 && Upper(e.substr(0, eq)) == name && !name.empty()) {
-        value = &e;
-        out += text.substr(i, open - i) + e.substr(eq + 1);
-        break;
-      }
-    }
-    if (value) {
-      i = close + 1;
-    } else {
-      out += text.substr(i, close - i);
-      i = close;
-    }
-  }
-  out += text.substr(i);
-  return out;
+  // The same rules as the real environments, over the fake block.
+  return ExpandPercentNames(text, [this](std::string_view name) { return LookUpVariable(block, name); });
 }
 
 std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {

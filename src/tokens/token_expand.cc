@@ -1,0 +1,120 @@
+#include "tokens/token_expand.h"
+
+#include <cstring>
+
+#include "tokens/token_table.h"
+
+namespace lw {
+
+TokenReplacer::Token TokenReplacer::Prepare(const std::string& name, const std::string& value,
+                                            const UpperMap& upper) {
+  Token t;
+  t.name = name;
+  t.value = value;
+  t.folded_name.resize(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    t.folded_name[i] = static_cast<char>(upper[static_cast<uint8_t>(name[i])]);
+  }
+  if (name.empty()) return t;
+  // Which bytes fold to the same form as the name's first byte.
+  const uint8_t target = static_cast<uint8_t>(t.folded_name[0]);
+  int found = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (upper[b] != target) continue;
+    if (found < 2) t.first[found] = static_cast<uint8_t>(b);
+    ++found;
+  }
+  t.two_firsts = found == 2;
+  t.any_first = found > 2;
+  return t;
+}
+
+size_t TokenReplacer::Find(const std::string& text, size_t from, const Token& t) const {
+  const size_t n = t.name.size();
+  const size_t size = text.size();
+  if (n == 0 || from > size || size - from < n) return std::string::npos;
+  const char* s = text.data();
+  const uint8_t* folded = reinterpret_cast<const uint8_t*>(t.folded_name.data());
+  const size_t last_start = size - n;  // an occurrence starts at or before this
+
+  // The next position (at or after the scan position) of each first byte,
+  // kept between candidates so that each byte's memchr covers the text once.
+  constexpr size_t kUnknown = std::string::npos - 1;
+  size_t next[2] = {kUnknown, t.two_firsts ? kUnknown : std::string::npos};
+  size_t pos = from;
+  while (pos <= last_start) {
+    size_t cand = std::string::npos;
+    if (t.any_first) {
+      for (size_t p = pos; p <= last_start; ++p) {
+        if (upper_[static_cast<uint8_t>(s[p])] == folded[0]) {
+          cand = p;
+          break;
+        }
+      }
+    } else {
+      for (int k = 0; k < 2; ++k) {
+        if (next[k] == std::string::npos) continue;  // no more of this byte
+        if (next[k] == kUnknown || next[k] < pos) {
+          const void* hit = std::memchr(s + pos, t.first[k], last_start - pos + 1);
+          next[k] = hit == nullptr ? std::string::npos
+                                   : static_cast<size_t>(static_cast<const char*>(hit) - s);
+        }
+        if (next[k] < cand) cand = next[k];
+      }
+    }
+    if (cand == std::string::npos) return std::string::npos;
+    size_t k = 1;
+    while (k < n && upper_[static_cast<uint8_t>(s[cand + k])] == folded[k]) ++k;
+    if (k == n) return cand;
+    pos = cand + 1;
+  }
+  return std::string::npos;
+}
+
+bool TokenReplacer::ReplaceInto(const std::string& text, const Token& t, std::string& out) const {
+  size_t hit = Find(text, 0, t);
+  if (hit == std::string::npos) return false;
+  out.clear();
+  out.reserve(text.size() + (t.value.size() > t.name.size() ? 2 * (t.value.size() - t.name.size()) : 0));
+  size_t copied = 0;
+  while (hit != std::string::npos) {
+    out.append(text, copied, hit - copied);
+    out.append(t.value);
+    copied = hit + t.name.size();
+    hit = Find(text, copied, t);
+  }
+  out.append(text, copied, std::string::npos);
+  return true;
+}
+
+void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper) {
+  upper_ = upper;
+  tokens_.clear();
+  tokens_.reserve(static_cast<size_t>(table.Count()));
+  for (int i = 0; i < table.Count(); ++i) {
+    const std::string& entry = table.Entry(i);
+    const size_t eq = entry.find('=');
+    // An entry without "=" has an empty name, which occurs nowhere.
+    if (eq == std::string::npos || eq == 0) continue;
+    tokens_.push_back(Prepare(entry.substr(0, eq), entry.substr(eq + 1), upper));
+  }
+}
+
+void TokenReplacer::Apply(std::string& text) const {
+  std::string scratch;
+  for (const Token& t : tokens_) {
+    if (ReplaceInto(text, t, scratch)) text.swap(scratch);
+  }
+}
+
+std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& name,
+                                   const std::string& value, const UpperMap& upper) {
+  TokenReplacer replacer;
+  replacer.upper_ = upper;
+  const TokenReplacer::Token t = TokenReplacer::Prepare(name, value, upper);
+  std::string out;
+  if (t.name.empty() || !replacer.ReplaceInto(text, t, out)) return text;
+  return out;
+}
+
+}  // namespace lw

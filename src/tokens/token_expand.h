@@ -1,0 +1,68 @@
+#ifndef LW_TOKENS_TOKEN_EXPAND_H_
+#define LW_TOKENS_TOKEN_EXPAND_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lw {
+
+class TokenTable;
+
+// A 256-entry upper-case map: entry b is the upper-case form of byte b.
+using UpperMap = std::array<uint8_t, 256>;
+
+// Every occurrence of `name` in `text`, matched byte by byte through `upper`
+// (two bytes match when their upper-case forms are equal), replaced by
+// `value`. The scan runs from the left and resumes right after each
+// occurrence in the original text, so occurrences never overlap and a value
+// put in is not searched again. An empty name replaces nothing.
+std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& name,
+                                   const std::string& value, const UpperMap& upper);
+
+// The token part of an expansion: the table's entries, split once into name
+// and value, applied one replace-all per entry in table order. Loading takes
+// a snapshot; load again after the table changes.
+class TokenReplacer {
+ public:
+  // Splits every entry of `table` (name before the first "=", value after
+  // it) and prepares each name's search through `upper`.
+  void Load(const TokenTable& table, const UpperMap& upper);
+
+  // Applies every loaded entry to `text`, each to the text the earlier ones
+  // left.
+  void Apply(std::string& text) const;
+
+  int Count() const { return static_cast<int>(tokens_.size()); }
+
+ private:
+  struct Token {
+    std::string name;
+    std::string folded_name;  // the name through the map, for comparing
+    std::string value;
+    // The bytes that match the name's first byte: usually one ("#") or two
+    // (a letter's two cases), found with memchr; `any_first` when more bytes
+    // fold together and each byte must be tested.
+    uint8_t first[2] = {0, 0};
+    bool two_firsts = false;
+    bool any_first = false;
+  };
+
+  static Token Prepare(const std::string& name, const std::string& value, const UpperMap& upper);
+  // The position of the first occurrence of `t` at or after `from`, or npos.
+  size_t Find(const std::string& text, size_t from, const Token& t) const;
+  // One replace-all into `out`; false (and `out` untouched) when `text` holds
+  // no occurrence.
+  bool ReplaceInto(const std::string& text, const Token& t, std::string& out) const;
+
+  std::vector<Token> tokens_;
+  UpperMap upper_{};
+
+  friend std::string ReplaceAllIgnoringCase(const std::string&, const std::string&,
+                                            const std::string&, const UpperMap&);
+};
+
+}  // namespace lw
+
+#endif  // LW_TOKENS_TOKEN_EXPAND_H_

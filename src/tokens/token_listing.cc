@@ -1,0 +1,70 @@
+// The listing mode: every token and every environment variable with its value.
+#include "tokens/token_listing.h"
+
+#include <exception>
+
+#include "common/errors.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/platform.h"
+#include "tokens/token_engine.h"
+#include "tokens/token_table.h"
+
+namespace lw {
+
+namespace {
+
+constexpr int kTokenNameWidth = 18;
+constexpr int kVariableNameWidth = 22;
+constexpr size_t kMaxValueLength = 255;
+
+// Every console line is checked: a lost line must not pass for a listing.
+void WriteOut(const std::string& line) {
+  if (!Sys().console->WriteLine(line)) throw EInOutError("I/O error 101");
+}
+
+}  // namespace
+
+std::string PadStr(const std::string& text, char fill, int width, int side) {
+  if (width < 0) width = 0;
+  const size_t w = static_cast<size_t>(width);
+  if (text.size() >= w) return text.substr(0, w);
+  const std::string padding(w - text.size(), fill);
+  return side == 1 ? text + padding : padding + text;
+}
+
+void ListEnvironment(std::vector<std::string>& list) {
+  list.clear();
+  for (const std::string& text : Sys().environment->Block()) {
+    const size_t eq = text.find('=');
+    // No "=" at all counts as an empty name, like a hidden entry.
+    if (eq == std::string::npos || eq == 0) continue;
+    list.push_back("%" + text.substr(0, eq) + "%=" + text.substr(eq + 1, kMaxValueLength));
+  }
+}
+
+void ListTokens() {
+  WriteOut("Using Varisign Engine v1.7f");
+  const TokenTable& table = ActiveTokenTable();
+  for (int i = 0; i < table.Count(); ++i) {
+    WriteOut(PadStr(table.NameAt(i), ' ', kTokenNameWidth, 1) + "= " + table.ValueAt(i));
+  }
+
+  // A failure from here on is reported as one line and ends the listing; a
+  // failing console write in that report still escapes.
+  try {
+    std::vector<std::string> environment;
+    ListEnvironment(environment);
+    WriteOut("");
+    WriteOut("Supported Environment Variables:");
+    for (int i = 0; i < static_cast<int>(environment.size()); ++i) {
+      const std::string& entry = environment[static_cast<size_t>(i)];
+      WriteOut(PadStr(entry.substr(0, entry.find('=')), ' ', kVariableNameWidth, 1) + "= " +
+               TokenValueAt(environment, i));
+    }
+  } catch (const std::exception& error) {
+    WriteOut(error.what());
+  }
+}
+
+}  // namespace lw
