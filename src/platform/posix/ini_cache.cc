@@ -1,0 +1,91 @@
+#include "platform/posix/ini_cache.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+
+namespace lw {
+namespace {
+
+// A file changed this recently may change again without its time stamps
+// moving (file systems keep times in ticks of a few milliseconds, FAT in two
+// seconds), so within this window the cache is trusted only after comparing
+// the bytes. The change time is used because every write sets it to the
+// current time, whereas the modification time can be set to any value.
+constexpr int64_t kSettleNs = 2'100'000'000;
+
+int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+bool ReadAll(int fd, size_t size_hint, std::string& out) {
+  out.clear();
+  out.reserve(size_hint);
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(chunk, static_cast<size_t>(n));
+    if (out.size() >= std::numeric_limits<uint32_t>::max()) return false;
+  }
+}
+
+}  // namespace
+
+std::string IniCache::Lookup(const std::string& path, const std::string& section,
+                             const std::string& key) {
+  const IniFile* file = Current(path);
+  return file ? file->Lookup(section, key) : std::string();
+}
+
+const IniFile* IniCache::Current(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  Identity seen{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim),
+                Nanoseconds(st.st_ctim)};
+  bool same = file_ && path == path_ && seen == identity_;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t age = Nanoseconds(now) - seen.ctime_ns;
+  // A change time in the future (a skewed clock) is settled too: the next
+  // write stamps the current time, which differs from it.
+  bool settled = age > kSettleNs || age < -kSettleNs;
+  if (same && settled) return file_.get();
+
+  // Only regular files are read: a FIFO or device named as a job file must
+  // not block the run or fill the memory.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat fst;
+  std::string bytes;
+  bool ok = fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) &&
+            ReadAll(fd, static_cast<size_t>(fst.st_size), bytes);
+  close(fd);
+  if (!ok) return nullptr;
+  // Key the parse by the state of the file actually read.
+  Identity read_identity{static_cast<uint64_t>(fst.st_dev), static_cast<uint64_t>(fst.st_ino),
+                         static_cast<int64_t>(fst.st_size), Nanoseconds(fst.st_mtim),
+                         Nanoseconds(fst.st_ctim)};
+  if (same && bytes == file_->raw()) {
+    identity_ = read_identity;
+    return file_.get();
+  }
+  file_.reset();  // free the old parse before building the new one
+  file_ = std::make_unique<IniFile>(std::move(bytes));
+  path_ = path;
+  identity_ = read_identity;
+  ++parses_;
+  return file_.get();
+}
+
+}  // namespace lw

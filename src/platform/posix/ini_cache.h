@@ -1,0 +1,50 @@
+#ifndef LW_PLATFORM_POSIX_INI_CACHE_H_
+#define LW_PLATFORM_POSIX_INI_CACHE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/posix/ini_file.h"
+
+namespace lw {
+
+// Keeps the parse of the most recently read INI file, so that a job's many
+// lookups in one file read and parse it once. Every lookup still checks the
+// file on disk (one stat), so a changed, replaced or removed file is seen at
+// once. Not thread-safe; the tool has one thread.
+class IniCache {
+ public:
+  // The value of `key` in `section` of the file at `path` (a POSIX path), by
+  // the rules of IniFile::Lookup. Empty when the file is missing or is not a
+  // readable regular file. Never fails.
+  std::string Lookup(const std::string& path, const std::string& section,
+                     const std::string& key);
+
+  // How often a file was read and parsed (tests use it to see the cache work).
+  int parses() const { return parses_; }
+
+ private:
+  // What identifies one state of a file on disk.
+  struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0;
+    bool operator==(const Identity&) const = default;
+  };
+
+  // The parse of `path`, read anew unless the cached one is still current;
+  // null when the file cannot be read.
+  const IniFile* Current(const std::string& path);
+
+  std::string path_;
+  Identity identity_;
+  std::unique_ptr<IniFile> file_;
+  int parses_ = 0;
+};
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_POSIX_INI_CACHE_H_
