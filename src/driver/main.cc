@@ -1,7 +1,6 @@
-#include "platform/console.h"
-#include "platform/platform.h"
+#include "driver/shortcut.h"
+#include "platform/process.h"
 
-int main() {
-  lw::Sys().console->WriteLine("Orvel Linkwright");
-  return 0;
+int main(int argc, char** argv) {
+  return lw::RunShortcutProgram(lw::ProcessArguments(argc, argv));
 }

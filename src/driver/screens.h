@@ -1,0 +1,36 @@
+#ifndef LW_DRIVER_SCREENS_H_
+#define LW_DRIVER_SCREENS_H_
+
+#include <string>
+
+namespace lw {
+
+// The publisher's web address, shown on the help screen and in the demo file.
+extern const char kPublisherAddress[];
+
+// The demo job file's name; it is written into the program's folder.
+extern const char kDemoFileName[];
+
+// Writes one line on standard output (the platform console adds the line
+// end). Raises EInOutError when the write fails.
+void WriteConsoleLine(const std::string& text);
+
+// Prints the title banner: five lines, only the second holds text.
+// Raises EInOutError when a line cannot be written.
+void ShowBanner();
+
+// Prints the help screen (eleven lines). Raises EInOutError when a line
+// cannot be written.
+void ShowHelp();
+
+// The demo job file's bytes: 34 lines, each ending in CR LF.
+std::string DemoJobFileText();
+
+// Writes the demo job file to ProgramFolder() + kDemoFileName, replacing a
+// file of that name. Returns only when the file was written completely;
+// otherwise raises EInOutError with the platform's message.
+void WriteDemoJobFile();
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_SCREENS_H_

@@ -1,0 +1,70 @@
+#ifndef LW_DRIVER_SHORTCUT_H_
+#define LW_DRIVER_SHORTCUT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jobs/job_file.h"
+
+namespace lw {
+
+// The process's exit codes. A failure is never reported as success.
+enum ExitCode : int {
+  kExitDone = 0,            // everything asked was done
+  kExitEscapedError = 1,    // an error escaped to the main routine (crash report)
+  kExitBadCommandLine = 2,  // not exactly one parameter
+  kExitJobNotFound = 3,     // the one parameter names nothing that exists
+  kExitBadSettings = 4,     // NumberOfShortcuts refused (-2 or less)
+  kExitSectionFailed = 5,   // a section could not be read or its shortcut not written
+};
+
+// The program-wide job record and link record; they live for the process and
+// are handed by reference to the job reader and the shortcut writer.
+tparmrec& JobRecord();
+TShellLink& LinkRecord();
+
+// The main routine: parses `params` (the process's parameters without the
+// program's name), classifies the command line and runs the chosen mode.
+// Every error is caught here: an escaping one is reported on standard output
+// (see CrashReportLines) and gives kExitEscapedError. Returns the exit code.
+int RunShortcutProgram(const std::vector<std::string>& params);
+
+// Handles run modes 1 to 5 (invalid command line, help, token listing, demo
+// file, job file not found); any other value does nothing. Raises
+// EInOutError when a console line or the demo file cannot be written.
+void DispatchRunMode(int mode);
+
+// The exit code of a run mode other than the job run.
+int ExitCodeForMode(int mode);
+
+// The job run for the job file `param` (as typed): settings, token engine,
+// banner, the section loop with its console and log lines. Returns the exit
+// code (kExitDone, kExitBadSettings or kExitSectionFailed); console failures
+// raise EInOutError.
+int RunShortcutJob(const std::string& param);
+
+// Handles section JobRecord().LinkNumber: read, expand, create the folder on
+// request, write the shortcut, report. True when the shortcut was written.
+bool HandleShortcutSection();
+
+// Unless tokens are off, passes TargetPath, StartFolder, Comment, LinkFile,
+// LogPath, IconPath and CmdArgs, in this order, through ExpandTokensInPlace.
+void ExpandShortcutFields();
+
+// True when ForceDir is off, or the folder part of LinkFile exists after
+// MakeFolderPath; every error that MakeFolderPath raises gives false.
+bool EnsureShortcutFolder();
+
+// The two lines of the crash report for an error of class `class_name` with
+// `message` raised at code address `address`: "Exception <class> in module
+// <program file> at <offset>." (the offset of `address` from `image_base`,
+// eight upper-case hexadecimal digits; 00000000 when the address is not
+// known), then the message with a full stop added when it has none.
+std::vector<std::string> CrashReportLines(const std::string& class_name, const std::string& message,
+                                          uintptr_t address, uintptr_t image_base,
+                                          const std::string& program_file);
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_SHORTCUT_H_

@@ -1,0 +1,384 @@
+#include "driver/shortcut.h"
+
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "driver/cmdline.h"
+#include "driver/screens.h"
+#include "platform/fake/fake_platform.h"
+
+namespace lw {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kBanner = {"", "Orvel Linkwright", "", "", ""};
+const Lines kHelp = {
+    "",
+    "This program will create shortcuts that are defined in an INI file.",
+    "Specify the name of the INI file you want to use on the command line",
+    "Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.",
+    "",
+    "Special variables (known as Varisigns) may be used in the INI file.",
+    "Use LWBUILD /L to list the available tokens and their values.",
+    "LWBUILD /? will show this help screen.",
+    "",
+    "Visit us on the web: https://linkwright.example.org",
+    "",
+};
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// The fake clock's moment (Saturday 5 January 2002, 09:05:03) in the US
+// English settings of the fake, followed by the two blanks of a log line.
+const char kStamp[] = "1/5/2002 9:05:03 AM  ";
+
+// A job file C:\Jobs\job.ini in a fake platform. Token replacement is off
+// unless a test turns it on, since the unit tests have no system facts.
+class ShortcutRunTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kJob = "C:\\Jobs\\job.ini";
+
+  void SetUp() override {
+    fake_.files.program_path = "C:\\Tools\\LWBUILD.EXE";
+    fake_.files.current_folder = "C:\\Jobs";
+    fake_.files.AddFolder("C:\\Jobs");
+    fake_.files.AddFolder("C:\\Links");
+    fake_.files.AddFolder("C:\\Logs");
+    fake_.files.AddFile(kJob, "; job");
+    Config("KeepLog", "1");
+    Config("LogFile", "C:\\Logs\\run.log");
+    Config("DisableReplacements", "1");
+  }
+
+  void Config(const std::string& key, const std::string& value) {
+    fake_.profile.Set(kJob, "CONFIG", key, value);
+  }
+  void Section(int n, const std::string& key, const std::string& value) {
+    fake_.profile.Set(kJob, "SHORTCUT" + std::to_string(n), key, value);
+  }
+  // A valid section n writing C:\Links\<n>.lnk.
+  void ValidSection(int n) {
+    Section(n, "TargetFile", "C:\\Apps\\app" + std::to_string(n) + ".exe");
+    Section(n, "ShortcutFile", LinkPath(n));
+  }
+  static std::string LinkPath(int n) { return "C:\\Links\\" + std::to_string(n) + ".lnk"; }
+
+  int Run(const std::vector<std::string>& params = {kJob}) { return RunShortcutProgram(params); }
+
+  // The log's lines without their line ends; each must start with the stamp.
+  Lines LogLines() {
+    Lines lines;
+    std::string text = fake_.files.Content("C:\\Logs\\run.log");
+    size_t start = 0;
+    for (size_t k; (k = text.find("\r\n", start)) != std::string::npos; start = k + 2) {
+      std::string line = text.substr(start, k - start);
+      EXPECT_EQ(line.rfind(kStamp, 0), 0u) << line;
+      lines.push_back(line.substr(std::string(kStamp).size()));
+    }
+    EXPECT_EQ(start, text.size());
+    return lines;
+  }
+
+  std::vector<std::string> SavedPaths() {
+    std::vector<std::string> paths;
+    for (const auto& s : fake_.links.saved) paths.push_back(s.path);
+    return paths;
+  }
+
+  FakePlatform fake_;
+};
+
+// Log lines of a section that was read and written.
+Lines WrittenLog(int n, const std::string& link, bool tokens_off = true) {
+  std::string s = std::to_string(n);
+  return {tokens_off ? "==> Varisigns are disabled, and may not be used."
+                     : "==> Varisigns are enabled, and may be used.",
+          "==> Trying to create Shortcut " + s + ", file is", "    " + link,
+          "   - Created shortcut [SHORTCUT" + s + "] defined in C:\\Jobs\\job.ini"};
+}
+
+TEST_F(ShortcutRunTest, RunsEverySectionAndReportsEachStep) {
+  Config("NumberOfShortcuts", "2");
+  ValidSection(1);
+  ValidSection(2);
+  Section(2, "Arguments", "%WINDIR% #DESKTOP#");
+  Section(2, "Description", "Two");
+  Section(2, "ShowWindow", "2");
+  Section(2, "IconFile", "C:\\icons.dll");
+  Section(2, "IconIndex", "-3");
+  Section(2, "WorkingDirectory", "C:\\Work");
+  Section(2, "HotKey_Ctrl", "1");
+  Section(2, "HotKey_Alt", "1");
+  Section(2, "HotKey_Char", "N");
+
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(fake_.console.lines, Join({kBanner,
+                                       {"Created [SHORTCUT1]: " + LinkPath(1),
+                                        "Created [SHORTCUT2]: " + LinkPath(2)}}));
+  EXPECT_EQ(LogLines(), Join({WrittenLog(1, LinkPath(1)), WrittenLog(2, LinkPath(2))}));
+  EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize", "CoUninitialize"}));
+
+  ASSERT_EQ(fake_.links.saved.size(), 2u);
+  const LinkProperties& p = fake_.links.saved[1].props;
+  EXPECT_EQ(fake_.links.saved[1].path, LinkPath(2));
+  EXPECT_EQ(p.target, "C:\\Apps\\app2.exe");
+  EXPECT_EQ(p.arguments, "%WINDIR% #DESKTOP#");  // replacements are off
+  EXPECT_EQ(p.description, "Two");
+  EXPECT_EQ(p.show_command, 3);
+  EXPECT_EQ(p.icon_path, "C:\\icons.dll");
+  EXPECT_EQ(p.icon_index, -3);
+  EXPECT_EQ(p.working_directory, "C:\\Work");
+  EXPECT_EQ(p.hotkey, 0x064E);
+  EXPECT_EQ(JobRecord().LinkResult, 0);
+}
+
+TEST_F(ShortcutRunTest, CountBelowOneStillHandlesTheFirstSectionOnly) {
+  ValidSection(1);
+  ValidSection(2);
+  for (const char* count : {"0", "-1", "", "1", "abc"}) {
+    fake_.links.saved.clear();
+    Config("NumberOfShortcuts", count);
+    EXPECT_EQ(Run(), kExitDone) << count;
+    EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1)})) << count;
+  }
+}
+
+TEST_F(ShortcutRunTest, MissingSectionIsReportedAndTheRunGoesOn) {
+  Config("NumberOfShortcuts", "3");
+  ValidSection(1);
+  Section(2, "TargetFile", "C:\\Apps\\no-link-file.exe");  // ShortcutFile missing
+  ValidSection(3);
+  ValidSection(4);  // beyond the count: never read
+
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1), LinkPath(3)}));
+  EXPECT_EQ(fake_.console.lines,
+            Join({kBanner,
+                  {"Created [SHORTCUT1]: " + LinkPath(1),
+                   "Error reading [SHORTCUT2]: section, TargetFile or ShortcutFile missing",
+                   "Created [SHORTCUT3]: " + LinkPath(3)}}));
+  EXPECT_EQ(LogLines(), Join({WrittenLog(1, LinkPath(1)),
+                              {"==> INI File error reading section [SHORTCUT2]"},
+                              WrittenLog(3, LinkPath(3))}));
+}
+
+TEST_F(ShortcutRunTest, FailedWriteGivesTheCodeInTheLog) {
+  ValidSection(1);
+  fake_.links.result = static_cast<int32_t>(0x80070003);
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_EQ(fake_.console.lines,
+            Join({kBanner, {"Error creating [SHORTCUT1]: " + LinkPath(1)}}));
+  Lines log = LogLines();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[3], "   - Error -2147024893 creating shortcut in [SHORTCUT1]");
+  EXPECT_EQ(JobRecord().LinkResult, static_cast<int32_t>(0x80070003));
+}
+
+TEST_F(ShortcutRunTest, PositiveResultIsAFailureToo) {
+  ValidSection(1);
+  fake_.links.result = 1;  // S_FALSE
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_EQ(LogLines().back(), "   - Error 1 creating shortcut in [SHORTCUT1]");
+}
+
+TEST_F(ShortcutRunTest, OneFailureAmongSuccessesStillFailsTheRun) {
+  Config("NumberOfShortcuts", "2");
+  ValidSection(1);
+  ValidSection(2);
+  Section(2, "ShortcutFile", "");
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1)}));
+}
+
+TEST_F(ShortcutRunTest, RefusedCountIsReportedWithoutBanner) {
+  ValidSection(1);
+  for (const char* count : {"-2", "-100"}) {
+    fake_.console.lines.clear();
+    fake_.files.AddFile("C:\\Logs\\run.log", "");
+    Config("NumberOfShortcuts", count);
+    Config("Quiet", "0");
+    EXPECT_EQ(Run(), kExitBadSettings);
+    const std::string message = std::string("Error - invalid NumberOfShortcuts in INI file: ") + count;
+    EXPECT_EQ(fake_.console.lines, (Lines{message}));
+    EXPECT_EQ(LogLines(), (Lines{message}));
+    EXPECT_TRUE(fake_.links.saved.empty());
+    EXPECT_TRUE(fake_.com.calls.empty());
+
+    // Quiet keeps it off the console, not out of the log.
+    fake_.console.lines.clear();
+    fake_.files.AddFile("C:\\Logs\\run.log", "");
+    Config("Quiet", "1");
+    EXPECT_EQ(Run(), kExitBadSettings);
+    EXPECT_TRUE(fake_.console.lines.empty());
+    EXPECT_EQ(LogLines(), (Lines{message}));
+  }
+}
+
+TEST_F(ShortcutRunTest, QuietRunPrintsNothingAndStillLogs) {
+  Config("Quiet", "1");
+  Config("NumberOfShortcuts", "3");
+  ValidSection(1);  // written
+  Section(2, "TargetFile", "x");  // not read
+  ValidSection(3);
+  Section(3, "ForceDir", "1");
+  Section(3, "ShortcutFile", "C:\\Locked\\3.lnk");  // folder cannot be made
+  fake_.files.read_only.insert("C:\\LOCKED");
+  fake_.links.result = 0;
+
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_TRUE(fake_.console.lines.empty());
+  Lines log = LogLines();
+  EXPECT_EQ(log.size(), 4u + 1u + 5u);
+  EXPECT_EQ(log[4], "==> INI File error reading section [SHORTCUT2]");
+  EXPECT_EQ(log[8], "   - Unable to create directory path: C:\\Locked\\");
+}
+
+TEST_F(ShortcutRunTest, ForceDirCreatesMissingFoldersOutermostFirst) {
+  ValidSection(1);
+  Section(1, "ForceDir", "1");
+  Section(1, "ShortcutFile", "C:\\Links\\A\\B\\1.lnk");
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(fake_.files.made_folders, (Lines{"C:\\Links\\A", "C:\\Links\\A\\B"}));
+  EXPECT_EQ(SavedPaths(), (Lines{"C:\\Links\\A\\B\\1.lnk"}));
+}
+
+TEST_F(ShortcutRunTest, ForceDirFailureIsReportedAndTheWriteStillTried) {
+  struct Case {
+    const char* link_file;
+    const char* folder;
+  };
+  // A bare file name has no folder part: folder creation raises inside and
+  // is caught; an unwritable parent makes creation fail.
+  const Case cases[] = {{"1.lnk", ""}, {"C:\\Locked\\Sub\\1.lnk", "C:\\Locked\\Sub\\"}};
+  fake_.files.read_only.insert("C:\\LOCKED");
+  for (const Case& c : cases) {
+    fake_.console.lines.clear();
+    fake_.links.saved.clear();
+    fake_.files.AddFile("C:\\Logs\\run.log", "");
+    ValidSection(1);
+    Section(1, "ForceDir", "1");
+    Section(1, "ShortcutFile", c.link_file);
+    EXPECT_EQ(Run(), kExitDone) << c.link_file;  // the fake saver accepts the write
+    EXPECT_EQ(fake_.console.lines,
+              Join({kBanner,
+                    {std::string("Unable to create directory path: ") + c.folder,
+                     std::string("Created [SHORTCUT1]: ") + c.link_file}}))
+        << c.link_file;
+    Lines log = LogLines();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[3], std::string("   - Unable to create directory path: ") + c.folder);
+    EXPECT_EQ(SavedPaths(), (Lines{c.link_file}));
+  }
+}
+
+TEST_F(ShortcutRunTest, ForceDirOffCreatesNothing) {
+  ValidSection(1);
+  Section(1, "ShortcutFile", "C:\\Missing\\1.lnk");
+  fake_.links.result = static_cast<int32_t>(0x80070003);
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_TRUE(fake_.files.made_folders.empty());
+}
+
+TEST_F(ShortcutRunTest, RelativeJobFileIsLoggedAbsolute) {
+  ValidSection(1);
+  fake_.files.AddFile("job.ini");  // the fake's existence test does not resolve relative names
+  EXPECT_EQ(Run({"job.ini"}), kExitDone);
+  EXPECT_EQ(LogLines().back(), "   - Created shortcut [SHORTCUT1] defined in C:\\Jobs\\job.ini");
+}
+
+TEST_F(ShortcutRunTest, LogOffTouchesNoFile) {
+  Config("KeepLog", "0");
+  ValidSection(1);
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_FALSE(fake_.files.Has("C:\\Logs\\run.log"));
+  EXPECT_EQ(fake_.files.append_calls, 0);
+}
+
+TEST_F(ShortcutRunTest, DefaultLogGoesBesideTheProgram) {
+  Config("LogFile", "   ");
+  ValidSection(1);
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_NE(fake_.files.Content("C:\\Tools\\LW_LOG.TXT").find("Created shortcut [SHORTCUT1]"),
+            std::string::npos);
+}
+
+struct ModeCase {
+  std::vector<std::string> params;
+  Lines after_banner;
+  int exit_code;
+};
+
+TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
+  const ModeCase cases[] = {
+      {{}, kHelp, kExitBadCommandLine},
+      {{"/?", "x"},
+       Join({{"Error - invalid command line parameters given.", ""}, kHelp}),
+       kExitBadCommandLine},
+      {{"-?"}, kHelp, kExitDone},
+      {{"C:\\Jobs\\nope.ini"},
+       {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use LWBUILD.EXE /? for help"},
+       kExitJobNotFound},
+      {{"/D"}, {"Demo file C:\\Tools\\LW_DEMO.INI written to disk."}, kExitDone},
+  };
+  for (const ModeCase& c : cases) {
+    fake_.console.lines.clear();
+    EXPECT_EQ(Run(c.params), c.exit_code);
+    EXPECT_EQ(fake_.console.lines, Join({kBanner, c.after_banner}));
+  }
+  EXPECT_TRUE(fake_.links.saved.empty());
+  EXPECT_EQ(fake_.files.Content("C:\\Tools\\LW_DEMO.INI"), DemoJobFileText());
+}
+
+TEST_F(ShortcutRunTest, FailedDemoWriteEndsWithTheReport) {
+  fake_.files.read_only.insert("C:\\TOOLS\\LW_DEMO.INI");
+  EXPECT_EQ(Run({"/d"}), kExitEscapedError);
+  ASSERT_EQ(fake_.console.lines.size(), kBanner.size() + 2);
+  const std::string report = fake_.console.lines[5];
+  EXPECT_EQ(report.rfind("Exception EInOutError in module LWBUILD.EXE at ", 0), 0u) << report;
+  EXPECT_EQ(report.size(), std::string("Exception EInOutError in module LWBUILD.EXE at ").size() + 9);
+  EXPECT_EQ(report.back(), '.');
+  EXPECT_EQ(fake_.console.lines[6], "Access is denied.");
+}
+
+TEST_F(ShortcutRunTest, FailedConsoleLineEndsTheRunWithExitOne) {
+  Config("NumberOfShortcuts", "2");
+  ValidSection(1);
+  ValidSection(2);
+  fake_.console.fail_after = 5;  // the banner goes out, nothing after it
+  EXPECT_EQ(Run(), kExitEscapedError);
+  EXPECT_EQ(fake_.console.lines, kBanner);
+  // The run stopped at the failed line: the second section was never written,
+  // and COM was not ended.
+  EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1)}));
+  EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize"}));
+}
+
+struct ReportCase {
+  const char* message;
+  uintptr_t address;
+  uintptr_t base;
+  Lines lines;
+};
+
+TEST(CrashReportTest, FormatsOffsetAndFullStop) {
+  const ReportCase cases[] = {
+      {"I/O error 105", 0x401A2Bu, 0x400000u,
+       {"Exception EInOutError in module LWBUILD.EXE at 00001A2B.", "I/O error 105."}},
+      {"Ends in a dot.", 0x400000u + 0xABCDEFu, 0x400000u,
+       {"Exception EInOutError in module LWBUILD.EXE at 00ABCDEF.", "Ends in a dot."}},
+      {"Unknown address", 0u, 0x400000u,
+       {"Exception EInOutError in module LWBUILD.EXE at 00000000.", "Unknown address."}},
+      {"", 0x10u, 0x400000u, {"Exception EInOutError in module LWBUILD.EXE at 00000000.", ""}},
+  };
+  for (const ReportCase& c : cases) {
+    EXPECT_EQ(CrashReportLines("EInOutError", c.message, c.address, c.base, "LWBUILD.EXE"), c.lines);
+  }
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,34 @@
+#ifndef LW_PLATFORM_PROCESS_H_
+#define LW_PLATFORM_PROCESS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lw {
+
+// The process's parameters, the program's own name left out, none of them
+// empty. On Windows they come from the process command line (GetCommandLineA)
+// split by SplitCommandLine, and `argc`/`argv` are not looked at, so that the
+// quoting rules are ours and not the C runtime's. On POSIX they are argv[1..]
+// as the shell passed them, empty ones dropped (Windows never passes an empty
+// parameter either).
+std::vector<std::string> ProcessArguments(int argc, char** argv);
+
+// Splits a whole command line into its words, the program's name first:
+// words are separated by blanks (any character whose code is 1 to 32); a
+// stretch between double quotes stays together, blanks included, and the
+// quotes themselves are dropped; while blanks are skipped before a word, a
+// pair of double quotes with nothing between them is skipped like a blank.
+// The list ends at the first word that comes out empty (a lone quote at the
+// end), so no word is ever empty. Pure; used by the Windows build.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+// The address at which the program's own image is loaded, so that a code
+// address can be told as an offset within the program (the crash report).
+// 0 when it cannot be found.
+uintptr_t ProgramImageBase();
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_PROCESS_H_
