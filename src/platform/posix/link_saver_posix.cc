@@ -1,8 +1,138 @@
-// Placeholder until this area is built.
+// The POSIX link saver: there is no shell link object here, so the link is
+// encoded by our own writer (src/lnk) and written whole through a temporary
+// file in the target folder, renamed over the target.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "lnk/shell_link_encoder.h"
+#include "lnk/text_codec.h"
+#include "platform/link_saver.h"
+#include "platform/posix/posix_path.h"
 #include "platform/system_parts.h"
 
 namespace lw {
+namespace {
 
-LinkSaver* NewSystemLinkSaver() { return nullptr; }
+// The HRESULTs the Windows shell answers for the same failures.
+constexpr int32_t Hr(uint32_t v) { return static_cast<int32_t>(v); }
+constexpr int32_t kFileNotFound = Hr(0x80070002);     // also: no such drive
+constexpr int32_t kPathNotFound = Hr(0x80070003);     // a folder of the path is missing
+constexpr int32_t kAccessDenied = Hr(0x80070005);
+constexpr int32_t kWriteProtect = Hr(0x80070013);
+constexpr int32_t kDiskFull = Hr(0x80070070);
+constexpr int32_t kFilenameTooLong = Hr(0x800700CE);  // ERROR_FILENAME_EXCED_RANGE
+constexpr int32_t kFail = Hr(0x80004005);
+// The shell converts the path into MAX_PATH (260) UTF-16 units, its NUL included.
+constexpr size_t kMaxPathUnits = 259;
+
+std::string FolderOf(const std::string& posix_path) {
+  size_t k = posix_path.find_last_of('/');
+  if (k == std::string::npos) return ".";
+  if (k == 0) return "/";
+  return posix_path.substr(0, k);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A path written "Q:\..." names a drive on Windows; when no folder of that
+// name exists here the shell's answer is "file not found", as for a missing drive.
+bool NamesMissingDrive(const std::string& link_path) {
+  if (link_path.size() < 2 || link_path[1] != ':') return false;
+  char c = link_path[0];
+  if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return !IsFolder(link_path.substr(0, 2));
+}
+
+int32_t ErrnoResult(int err, const std::string& link_path) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return NamesMissingDrive(link_path) ? kFileNotFound : kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case EROFS:
+      return kWriteProtect;
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFull;
+    case ENAMETOOLONG:
+      // What the shell answers under Wine for a name longer than the file
+      // system allows.
+      return kFileNotFound;
+    default:
+      return kFail;
+  }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class PosixLinkSaver : public LinkSaver {
+ public:
+  int32_t Save(const LinkProperties& props, const std::string& link_path) override {
+    if (lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) return kFilenameTooLong;
+    if (link_path.empty()) return kPathNotFound;
+    const std::string path = ToPosixPath(link_path);
+    if (path.back() == '/') return kPathNotFound;  // names a folder, not a file
+
+    // The shell does not write over a read-only file or a folder.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return kAccessDenied;
+      if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return kAccessDenied;
+    }
+
+    const std::string bytes = lnk::EncodeShellLink(props);
+
+    // The temporary name is short and fixed in form so that it fits wherever
+    // the target's name fits; O_EXCL makes it ours alone.
+    static std::atomic<unsigned> counter{0};
+    std::string folder = FolderOf(path);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temp = folder + "/.lw" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) return ErrnoResult(errno, link_path);
+    }
+    if (fd < 0) return kFail;
+
+    int err = 0;
+    if (!WriteAll(fd, bytes)) err = errno;
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+      unlink(temp.c_str());
+      return ErrnoResult(err, link_path);
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+LinkSaver* NewSystemLinkSaver() { return new PosixLinkSaver(); }
 
 }  // namespace lw

@@ -1,0 +1,435 @@
+#include "lnk/shell_link_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "lnk/shell_link_format.h"
+#include "lnk/shell_link_reader.h"
+#include "lnk/text_codec.h"
+
+namespace lw::lnk {
+namespace {
+
+uint32_t U32At(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(b[at + k]);
+  return v;
+}
+uint16_t U16At(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+ParsedShellLink Parse(const std::string& bytes) {
+  std::string error;
+  auto parsed = ParseShellLink(bytes, &error);
+  EXPECT_TRUE(parsed.has_value()) << error;
+  return parsed.value_or(ParsedShellLink{});
+}
+
+LinkProperties Target(const std::string& target) {
+  LinkProperties p;
+  p.target = target;
+  return p;
+}
+
+// The app link with every field set (the reference case of the notes).
+LinkProperties FullDriveLink() {
+  LinkProperties p;
+  p.target = "C:\\Program Files\\App\\app.exe";
+  p.arguments = "--profile default --verbose";
+  p.working_directory = "C:\\Program Files\\App";
+  p.description = "App shortcut 1";
+  p.icon_path = "C:\\Program Files\\App\\app.exe";
+  p.icon_index = 0;
+  p.show_command = 3;
+  p.hotkey = 0x0641;  // Ctrl+Alt+A
+  return p;
+}
+
+TEST(ShellLinkEncoder, HeaderBytes) {
+  LinkProperties p = FullDriveLink();
+  p.icon_index = -5;
+  std::string b = EncodeShellLink(p);
+  ASSERT_GE(b.size(), 76u);
+  EXPECT_EQ(U32At(b, 0x00), 0x4Cu);
+  EXPECT_EQ(b.substr(4, 16), std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16));
+  EXPECT_EQ(U32At(b, 0x14), 0xF7u);  // IDList, LinkInfo, name, workdir, args, icon, Unicode
+  EXPECT_EQ(U32At(b, 0x18), 0x20u);
+  EXPECT_EQ(b.substr(0x1C, 28), std::string(28, '\0'));  // three times and the size: unknown
+  EXPECT_EQ(U32At(b, 0x38), 0xFFFFFFFBu);
+  EXPECT_EQ(U32At(b, 0x3C), 3u);
+  EXPECT_EQ(U16At(b, 0x40), 0x0641);
+  EXPECT_EQ(b.substr(0x42, 10), std::string(10, '\0'));
+  EXPECT_EQ(b.size(), 576u);
+  EXPECT_EQ(U32At(b, b.size() - 4), 0u);
+}
+
+TEST(ShellLinkEncoder, ShowCommandKeepsTheFormatsValuesAndMapsMinimizedTo7) {
+  struct Case {
+    int32_t given, written;
+  } cases[] = {{1, 1}, {3, 3}, {7, 7}, {2, 7}, {0, 1}, {5, 1}, {-1, 1}};
+  for (const auto& c : cases) {
+    LinkProperties p = Target("C:\\a.exe");
+    p.show_command = c.given;
+    EXPECT_EQ(Parse(EncodeShellLink(p)).show_command, static_cast<uint32_t>(c.written)) << c.given;
+  }
+}
+
+TEST(ShellLinkEncoder, DriveTargetIdListItemsAndSizes) {
+  std::string b = EncodeShellLink(FullDriveLink());
+  ParsedShellLink p = Parse(b);
+  EXPECT_EQ(p.id_list_offset, 76u);
+  EXPECT_EQ(p.id_list_size, 0xE9);
+  struct Item {
+    uint16_t size;
+    uint8_t type;
+    std::u16string long_name;
+  } want[] = {{0x14, 0x1F, u""}, {0x19, 0x2F, u""}, {0x4E, 0x31, u"Program Files"},
+              {0x30, 0x31, u"App"}, {0x3C, 0x32, u"app.exe"}};
+  ASSERT_EQ(p.items.size(), std::size(want));
+  for (size_t k = 0; k < p.items.size(); ++k) {
+    EXPECT_EQ(p.items[k].size, want[k].size) << k;
+    EXPECT_EQ(p.items[k].type, want[k].type) << k;
+    if (k >= 2) {
+      EXPECT_TRUE(p.items[k].has_extension) << k;
+      EXPECT_EQ(p.items[k].extension_version, 3) << k;
+      EXPECT_EQ(p.items[k].long_name, want[k].long_name) << k;
+      EXPECT_EQ(p.items[k].primary_name, Utf16ToUtf8(want[k].long_name)) << k;
+    }
+  }
+  // My Computer, then "C:\" in a full 25-byte volume item.
+  EXPECT_EQ(b.substr(78, 4), std::string("\x14\x00\x1F\x50", 4));
+  EXPECT_EQ(b.substr(82, 16), std::string(reinterpret_cast<const char*>(kMyComputerClsid), 16));
+  EXPECT_EQ(b.substr(98, 25), std::string("\x19\x00\x2F" "C:\\", 6) + std::string(19, '\0'));
+  EXPECT_EQ(p.id_list_path, u"C:\\Program Files\\App\\app.exe");
+}
+
+TEST(ShellLinkEncoder, LocalLinkInfoLayout) {
+  std::string b = EncodeShellLink(FullDriveLink());
+  ParsedShellLink p = Parse(b);
+  size_t li = 76 + 2 + 0xE9;
+  EXPECT_EQ(p.link_info_offset, li);
+  EXPECT_EQ(p.link_info_size, 0x4Bu);
+  EXPECT_EQ(p.link_info_header_size, 0x1Cu);
+  EXPECT_EQ(p.link_info_flags, 1u);
+  EXPECT_EQ(p.volume_id_offset, 0x1Cu);
+  EXPECT_EQ(p.local_base_path_offset, 0x2Du);
+  EXPECT_EQ(p.network_link_offset, 0u);
+  EXPECT_EQ(p.common_path_suffix_offset, 0x4Au);
+  // VolumeID: size 0x11, DRIVE_FIXED, serial 0, label offset 0x10, empty label.
+  EXPECT_EQ(b.substr(li + 0x1C, 0x11),
+            std::string("\x11\0\0\0\x03\0\0\0\0\0\0\0\x10\0\0\0\0", 0x11));
+  EXPECT_EQ(p.local_base_path, "C:\\Program Files\\App\\app.exe");
+  EXPECT_EQ(p.common_path_suffix, "");
+  EXPECT_FALSE(p.local_base_path_unicode.has_value());
+  EXPECT_EQ(p.string_data_offset, li + 0x4B);
+}
+
+TEST(ShellLinkEncoder, StringDataIsUtf16WithCountsAndNoTerminator) {
+  std::string b = EncodeShellLink(FullDriveLink());
+  ParsedShellLink p = Parse(b);
+  size_t at = p.string_data_offset;
+  EXPECT_EQ(U16At(b, at), 14);  // "App shortcut 1"
+  EXPECT_EQ(b.substr(at + 2, 6), std::string("A\0p\0p\0", 6));
+  EXPECT_EQ(U16At(b, at + 2 + 28), 20);  // the working folder follows at once
+  EXPECT_EQ(p.name, u"App shortcut 1");
+  EXPECT_EQ(p.working_dir, u"C:\\Program Files\\App");
+  EXPECT_EQ(p.arguments, u"--profile default --verbose");
+  EXPECT_EQ(p.icon_location, u"C:\\Program Files\\App\\app.exe");
+  EXPECT_FALSE(p.relative_path.has_value());
+  EXPECT_TRUE(p.blocks.empty());
+  EXPECT_EQ(p.terminal_offset + 4, b.size());
+}
+
+// Which structures and flags each kind of record gets.
+TEST(ShellLinkEncoder, FlagsMatchExactlyWhatIsWritten) {
+  struct Case {
+    const char* name;
+    LinkProperties props;
+    uint32_t flags;
+    uint32_t attributes;
+  };
+  LinkProperties icon_env = Target("C:\\a.exe");
+  icon_env.icon_path = "%SystemRoot%\\System32\\shell32.dll";
+  icon_env.icon_index = 3;
+  LinkProperties args_only;
+  args_only.arguments = "x";
+  Case cases[] = {
+      {"only a drive target", Target("C:\\a.exe"), 0x83, 0x20},
+      {"nothing at all", LinkProperties{}, 0x80, 0},
+      {"arguments only", args_only, 0xA0, 0},
+      {"folder", Target("C:\\Data\\Reports\\"), 0x83, 0x10},
+      {"drive root", Target("D:\\"), 0x83, 0x10},
+      {"UNC", Target("\\\\fileserver\\share\\dir\\file.txt"), 0x282, 0x20},
+      {"standard variable", Target("%ProgramFiles%\\App\\app.exe"), 0x283, 0x20},
+      {"user variable", Target("%USERPROFILE%\\app.exe"), 0x280, 0x20},
+      {"relative", Target("app.exe"), 0x88, 0x20},
+      {"icon with variable", icon_env, 0x40C3, 0x20},
+      {"lone percent is no variable", Target("C:\\100%\\a.exe"), 0x83, 0x20},
+  };
+  for (const auto& c : cases) {
+    ParsedShellLink p = Parse(EncodeShellLink(c.props));
+    EXPECT_EQ(p.link_flags, c.flags) << c.name;
+    EXPECT_EQ(p.file_attributes, c.attributes) << c.name;
+  }
+}
+
+TEST(ShellLinkEncoder, TargetIsNormalisedAsTheShellDoes) {
+  struct Case {
+    const char* given;
+    const char16_t* path;
+    uint8_t last_type;
+  } cases[] = {
+      {"\"C:\\Program Files\\a.exe\"", u"C:\\Program Files\\a.exe", 0x32},
+      {"c:/tools/a.exe", u"C:\\tools\\a.exe", 0x32},
+      {"C:\\windows\\system32\\..\\notepad.exe", u"C:\\windows\\notepad.exe", 0x32},
+      {"C:\\a\\.\\\\b.exe", u"C:\\a\\b.exe", 0x32},
+      {"C:\\..\\a.exe", u"C:\\a.exe", 0x32},
+      {"C:\\Data\\Reports\\", u"C:\\Data\\Reports", 0x31},
+      {"\\\\?\\C:\\x\\y.exe", u"C:\\x\\y.exe", 0x32},
+      {"C:", u"C:\\", 0x2F},
+  };
+  for (const auto& c : cases) {
+    ParsedShellLink p = Parse(EncodeShellLink(Target(c.given)));
+    EXPECT_EQ(Utf16ToUtf8(p.id_list_path), Utf16ToUtf8(c.path)) << c.given;
+    EXPECT_EQ(p.local_base_path, Utf16ToUtf8(c.path)) << c.given;
+    ASSERT_FALSE(p.items.empty()) << c.given;
+    EXPECT_EQ(p.items.back().type, c.last_type) << c.given;
+  }
+}
+
+TEST(ShellLinkEncoder, UncTargetGoesThroughTheNetworkRelativeLink) {
+  std::string b = EncodeShellLink(Target("\\\\fileserver\\share\\dir\\file.txt"));
+  ParsedShellLink p = Parse(b);
+  EXPECT_EQ(p.id_list_offset, 0u);
+  EXPECT_EQ(p.link_info_offset, 76u);
+  EXPECT_EQ(p.link_info_header_size, 0x1Cu);
+  EXPECT_EQ(p.link_info_flags, 2u);
+  EXPECT_EQ(p.volume_id_offset, 0u);
+  EXPECT_EQ(p.local_base_path_offset, 0u);
+  EXPECT_EQ(p.network_link_offset, 0x1Cu);
+  EXPECT_EQ(p.network_link_flags, 2u);  // ValidNetType, no device
+  EXPECT_EQ(p.net_name_offset, 0x14u);
+  EXPECT_EQ(p.device_name_offset, 0u);
+  EXPECT_EQ(p.network_provider, 0x00020000u);
+  EXPECT_EQ(p.net_name, "\\\\FILESERVER\\SHARE");
+  EXPECT_EQ(p.network_link_size, 0x14u + 19);
+  EXPECT_EQ(p.common_path_suffix_offset, 0x1Cu + 0x14 + 19);
+  EXPECT_EQ(p.common_path_suffix, "dir\\file.txt");
+  EXPECT_EQ(p.link_info_size, 0x1Cu + 0x14 + 19 + 13);
+  EXPECT_EQ(p.env_target_ansi, "\\\\fileserver\\share\\dir\\file.txt");
+  EXPECT_EQ(p.env_target_unicode, u"\\\\fileserver\\share\\dir\\file.txt");
+}
+
+TEST(ShellLinkEncoder, UncTargetWithNonAsciiNamesAddsTheUnicodeFields) {
+  ParsedShellLink p = Parse(EncodeShellLink(Target("\\\\s\\Gemeinsam\xC3\xA9\\R\xC3\xA9sum\xC3\xA9.doc")));
+  EXPECT_EQ(p.link_info_header_size, 0x24u);
+  EXPECT_EQ(p.net_name_offset, 0x1Cu);
+  EXPECT_EQ(p.net_name, "\\\\S\\GEMEINSAM\xE9");  // ASCII letters upper-cased only
+  EXPECT_EQ(p.net_name_unicode, u"\\\\S\\GEMEINSAM\u00E9");
+  EXPECT_EQ(p.common_path_suffix_unicode, u"R\u00E9sum\u00E9.doc");
+  EXPECT_EQ(p.local_base_path_offset_unicode, 0u);
+}
+
+TEST(ShellLinkEncoder, VariableTargetKeepsTheTextInTheEnvironmentBlock) {
+  LinkProperties props = Target("%ProgramFiles%\\App\\app.exe");
+  props.working_directory = "%ProgramFiles%\\App";
+  std::string b = EncodeShellLink(props);
+  ParsedShellLink p = Parse(b);
+  ASSERT_EQ(p.blocks.size(), 1u);
+  EXPECT_EQ(p.blocks[0].size, 0x314u);
+  EXPECT_EQ(p.blocks[0].signature, 0xA0000001u);
+  std::string ansi = p.blocks[0].payload.substr(0, 260);
+  EXPECT_EQ(ansi, std::string("%ProgramFiles%\\App\\app.exe") + std::string(260 - 26, '\0'));
+  EXPECT_EQ(p.env_target_unicode, u"%ProgramFiles%\\App\\app.exe");
+  EXPECT_EQ(p.blocks[0].payload.substr(260 + 52), std::string(520 - 52, '\0'));
+  // The ID list and LinkInfo agree with what Windows will expand.
+  EXPECT_EQ(p.id_list_path, u"C:\\Program Files\\App\\app.exe");
+  EXPECT_EQ(p.local_base_path, "C:\\Program Files\\App\\app.exe");
+  EXPECT_EQ(p.working_dir, u"%ProgramFiles%\\App");
+}
+
+TEST(ShellLinkEncoder, TargetWithAMachineDependentVariableHasOnlyTheBlock) {
+  for (const char* target : {"%USERPROFILE%\\Desktop\\a.txt", "%ProgramFiles%\\%APP%\\a.exe",
+                             "\\\\%SERVER%\\share\\a.exe"}) {
+    ParsedShellLink p = Parse(EncodeShellLink(Target(target)));
+    EXPECT_EQ(p.id_list_offset, 0u) << target;
+    EXPECT_EQ(p.link_info_offset, 0u) << target;
+    EXPECT_EQ(p.env_target_ansi, target);
+  }
+}
+
+TEST(ShellLinkEncoder, VariableTextThatDoesNotFitTheBlockIsWrittenAsIs) {
+  std::string target = "C:\\%ProgramFiles%\\" + std::string(250, 'x') + ".exe";  // 272 units
+  ParsedShellLink p = Parse(EncodeShellLink(Target(target)));
+  EXPECT_EQ(p.link_flags & kHasExpString, 0u);
+  EXPECT_TRUE(p.blocks.empty());
+  EXPECT_EQ(p.local_base_path, target);
+
+  LinkProperties icon = Target("C:\\a.exe");
+  icon.icon_path = "%SystemRoot%\\" + std::string(250, 'i');
+  p = Parse(EncodeShellLink(icon));
+  EXPECT_EQ(p.link_flags & kHasExpIcon, 0u);
+  EXPECT_EQ(Utf16ToUtf8(*p.icon_location), icon.icon_path);
+}
+
+TEST(ShellLinkEncoder, IconWithVariableGetsTheIconBlockAndKeepsItsIndexInTheHeader) {
+  LinkProperties props = Target("C:\\a.exe");
+  props.icon_path = "%SystemRoot%\\System32\\shell32.dll";
+  props.icon_index = 3;
+  ParsedShellLink p = Parse(EncodeShellLink(props));
+  ASSERT_EQ(p.blocks.size(), 1u);
+  EXPECT_EQ(p.blocks[0].signature, 0xA0000007u);
+  EXPECT_EQ(p.icon_env_target_ansi, "%SystemRoot%\\System32\\shell32.dll");
+  EXPECT_EQ(p.icon_env_target_unicode, u"%SystemRoot%\\System32\\shell32.dll");
+  EXPECT_EQ(p.icon_location, u"%SystemRoot%\\System32\\shell32.dll");
+  EXPECT_EQ(p.icon_index, 3);
+}
+
+TEST(ShellLinkEncoder, NonAsciiPathGetsTheUnicodeLinkInfoAndLongNames) {
+  LinkProperties props = Target("C:\\Donn\xC3\xA9" "es\\\xC3\x9C" "berpr\xC3\xBC" "fung\\\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.exe");
+  props.description = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 \xE2\x9C\x93";
+  ParsedShellLink p = Parse(EncodeShellLink(props));
+  std::u16string path = u"C:\\Donn\u00E9es\\\u00DCberpr\u00FCfung\\\u30D5\u30A1\u30A4\u30EB.exe";
+  EXPECT_EQ(p.link_info_header_size, 0x24u);
+  EXPECT_EQ(p.local_base_path_unicode, path);
+  EXPECT_EQ(p.common_path_suffix_unicode, u"");
+  EXPECT_EQ(p.local_base_path, "C:\\Donn\xE9" "es\\\xDC" "berpr\xFC" "fung\\????.exe");  // Windows-1252
+  EXPECT_EQ(p.id_list_path, path);
+  EXPECT_EQ(p.items.back().primary_name, "????.exe");
+  EXPECT_EQ(p.name, u"\u00DCn\u00EFc\u00F6d\u00E9 \u2713");
+  // A Windows-1252 text (not valid UTF-8) reads as Windows-1252.
+  props.description = "Caf\xE9 \x80";
+  EXPECT_EQ(Parse(EncodeShellLink(props)).name, u"Caf\u00E9 \u20AC");
+}
+
+TEST(ShellLinkEncoder, OtherTargetsAreRelativePathsOnly) {
+  for (const char* target : {"app.exe", "sub\\app.exe", "\\tools\\app.exe", "\\\\server"}) {
+    ParsedShellLink p = Parse(EncodeShellLink(Target(target)));
+    EXPECT_EQ(p.link_flags, kIsUnicode | kHasRelativePath) << target;
+    EXPECT_EQ(Utf16ToUtf8(*p.relative_path), target);
+  }
+}
+
+TEST(ShellLinkEncoder, LongStringsKeepTheirCountsAndStopAt65535Units) {
+  LinkProperties props = Target("C:\\a.exe");
+  props.arguments = std::string(1500, 'a');
+  std::string b = EncodeShellLink(props);
+  ParsedShellLink p = Parse(b);
+  EXPECT_EQ(U16At(b, p.string_data_offset), 0x05DC);
+  EXPECT_EQ(p.arguments->size(), 1500u);
+
+  props.arguments = std::string(70000, 'a');
+  EXPECT_EQ(Parse(EncodeShellLink(props)).arguments->size(), 65535u);
+  // A surrogate pair is never cut in half.
+  props.arguments = std::string(65534, 'a') + "\xF0\x9F\x98\x80";
+  EXPECT_EQ(Parse(EncodeShellLink(props)).arguments->size(), 65534u);
+}
+
+// --- The reader refuses what independent readers refuse. ---
+
+TEST(ShellLinkReader, RejectsBrokenStructures) {
+  std::string good = EncodeShellLink(FullDriveLink());
+  ParsedShellLink p = Parse(good);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  // An extension two bytes longer than written (a known writer's fault).
+  std::string ext_too_big = good;
+  size_t ext = p.items[2].offset + 28;
+  ext_too_big[ext] = static_cast<char>(ext_too_big[ext] + 2);
+  std::string no_terminal = good.substr(0, good.size() - 4);
+  std::string trailing = good + "x";
+  std::string bad_header = good;
+  bad_header[0] = 0x4D;
+  std::string id_list_short = good;
+  id_list_short[76] = static_cast<char>(0xE7);
+  Case cases[] = {
+      {"extension size", ext_too_big, "BEEF0004"},
+      {"no terminal block", no_terminal, "run past"},
+      {"bytes after the end", trailing, "after the terminal"},
+      {"header size", bad_header, "header"},
+      {"ID list size", id_list_short, "LinkTargetIDList"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseShellLink(c.bytes, &error).has_value()) << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+// --- Golden files: representative links, byte for byte. ---
+// Set LW_UPDATE_GOLDEN=1 to write them anew after a deliberate change (and
+// check the new files with lnkinfo and the Wine loader: tests/e2e/cross_lnk.py).
+
+struct Golden {
+  const char* file;
+  LinkProperties props;
+};
+
+std::vector<Golden> GoldenLinks() {
+  LinkProperties drive = FullDriveLink();
+  LinkProperties unc = Target("\\\\fileserver\\share\\dir\\file.txt");
+  unc.description = "Report on the share";
+  LinkProperties env = Target("%ProgramFiles%\\App\\app.exe");
+  env.working_directory = "%ProgramFiles%\\App";
+  env.icon_path = "%SystemRoot%\\System32\\shell32.dll";
+  env.icon_index = 3;
+  env.show_command = 7;
+  LinkProperties only = Target("C:\\Tools\\tool.exe");
+  LinkProperties unicode = Target("C:\\Donn\xC3\xA9" "es\\\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.exe");
+  unicode.description = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 \xE2\x9C\x93 \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";
+  unicode.arguments = "--name \"Zo\xC3\xAB\"";
+  return {{"drive_all_fields.lnk", drive},
+          {"unc_target.lnk", unc},
+          {"variable_target.lnk", env},
+          {"only_target.lnk", only},
+          {"non_ascii.lnk", unicode}};
+}
+
+TEST(ShellLinkGolden, EncoderOutputMatchesTheGoldenFiles) {
+  bool update = std::getenv("LW_UPDATE_GOLDEN") != nullptr;
+  for (const Golden& g : GoldenLinks()) {
+    std::string path = std::string(LW_SOURCE_DIR) + "/tests/data/lnk/" + g.file;
+    std::string bytes = EncodeShellLink(g.props);
+    if (update) {
+      std::ofstream(path, std::ios::binary) << bytes;
+      continue;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing golden file " << path;
+    std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, golden) << g.file;
+  }
+}
+
+// Each golden file reads back to the record it was made from.
+TEST(ShellLinkGolden, GoldenFilesReadBackFieldByField) {
+  for (const Golden& g : GoldenLinks()) {
+    ParsedShellLink p = Parse(EncodeShellLink(g.props));
+    auto text = [](const std::optional<std::u16string>& s) { return s ? Utf16ToUtf8(*s) : std::string(); };
+    EXPECT_EQ(text(p.name), g.props.description) << g.file;
+    EXPECT_EQ(text(p.working_dir), g.props.working_directory) << g.file;
+    EXPECT_EQ(text(p.arguments), g.props.arguments) << g.file;
+    EXPECT_EQ(text(p.icon_location), g.props.icon_path) << g.file;
+    EXPECT_EQ(p.icon_index, g.props.icon_index) << g.file;
+    EXPECT_EQ(p.hotkey, g.props.hotkey) << g.file;
+    EXPECT_EQ(p.show_command, static_cast<uint32_t>(g.props.show_command)) << g.file;
+    std::string target = p.env_target_unicode        ? Utf16ToUtf8(*p.env_target_unicode)
+                         : p.local_base_path_unicode ? Utf16ToUtf8(*p.local_base_path_unicode)
+                                                     : p.local_base_path;
+    EXPECT_EQ(target, g.props.target) << g.file;
+    if (!p.id_list_path.empty() && !p.env_target_unicode) {
+      EXPECT_EQ(Utf16ToUtf8(p.id_list_path), g.props.target) << g.file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lw::lnk

@@ -1,0 +1,42 @@
+#include "lnk/text_codec.h"
+
+#include <gtest/gtest.h>
+
+namespace lw::lnk {
+namespace {
+
+TEST(RecordText, ValidUtf8IsUtf8AndAnythingElseIsWindows1252) {
+  struct Case {
+    const char* bytes;
+    std::u16string text;
+  } cases[] = {
+      {"plain", u"plain"},
+      {"Zo\xC3\xAB", u"Zo\u00EB"},                       // UTF-8 ë
+      {"Zo\xEB", u"Zo\u00EB"},                           // Windows-1252 ë
+      {"\xE2\x9C\x93", u"\u2713"},                       // UTF-8, three bytes
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},               // UTF-8, surrogate pair
+      {"\x80 \x9F", u"\u20AC \u0178"},                   // Windows-1252 C1 range
+      {"\x81\x8D", u"\u0081\u008D"},                     // unassigned bytes kept
+      {"\xC0\xAF", u"\u00C0\u00AF"},                     // overlong UTF-8 is not UTF-8
+      {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},           // encoded surrogate is not UTF-8
+      {"ok \xC3", u"ok \u00C3"},                         // cut sequence is not UTF-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeRecordText(c.bytes), c.text) << c.bytes;
+  }
+}
+
+TEST(RecordText, Windows1252RoundTripsAndMissingCharactersBecomeQuestionMarks) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(Utf16ToCp1252(Cp1252ToUtf16(all)), all);
+  EXPECT_EQ(Utf16ToCp1252(u"\u30D5\u30A1 \U0001F600 \u20AC"), "?? ? \x80");
+}
+
+TEST(RecordText, Utf16ToUtf8HandlesPairsAndLoneSurrogates) {
+  EXPECT_EQ(Utf16ToUtf8(u"\u00E9\u2713\U0001F600"), "\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace lw::lnk

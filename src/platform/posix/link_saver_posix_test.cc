@@ -1,0 +1,135 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lnk/shell_link_encoder.h"
+#include "platform/link_saver.h"
+#include "platform/system_parts.h"
+
+namespace lw {
+namespace {
+
+constexpr int32_t Hr(uint32_t v) { return static_cast<int32_t>(v); }
+
+class PosixLinkSaverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lw-saver-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    props_.target = "C:\\Program Files\\App\\app.exe";
+    props_.description = "App";
+  }
+  void TearDown() override { (void)std::system(("chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str()); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+
+  std::unique_ptr<LinkSaver> saver_{NewSystemLinkSaver()};
+  std::string dir_;
+  LinkProperties props_;
+};
+
+TEST_F(PosixLinkSaverTest, WritesTheEncodedLinkAndTakesBackslashesAsSeparators) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0777), 0);
+  EXPECT_EQ(saver_->Save(props_, dir_ + "\\sub\\App.lnk"), 0);
+  EXPECT_EQ(Read(dir_ + "/sub/App.lnk"), lnk::EncodeShellLink(props_));
+  EXPECT_EQ(Entries(dir_ + "/sub"), std::vector<std::string>{"App.lnk"});  // no temporary file left
+}
+
+TEST_F(PosixLinkSaverTest, ReplacesAnExistingLinkWhole) {
+  std::string path = dir_ + "/App.lnk";
+  std::ofstream(path, std::ios::binary) << std::string(10000, 'x');
+  EXPECT_EQ(saver_->Save(props_, path), 0);
+  EXPECT_EQ(Read(path), lnk::EncodeShellLink(props_));
+}
+
+TEST_F(PosixLinkSaverTest, FailuresReturnTheShellsCodesAndWriteNothing) {
+  ASSERT_EQ(mkdir((dir_ + "/folder.lnk").c_str(), 0777), 0);
+  std::ofstream(dir_ + "/plain") << "x";
+  struct Case {
+    std::string path;
+    int32_t result;
+  } cases[] = {
+      {dir_ + "/missing/App.lnk", Hr(0x80070003)},
+      {dir_ + "/missing/deeper/App.lnk", Hr(0x80070003)},
+      {dir_ + "/plain/App.lnk", Hr(0x80070003)},  // a file where a folder should be
+      {dir_ + "/folder.lnk", Hr(0x80070005)},     // a folder where the link should be
+      {dir_ + "/", Hr(0x80070003)},
+      {"", Hr(0x80070003)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(saver_->Save(props_, c.path), c.result) << c.path;
+  }
+  std::vector<std::string> left = Entries(dir_);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"folder.lnk", "plain"}));
+  EXPECT_TRUE(Entries(dir_ + "/folder.lnk").empty());
+}
+
+TEST_F(PosixLinkSaverTest, AMissingDriveIsFileNotFound) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  int32_t hr = saver_->Save(props_, "Q:\\App.lnk");
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(hr, Hr(0x80070002));
+  EXPECT_TRUE(Entries(dir_).empty());
+}
+
+TEST_F(PosixLinkSaverTest, ReadOnlyFolderOrFileIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  std::string ro = dir_ + "/ro";
+  ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
+  EXPECT_EQ(saver_->Save(props_, ro + "/App.lnk"), Hr(0x80070005));
+  EXPECT_TRUE(Entries(ro).empty());
+  std::string file = dir_ + "/App.lnk";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(saver_->Save(props_, file), Hr(0x80070005));
+  EXPECT_EQ(Read(file), "old");
+}
+
+// The shell's limit is 259 UTF-16 units, whatever the 8-bit length.
+TEST_F(PosixLinkSaverTest, PathsLongerThan259UnitsFailWithoutWritingAnything) {
+  std::string folder = dir_ + "/" + std::string(200 - dir_.size(), 'd');
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  auto name_for = [&](size_t units, const std::string& fill) {
+    // "/" + name + ".lnk" brings the path to `units`, each `fill` one unit.
+    std::string name;
+    for (size_t k = 0; k < units - folder.size() - 5; ++k) name += fill;
+    return folder + "/" + name + ".lnk";
+  };
+  std::string at_limit = name_for(259, "\xC3\xA9");  // 259 units, more than 259 bytes
+  std::string over = name_for(260, "e");
+  EXPECT_EQ(saver_->Save(props_, at_limit), 0);
+  EXPECT_EQ(saver_->Save(props_, over), Hr(0x800700CE));
+  EXPECT_EQ(Entries(folder).size(), 1u);
+  EXPECT_EQ(Read(at_limit), lnk::EncodeShellLink(props_));
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,41 @@
+// lnkwrite: writes shell link files from descriptions through this build's
+// link saver (our own encoder on POSIX), for the end-to-end tests.
+//
+//   lnkwrite DESCRIPTION OUT.lnk [DESCRIPTION OUT.lnk ...]
+//
+// DESCRIPTION is a file in the format of src/lnk/link_description.h. For each
+// pair one line "result: 0xXXXXXXXX" (the saver's HRESULT) is printed.
+// Exit code 0 when every save returned 0, 1 otherwise, 2 on a bad description.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "lnk/link_description.h"
+#include "platform/link_saver.h"
+#include "platform/system_parts.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc % 2 == 0) {
+    fprintf(stderr, "usage: lnkwrite DESCRIPTION OUT.lnk [DESCRIPTION OUT.lnk ...]\n");
+    return 2;
+  }
+  std::unique_ptr<lw::LinkSaver> saver(lw::NewSystemLinkSaver());
+  int status = 0;
+  for (int k = 1; k + 1 < argc; k += 2) {
+    std::ifstream in(argv[k], std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    lw::LinkProperties props;
+    std::string error;
+    if (!in || !lw::lnk::ParseLinkDescription(text, props, error)) {
+      fprintf(stderr, "lnkwrite: %s: %s\n", argv[k], in ? error.c_str() : "cannot read");
+      return 2;
+    }
+    int32_t hr = saver->Save(props, argv[k + 1]);
+    printf("result: 0x%08X\n", static_cast<unsigned>(hr));
+    if (hr != 0) status = 1;
+  }
+  return status;
+}
