@@ -145,7 +145,6 @@ class CrossIniTest(unittest.TestCase):
         lwtest.require_file(self, self.query)
         lwtest.require_file(self, self.probe)
         self.dir = tempfile.mkdtemp(prefix="lw-cross-ini-")
-
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def test_corpus_agrees_with_windows_lookup(self):

@@ -12,13 +12,6 @@
 namespace lw {
 namespace {
 
-// A file changed this recently may change again without its time stamps
-// moving (file systems keep times in ticks of a few milliseconds, FAT in two
-// seconds), so within this window the cache is trusted only after comparing
-// the bytes. The change time is used because every write sets it to the
-// current time, whereas the modification time can be set to any value.
-constexpr int64_t kSettleNs = 2'100'000'000;
-
 int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -57,9 +50,11 @@ const IniFile* IniCache::Current(const std::string& path) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   int64_t age = Nanoseconds(now) - seen.ctime_ns;
-  // A change time in the future (a skewed clock) is settled too: the next
-  // write stamps the current time, which differs from it.
-  bool settled = age > kSettleNs || age < -kSettleNs;
+  // The change time is used because every write sets it to the current time,
+  // whereas the modification time can be set to any value. A change time in
+  // the future (a skewed clock) counts as settled: the next write stamps the
+  // current time, which differs from it.
+  bool settled = age > settle_ns_ || age < -settle_ns_;
   if (same && settled) return file_.get();
 
   // Only regular files are read: a FIFO or device named as a job file must
@@ -72,11 +67,13 @@ const IniFile* IniCache::Current(const std::string& path) {
             ReadAll(fd, static_cast<size_t>(fst.st_size), bytes);
   close(fd);
   if (!ok) return nullptr;
+  ++reads_;
   // Key the parse by the state of the file actually read.
   Identity read_identity{static_cast<uint64_t>(fst.st_dev), static_cast<uint64_t>(fst.st_ino),
                          static_cast<int64_t>(fst.st_size), Nanoseconds(fst.st_mtim),
                          Nanoseconds(fst.st_ctim)};
-  if (same && bytes == file_->raw()) {
+  // Unchanged bytes (a file only touched, or still fresh) keep their parse.
+  if (file_ && path == path_ && bytes == file_->raw()) {
     identity_ = read_identity;
     return file_.get();
   }

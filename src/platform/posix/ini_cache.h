@@ -15,14 +15,24 @@ namespace lw {
 // once. Not thread-safe; the tool has one thread.
 class IniCache {
  public:
+  // A file changed less than this long ago may change again without its time
+  // stamps moving (they advance in ticks of a few milliseconds, on FAT of two
+  // seconds); such a file is re-read and compared byte for byte on every
+  // lookup, and its parse reused only when nothing changed.
+  static constexpr int64_t kSettleNs = 2'100'000'000;
+
+  explicit IniCache(int64_t settle_ns = kSettleNs) : settle_ns_(settle_ns) {}
+
   // The value of `key` in `section` of the file at `path` (a POSIX path), by
   // the rules of IniFile::Lookup. Empty when the file is missing or is not a
   // readable regular file. Never fails.
   std::string Lookup(const std::string& path, const std::string& section,
                      const std::string& key);
 
-  // How often a file was read and parsed (tests use it to see the cache work).
+  // How often a file was parsed, and how often one was read (tests use them
+  // to see the cache work).
   int parses() const { return parses_; }
+  int reads() const { return reads_; }
 
  private:
   // What identifies one state of a file on disk.
@@ -42,7 +52,9 @@ class IniCache {
   std::string path_;
   Identity identity_;
   std::unique_ptr<IniFile> file_;
+  int64_t settle_ns_;
   int parses_ = 0;
+  int reads_ = 0;
 };
 
 }  // namespace lw

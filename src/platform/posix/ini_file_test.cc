@@ -1,0 +1,169 @@
+#include "platform/posix/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lw {
+namespace {
+
+using std::string_literals::operator""s;
+
+struct LookupCase {
+  const char* what;
+  std::string file;
+  std::string section;
+  std::string key;
+  std::string expected;
+};
+
+// The lookup rules on small files. (The corpus in tests/data/ini holds many
+// more, checked against the Windows call under Wine.)
+TEST(IniFileTest, LookupRules) {
+  const LookupCase cases[] = {
+      {"plain", "[Config]\r\nKeepLog=1\r\n", "Config", "KeepLog", "1"},
+      {"case of names", "[Config]\r\nLogfile=x\r\n", "CONFIG", "LOGFILE", "x"},
+      {"blanks around names and value", "[ S ]\r\n \t k \t = \t v w \t\r\n", "S", "k", "v w"},
+      {"vertical tab, form feed, Ctrl-Z are blanks", "[S]\n\vk\f=\x1av\x1a\n", "S", "k", "v"},
+      {"inner blanks of a key", "[S]\nmy key=1\n", "S", "my  key", ""},
+      {"spaces around arguments", "[S]\nk=v\n", "  S ", " k  ", "v"},
+      {"tab in an argument is part of the name", "[S]\nk=v\n", "\tS", "k", ""},
+      {"missing section", "[S]\nk=v\n", "T", "k", ""},
+      {"missing key", "[S]\nk=v\n", "S", "x", ""},
+      {"first key wins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
+      {"first section wins", "[S]\nk=1\n[s]\nk=2\nj=3\n", "S", "j", ""},
+      {"line without = hides a later key", "[S]\nk\nk=v\n", "S", "k", ""},
+      {"empty key name", "[S]\n=v\n", "S", "", "v"},
+      {"value holds =", "[S]\nk = a=b\n", "S", "k", "a=b"},
+      {"semicolon line is a comment", "[S]\n ;k=v\n", "S", ";k", ""},
+      {"semicolon inside is text", "[S]\nk=a ; b\n", "S", "k", "a ; b"},
+      {"hash is text", "[S]\n#k=v\n", "S", "#k", "v"},
+      {"commented header opens nothing", "[S]\n;[T]\nk=v\n", "S", "k", "v"},
+      {"keys before any section are unreachable", "k=v\n[S]\n", "", "k", ""},
+      {"[] is the section named empty", "[S]\n[]\nk=v\n", "  ", "k", "v"},
+      {"name ends at the first ]", "[A]b]\nk=v\n", "A", "k", "v"},
+      {"text after ] ignored", "[A] x=1\nk=v\n", "A", "k", "v"},
+      {"header without ]", "[S]\n[Open  \nk=v\n", "Open", "k", "v"},
+      {"CR-only lines", "[S]\rk=v\rj=w", "S", "j", "w"},
+      {"NUL ends a value", "[S]\nk=a\0b\n"s, "S", "k", "a"},
+      {"NUL ends a key name", "[S]\nk\0x=v\n"s, "S", "k", "v"},
+      {"NUL in an argument ends it", "[S]\nk=v\n", "S", "k\0junk"s, "v"},
+      {"double quotes dropped", "[S]\nk= \"a b\" \n", "S", "k", "a b"},
+      {"single quotes dropped", "[S]\nk='a'\n", "S", "k", "a"},
+      {"outer pair only", "[S]\nk=\"\"a\"\"\n", "S", "k", "\"a\""},
+      {"mismatched quotes kept", "[S]\nk='a\"\n", "S", "k", "'a\""},
+      {"lone quote kept", "[S]\nk=\"\n", "S", "k", "\""},
+      {"empty quotes", "[S]\nk=''\n", "S", "k", ""},
+  };
+  for (const LookupCase& c : cases) {
+    IniFile ini(c.file);
+    EXPECT_EQ(ini.Lookup(c.section, c.key), c.expected) << c.what;
+  }
+}
+
+TEST(IniFileTest, ValuesAreCutTo2047Bytes) {
+  const std::string a2047(2047, 'a');
+  EXPECT_EQ(IniFile("[S]\nk=" + a2047 + "bc\n").Lookup("S", "k"), a2047);
+  // The quotes go first, so 2047 bytes between them all remain.
+  EXPECT_EQ(IniFile("[S]\nk=\"" + a2047 + "\"\n").Lookup("S", "k"), a2047);
+  // A cut inside a UTF-8 character leaves the whole character out...
+  const std::string a2046(2046, 'a');
+  EXPECT_EQ(IniFile("[S]\nk=" + a2046 + "\xc3\xa9z\n").Lookup("S", "k"), a2046);
+  EXPECT_EQ(IniFile("[S]\nk=" + a2046.substr(1) + "\xe2\x82\xac\n").Lookup("S", "k"),
+            a2046.substr(1));
+  // ...but a byte that is no UTF-8 (code page text) is cut like any other.
+  EXPECT_EQ(IniFile("[S]\nk=" + a2046 + "\xc3\x41z\n").Lookup("S", "k"), a2046 + "\xc3");
+}
+
+TEST(IniFileTest, OnlyFirstOccurrencesAreIndexed) {
+  IniFile ini("x=before\n[A]\nk=1\nk=2\nj=3\n[a]\nk=4\n[B]\nk=5\n;c=6\n");
+  EXPECT_EQ(ini.section_count(), 2u);
+  EXPECT_EQ(ini.key_count(), 3u);  // A:k, A:j, B:k
+}
+
+TEST(IniFileTest, ByteOrderMarksAndUtf16) {
+  const std::string utf8 = "[Раздел]\r\nКлюч=значение €\r\n";
+  auto utf16 = [&](bool big_endian) {
+    // U+0420... all in the Basic Multilingual Plane: one unit per character.
+    std::u16string units = u"[Раздел]\r\nКлюч=значение €\r\n";
+    std::string out = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char16_t u : units) {
+      char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xff);
+      out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  const std::string files[] = {"\xef\xbb\xbf" + utf8, utf16(false), utf16(true)};
+  for (const std::string& f : files) {
+    IniFile ini(f);
+    EXPECT_EQ(ini.Lookup("Раздел", "Ключ"), "значение €");
+    EXPECT_EQ(ini.Lookup("РАЗДЕЛ", "ключ"), "значение €");
+  }
+  // Without a mark, bytes pass unchanged, and a BOM later in a file is text.
+  EXPECT_EQ(IniFile(utf8).Lookup("Раздел", "Ключ"), "значение €");
+  EXPECT_EQ(IniFile("[S]\n\xef\xbb\xbfk=v\n").Lookup("S", "k"), "");
+}
+
+TEST(IniFileTest, Utf16SurrogatesAndOddLength) {
+  // "[S]\nk=" then U+1F600 as a pair, a lone high surrogate, "x", and an odd byte.
+  std::string le = "\xff\xfe"s + "[\0S\0]\0\n\0k\0=\0"s + "\x3d\xd8\x00\xde"s + "\x3d\xd8"s +
+                   "x\0"s + "\n"s;
+  EXPECT_EQ(IniFile(le).Lookup("S", "k"), "\xf0\x9f\x98\x80\xef\xbf\xbdx");
+  EXPECT_EQ(IniTextOf("\xfe\xff\0A\0"s), "A");
+}
+
+struct NameCase {
+  const char* a;
+  const char* b;
+  bool match;
+};
+
+TEST(IniNamesMatchTest, FoldsLettersOfTheCodePageBlocks) {
+  const NameCase cases[] = {
+      {"Config", "CONFIG", true},
+      {"Shortcut1", "SHORTCUT1", true},
+      {"a", "b", false},
+      {"ab", "a", false},
+      {"", "", true},
+      {"[", "{", false},         // 0x5B/0x7B differ by 0x20 but are no letters
+      {"@", "`", false},
+      {"äöü", "ÄÖÜ", true},      // Latin-1
+      {"ÿ", "Ÿ", true},          // U+00FF / U+0178
+      {"×", "÷", false},         // U+00D7 / U+00F7 are no letters
+      {"œuvre", "ŒUVRE", true},  // Latin Extended-A
+      {"žluť", "ŽLUŤ", true},
+      {"ł", "Ł", true},
+      {"σς", "ΣΣ", true},        // Greek, final sigma too
+      {"άέ", "ΆΈ", true},
+      {"ёжик", "ЁЖИК", true},    // Cyrillic
+      {"ґ", "Ґ", true},
+      {"ß", "SS", false},        // no multi-letter folding
+      {"ı", "I", false},         // irregular pairs are left alone
+      {"\xc4", "\xe4", false},   // code-page bytes that are no UTF-8 compare exactly
+      {"\xc4", "\xc4", true},
+      {"\xc3", "\xc3\xa4", false},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(IniNamesMatch(c.a, c.b), c.match) << c.a << " / " << c.b;
+    EXPECT_EQ(IniNamesMatch(c.b, c.a), c.match) << c.b << " / " << c.a;
+  }
+}
+
+TEST(IniFileTest, ManySectionsAreFoundThroughTheIndex) {
+  std::string text;
+  for (int n = 1; n <= 20000; ++n) {
+    text += "[Shortcut" + std::to_string(n) + "]\r\nTargetFile=t" + std::to_string(n) +
+            "\r\nShortcutFile=s" + std::to_string(n) + "\r\n";
+  }
+  IniFile ini(text);
+  EXPECT_EQ(ini.section_count(), 20000u);
+  EXPECT_EQ(ini.key_count(), 40000u);
+  for (int n = 1; n <= 20000; n += 997) {
+    EXPECT_EQ(ini.Lookup("SHORTCUT" + std::to_string(n), "targetfile"), "t" + std::to_string(n));
+  }
+  EXPECT_EQ(ini.Lookup("Shortcut20000", "ShortcutFile"), "s20000");
+  EXPECT_EQ(ini.Lookup("Shortcut20001", "ShortcutFile"), "");
+}
+
+}  // namespace
+}  // namespace lw
