@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/system_parts.h"
 
@@ -31,10 +33,53 @@ class Win32Clock : public Clock {
 
   void Sleep(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
-  // TODO(regional): read with GetLocaleInfoA once.
-  const RegionalSettings& Regional() override { return regional_; }
+  // Read on first use and kept: the settings of the moment the program
+  // started, whatever the user changes while it runs.
+  const RegionalSettings& Regional() override {
+    if (!regional_read_) {
+      regional_ = ReadRegional();
+      regional_read_ = true;
+    }
+    return regional_;
+  }
 
  private:
+  // One locale text of the user's default locale; `fallback` when the call
+  // fails or answers an empty text.
+  static std::string LocaleText(LCTYPE type, const std::string& fallback) {
+    char buffer[256];
+    int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
+    if (n <= 1) return fallback;
+    return std::string(buffer, static_cast<size_t>(n - 1));
+  }
+
+  static RegionalSettings ReadRegional() {
+    RegionalSettings r;
+    r.short_date = LocaleText(LOCALE_SSHORTDATE, r.short_date);
+    r.date_separator = LocaleText(LOCALE_SDATE, r.date_separator);
+    r.time_separator = LocaleText(LOCALE_STIME, r.time_separator);
+    r.clock_24h = LocaleText(LOCALE_ITIME, "0") == "1";
+    r.hour_leading_zero = LocaleText(LOCALE_ITLZERO, "0") == "1";
+    // A 24-hour region may have no designators; they are not shown then.
+    r.am = LocaleText(LOCALE_S1159, std::string());
+    r.pm = LocaleText(LOCALE_S2359, std::string());
+    r.designator_first = LocaleText(LOCALE_ITIMEMARKPOSN, "0") != "0";
+    for (int m = 0; m < 12; ++m) {
+      r.month_names[m] = LocaleText(LOCALE_SMONTHNAME1 + m, r.month_names[m]);
+      r.month_abbreviations[m] =
+          LocaleText(LOCALE_SABBREVMONTHNAME1 + m, r.month_abbreviations[m]);
+    }
+    // The locale counts days from Monday (SDAYNAME1), the settings from Sunday.
+    for (int d = 0; d < 7; ++d) {
+      const int from_monday = (d + 6) % 7;
+      r.day_names[d] = LocaleText(LOCALE_SDAYNAME1 + from_monday, r.day_names[d]);
+      r.day_abbreviations[d] =
+          LocaleText(LOCALE_SABBREVDAYNAME1 + from_monday, r.day_abbreviations[d]);
+    }
+    return r;
+  }
+
+  bool regional_read_ = false;
   RegionalSettings regional_;
 };
 

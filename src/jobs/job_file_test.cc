@@ -1,0 +1,384 @@
+#include "jobs/job_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+
+namespace lw {
+namespace {
+
+const char kJob[] = "C:\\Jobs\\job.ini";
+
+class JobFileTest : public ::testing::Test {
+ protected:
+  JobFileTest() {
+    ResetJob(link, job);
+    job.JobFile = kJob;
+  }
+  void Set(const std::string& section, const std::string& key, const std::string& value) {
+    fake.profile.Set(kJob, section, key, value);
+  }
+  // Reads section n as the driver does.
+  bool ReadSection(int n) {
+    job.LinkNumber = n;
+    return ReadShortcutDefinition(link, job);
+  }
+
+  FakePlatform fake;
+  TShellLink link;
+  tparmrec job;
+};
+
+TEST(ConvertJobIntegerTest, DecimalHexAndRejects) {
+  const struct {
+    const char* text;
+    int32_t expected;
+  } cases[] = {
+      {"", 0},
+      {"0", 0},
+      {"42", 42},
+      {"+7", 7},
+      {"-2", -2},
+      {"   12", 12},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"0000000000000000000042", 42},
+      // Hexadecimal after each prefix, as a 32-bit pattern.
+      {"$1F", 31},
+      {"x1f", 31},
+      {"X10", 16},
+      {"0x10", 16},
+      {"0XfF", 255},
+      {"$FFFFFFFF", -1},
+      {"0x80000000", INT32_MIN},
+      {"$000000001", 1},
+      // Out of range.
+      {"2147483648", 0},
+      {"-2147483649", 0},
+      {"99999999999999999999", 0},
+      {"$100000000", 0},
+      // Anything else.
+      {"12 ", 0},
+      {"1.5", 0},
+      {"1a", 0},
+      {"yes", 0},
+      {"true", 0},
+      {"-", 0},
+      {"+", 0},
+      {"$", 0},
+      {"0x", 0},
+      {"-$1", 0},
+      {"-0x1", 0},
+      {"$G", 0},
+      {"--1", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConvertJobInteger(c.text), c.expected) << "'" << c.text << "'";
+  }
+}
+
+TEST_F(JobFileTest, ReadersMakeOneLookupEach) {
+  Set("CONFIG", "KeepLog", "2");
+  Set("CONFIG", "Quiet", "yes");
+  Set("CONFIG", "NumberOfShortcuts", "0x1");
+  EXPECT_TRUE(ReadJobFlag(kJob, "CONFIG", "KeepLog"));
+  EXPECT_FALSE(ReadJobFlag(kJob, "CONFIG", "Quiet"));
+  EXPECT_EQ(ReadJobInteger(kJob, "CONFIG", "NumberOfShortcuts"), 1);
+  EXPECT_EQ(ReadJobString(kJob, "CONFIG", "Missing"), "");
+  EXPECT_EQ(fake.profile.lookups, 4);
+}
+
+TEST_F(JobFileTest, ResetJobSetsStartingValuesAndKeepsTheRest) {
+  job.LinkFile = "x.lnk";
+  job.LogPath = "log";
+  job.LogOn = job.TokensOff = job.HotCtrl = job.HotAlt = job.HotShift = true;
+  job.QuietOn = job.MakeFolder = true;
+  job.HotChar = 'N';
+  job.LinkCount = job.LinkNumber = job.LinkResult = 9;
+  link = TShellLink{"a", 3, "w", nullptr, "t", "c", "i", 4, 0x64E};
+  ResetJob(link, job);
+  EXPECT_EQ(job.JobFile, kJob);
+  EXPECT_TRUE(job.QuietOn);
+  EXPECT_TRUE(job.MakeFolder);
+  EXPECT_EQ(job.LinkFile, "");
+  EXPECT_EQ(job.LogPath, "");
+  EXPECT_FALSE(job.LogOn || job.TokensOff || job.HotCtrl || job.HotAlt || job.HotShift);
+  EXPECT_EQ(job.HotChar, 0);
+  EXPECT_EQ(job.LinkCount, 1);
+  EXPECT_EQ(job.LinkNumber, 1);
+  EXPECT_EQ(job.LinkResult, 0);
+  EXPECT_EQ(link.CmdArgs + link.StartFolder + link.TargetPath + link.Comment + link.IconPath, "");
+  EXPECT_EQ(link.WindowState, kShowNormal);
+  EXPECT_EQ(link.IconNumber, 0);
+  EXPECT_EQ(link.HotKeyCode, 0);
+}
+
+// The demo job file's names, in its own letter case.
+TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
+  Set("Config", "NumberOfShortcuts", "1");
+  Set("Config", "Logfile", "");
+  Set("Config", "KeepLog", "0");
+  Set("Config", "DisableReplacements", "0");
+  Set("Config", "Quiet", "0");
+  Set("Shortcut1", "TargetFile", "Notepad.exe");
+  Set("Shortcut1", "ShowWindow", "0");
+  Set("Shortcut1", "Shortcutfile", "#DESKTOP#\\New Notepad Shortcut.lnk");
+  Set("Shortcut1", "Description", "Notepad");
+  Set("Shortcut1", "Iconfile", "");
+  Set("Shortcut1", "IconIndex", "0");
+  Set("Shortcut1", "Hotkey_Shift", "0");
+  Set("Shortcut1", "HotKey_Ctrl", "1");
+  Set("Shortcut1", "Hotkey_Alt", "1");
+  Set("Shortcut1", "Hotkey_char", "N");
+  Set("Shortcut1", "ForceDir", "0");
+  ASSERT_TRUE(ReadJobSettings(job));
+  EXPECT_EQ(job.LinkCount, 1);
+  EXPECT_FALSE(job.LogOn || job.QuietOn || job.TokensOff);
+  EXPECT_EQ(job.LogPath, "");
+  EXPECT_EQ(job.LinkNumber, 0);
+  ASSERT_TRUE(ReadSection(1));
+  EXPECT_EQ(link.TargetPath, "Notepad.exe");
+  EXPECT_EQ(link.Comment, "Notepad");
+  EXPECT_EQ(job.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
+  EXPECT_EQ(link.WindowState, kShowNormal);
+  EXPECT_EQ(link.HotKeyCode, 0x064E);
+  EXPECT_FALSE(job.MakeFolder);
+}
+
+TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
+  ReadJobSettings(job);
+  EXPECT_EQ(fake.profile.lookups, 5);
+  ReadSection(1);
+  EXPECT_EQ(fake.profile.lookups, 18);
+}
+
+TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {
+  const struct {
+    const char* keep_log;
+    const char* log_file;  // nullptr: the key is missing
+    const char* expected;
+  } cases[] = {
+      {"1", nullptr, "C:\\Tools\\LW_LOG.TXT"},
+      {"1", "", "C:\\Tools\\LW_LOG.TXT"},
+      {"1", "  \t ", "C:\\Tools\\LW_LOG.TXT"},
+      {"0", nullptr, ""},
+      {"0", "  ", ""},
+      {"1", " \tlogs\\run.txt\x01 ", "logs\\run.txt"},
+      {"0", "D:\\a b\\log.txt", "D:\\a b\\log.txt"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform local;
+    tparmrec j;
+    TShellLink l;
+    ResetJob(l, j);
+    j.JobFile = kJob;
+    local.profile.Set(kJob, "CONFIG", "KeepLog", c.keep_log);
+    if (c.log_file) local.profile.Set(kJob, "CONFIG", "LogFile", c.log_file);
+    ReadJobSettings(j);
+    EXPECT_EQ(j.LogPath, c.expected) << c.keep_log << " '" << (c.log_file ? c.log_file : "-")
+                                     << "'";
+  }
+}
+
+TEST_F(JobFileTest, FlagsAndShortcutCount) {
+  const struct {
+    const char* count;  // nullptr: missing
+    int32_t expected;
+    bool accepted;
+  } cases[] = {
+      {nullptr, 0, true}, {"0", 0, true},     {"-1", -1, true}, {"-2", -2, false},
+      {"3", 3, true},     {"$FFFFFFFE", -2, false}, {"many", 0, true},
+  };
+  for (const auto& c : cases) {
+    FakePlatform local;
+    tparmrec j;
+    j.JobFile = kJob;
+    j.LinkNumber = 5;
+    j.LinkResult = 7;
+    if (c.count) local.profile.Set(kJob, "CONFIG", "NumberOfShortcuts", c.count);
+    local.profile.Set(kJob, "CONFIG", "KeepLog", "yes");
+    local.profile.Set(kJob, "CONFIG", "Quiet", "2");
+    local.profile.Set(kJob, "CONFIG", "DisableReplacements", "-1");
+    EXPECT_EQ(ReadJobSettings(j), c.accepted) << (c.count ? c.count : "-");
+    EXPECT_EQ(j.LinkCount, c.expected);
+    EXPECT_EQ(j.LinkNumber, 0);
+    EXPECT_EQ(j.LinkResult, 0);
+    EXPECT_FALSE(j.LogOn);
+    EXPECT_TRUE(j.QuietOn);
+    EXPECT_TRUE(j.TokensOff);
+  }
+}
+
+TEST_F(JobFileTest, SectionFieldsAndValidity) {
+  Set("SHORTCUT1", "TargetFile", "C:\\Windows\\notepad.exe");
+  Set("SHORTCUT1", "Arguments", "/a /b");
+  Set("SHORTCUT1", "WorkingDirectory", "C:\\Work");
+  Set("SHORTCUT1", "IconFile", "C:\\icons.dll");
+  Set("SHORTCUT1", "IconIndex", "$10");
+  Set("SHORTCUT1", "Description", "An editor");
+  Set("SHORTCUT1", "ForceDir", "1");
+  Set("SHORTCUT1", "ShortcutFile", "C:\\Links\\a.lnk");
+  EXPECT_TRUE(ReadSection(1));
+  EXPECT_EQ(link.TargetPath, "C:\\Windows\\notepad.exe");
+  EXPECT_EQ(link.CmdArgs, "/a /b");
+  EXPECT_EQ(link.StartFolder, "C:\\Work");
+  EXPECT_EQ(link.IconPath, "C:\\icons.dll");
+  EXPECT_EQ(link.IconNumber, 16);
+  EXPECT_EQ(link.Comment, "An editor");
+  EXPECT_TRUE(job.MakeFolder);
+  EXPECT_EQ(job.LinkFile, "C:\\Links\\a.lnk");
+
+  // Target without shortcut file, and the reverse: refused, fields still read.
+  Set("SHORTCUT2", "TargetFile", "b.exe");
+  Set("SHORTCUT2", "Description", "second");
+  EXPECT_FALSE(ReadSection(2));
+  EXPECT_EQ(link.TargetPath, "b.exe");
+  EXPECT_EQ(link.Comment, "second");
+  EXPECT_EQ(link.CmdArgs, "");
+  EXPECT_EQ(job.LinkFile, "");
+  EXPECT_FALSE(job.MakeFolder);
+  Set("SHORTCUT3", "ShortcutFile", "c.lnk");
+  Set("SHORTCUT3", "IconIndex", "2");
+  EXPECT_FALSE(ReadSection(3));
+  EXPECT_EQ(link.TargetPath, "");
+  EXPECT_EQ(link.IconNumber, 2);
+  EXPECT_EQ(job.LinkFile, "c.lnk");
+}
+
+TEST_F(JobFileTest, ShowWindowStandsAlonePerSection) {
+  const struct {
+    const char* value;  // nullptr: missing
+    int32_t expected;
+  } cases[] = {
+      {"0", kShowNormal},     {"1", kShowMinNoActive}, {"2", kShowMaximized},
+      {nullptr, kShowNormal}, {"7", kShowNormal},      {"-1", kShowNormal},
+      {"min", kShowNormal},
+  };
+  for (const auto& c : cases) {
+    // Each value is read after a section that asked for a maximised window.
+    FakePlatform local;
+    tparmrec j;
+    TShellLink l;
+    ResetJob(l, j);
+    j.JobFile = kJob;
+    local.profile.Set(kJob, "SHORTCUT1", "ShowWindow", "2");
+    if (c.value) local.profile.Set(kJob, "SHORTCUT2", "ShowWindow", c.value);
+    j.LinkNumber = 1;
+    ReadShortcutDefinition(l, j);
+    ASSERT_EQ(l.WindowState, kShowMaximized);
+    j.LinkNumber = 2;
+    ReadShortcutDefinition(l, j);
+    EXPECT_EQ(l.WindowState, c.expected) << (c.value ? c.value : "-");
+  }
+}
+
+TEST_F(JobFileTest, HotKeyPerSection) {
+  const struct {
+    const char* ctrl;
+    const char* alt;
+    const char* shift;
+    const char* key;  // nullptr: missing
+    char hot_char;
+    uint16_t expected;
+  } cases[] = {
+      {"1", "1", "0", "N", 'N', 0x064E},
+      // A lower-case letter means the same key as the capital.
+      {"1", "1", "0", "n", 'n', 0x064E},
+      {"0", "0", "1", "z", 'z', 0x015A},
+      // Only the first character counts, after trimming.
+      {"1", "0", "0", "F5", 'F', 0x0246},
+      {"0", "0", "0", "  7 ", '7', 0x0037},
+      {"1", "1", "1", "\t+", '+', 0x072B},
+      // Without a key character there is no hot key, whatever the flags.
+      {"1", "1", "1", nullptr, 0, 0},
+      {"1", "1", "1", "   ", 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (int before : {0, 1}) {
+      // Alone, and after a section that had a hot key of its own.
+      FakePlatform local;
+      tparmrec j;
+      TShellLink l;
+      ResetJob(l, j);
+      j.JobFile = kJob;
+      if (before) {
+        local.profile.Set(kJob, "SHORTCUT1", "HotKey_Char", "Q");
+        local.profile.Set(kJob, "SHORTCUT1", "HotKey_Shift", "1");
+      }
+      const std::string section = "SHORTCUT" + std::to_string(1 + before);
+      local.profile.Set(kJob, section, "HotKey_Ctrl", c.ctrl);
+      local.profile.Set(kJob, section, "HotKey_Alt", c.alt);
+      local.profile.Set(kJob, section, "HotKey_Shift", c.shift);
+      if (c.key) local.profile.Set(kJob, section, "HotKey_Char", c.key);
+      for (int n = 1; n <= 1 + before; ++n) {
+        j.LinkNumber = n;
+        ReadShortcutDefinition(l, j);
+      }
+      const std::string label = std::string(c.key ? c.key : "-") + " after " +
+                                std::to_string(before);
+      EXPECT_EQ(l.HotKeyCode, c.expected) << label;
+      EXPECT_EQ(j.HotChar, c.hot_char) << label;
+      EXPECT_EQ(j.HotCtrl, c.ctrl[0] == '1') << label;
+    }
+  }
+}
+
+TEST(ComposeHotKeyTest, FlagsAndKey) {
+  tparmrec j;
+  EXPECT_EQ(ComposeHotKey(j), 0);
+  j.HotCtrl = j.HotAlt = j.HotShift = true;
+  EXPECT_EQ(ComposeHotKey(j), 0);  // no key character, no hot key
+  j.HotChar = 'a';
+  EXPECT_EQ(ComposeHotKey(j), 0x0741);
+  j.HotCtrl = j.HotAlt = false;
+  j.HotChar = static_cast<char>(0xE9);  // not a letter a-z: its own code
+  EXPECT_EQ(ComposeHotKey(j), 0x01E9);
+}
+
+// The job file on disk through the system's own profile lookup: letter case
+// of names, blanks, quotes and comment lines as the demo file writes them.
+TEST(JobFileOnDiskTest, DemoStyleFileReadsThroughTheSystemProfile) {
+  if (Sys().profile == nullptr) GTEST_SKIP() << "no profile reader in this build yet";
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "lw_job_file_test.ini";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "; Demo INI file\r\n[Config]\r\nNumberOfShortcuts=2\r\nLogfile=  \r\n"
+           "KeepLog=0\r\nQuiet = 1\r\n\r\n[Shortcut1]\r\nTargetFile=Notepad.exe\r\n"
+           "Arguments=\"/a /b\"\r\n; ShowWindow: 0=Normal\r\nShowWindow=1\r\n"
+           "Shortcutfile=#DESKTOP#\\New Notepad Shortcut.lnk\r\nIconfile=\r\n"
+           "Hotkey_Shift=0\r\nHotKey_Ctrl=1\r\nHotkey_Alt=1\r\nHotkey_char=n\r\n"
+           "[SHORTCUT2]\r\nTARGETFILE=b.exe\r\nshortcutfile='b.lnk'\r\n";
+  }
+  tparmrec j;
+  TShellLink l;
+  ResetJob(l, j);
+  j.JobFile = path.string();
+  EXPECT_TRUE(ReadJobSettings(j));
+  EXPECT_EQ(j.LinkCount, 2);
+  EXPECT_TRUE(j.QuietOn);
+  EXPECT_FALSE(j.LogOn);
+  EXPECT_EQ(j.LogPath, "");
+  j.LinkNumber = 1;
+  EXPECT_TRUE(ReadShortcutDefinition(l, j));
+  EXPECT_EQ(l.TargetPath, "Notepad.exe");
+  EXPECT_EQ(l.CmdArgs, "/a /b");
+  EXPECT_EQ(l.WindowState, kShowMinNoActive);
+  EXPECT_EQ(j.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
+  EXPECT_EQ(l.HotKeyCode, 0x064E);
+  j.LinkNumber = 2;
+  EXPECT_TRUE(ReadShortcutDefinition(l, j));
+  EXPECT_EQ(l.TargetPath, "b.exe");
+  EXPECT_EQ(j.LinkFile, "b.lnk");
+  EXPECT_EQ(l.CmdArgs, "");
+  EXPECT_EQ(l.HotKeyCode, 0);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace lw

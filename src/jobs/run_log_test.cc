@@ -1,0 +1,93 @@
+#include "jobs/run_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+
+namespace lw {
+namespace {
+
+const char kLog[] = "C:\\Logs\\run.txt";
+
+class RunLogTest : public ::testing::Test {
+ protected:
+  RunLogTest() {
+    job.LogOn = true;
+    job.LogPath = kLog;
+    // 3:04:05 PM on Saturday 14 December 2002, US settings.
+    fake.clock.now = LocalTime{2002, 12, 14, 6, 15, 4, 5, 250};
+  }
+  FakePlatform fake;
+  tparmrec job;
+};
+
+TEST_F(RunLogTest, AppendsOneStampedLinePerMessage) {
+  LogMessage(job, "Reading [SHORTCUT1]");
+  LogMessage(job, "");
+  EXPECT_EQ(fake.files.Content(kLog),
+            "12/14/2002 3:04:05 PM  Reading [SHORTCUT1]\r\n"
+            "12/14/2002 3:04:05 PM  \r\n");
+  EXPECT_EQ(fake.files.append_calls, 2);
+}
+
+TEST_F(RunLogTest, StampFollowsRegionAndMidnightHasDateAlone) {
+  fake.clock.regional.short_date = "dd.MM.yyyy";
+  fake.clock.regional.clock_24h = true;
+  fake.clock.regional.hour_leading_zero = true;
+  fake.clock.now = LocalTime{2002, 1, 5, 6, 0, 0, 0, 900};
+  LogMessage(job, "midnight");
+  fake.clock.now.second = 1;
+  LogMessage(job, "a second later");
+  EXPECT_EQ(fake.files.Content(kLog),
+            "05.01.2002  midnight\r\n"
+            "05.01.2002 00:00:01  a second later\r\n");
+}
+
+TEST_F(RunLogTest, OffOrWithoutPathTouchesNothing) {
+  job.LogOn = false;
+  LogMessage(job, "x");
+  job.LogOn = true;
+  job.LogPath.clear();
+  LogMessage(job, "x");
+  EXPECT_EQ(fake.files.append_calls, 0);
+  EXPECT_FALSE(fake.files.Has(kLog));
+}
+
+TEST_F(RunLogTest, FailuresAreSwallowed) {
+  fake.files.read_only.insert("C:\\LOGS\\RUN.TXT");
+  LogMessage(job, "lost");
+  EXPECT_FALSE(fake.files.Has(kLog));
+  EXPECT_EQ(fake.files.append_calls, 1);  // a plain failure is not retried
+  EXPECT_EQ(fake.clock.slept_ms, 0);
+}
+
+TEST_F(RunLogTest, UsesAtMost259CharactersOfThePath) {
+  const std::string folder = "C:\\" + std::string(250, 'f') + "\\";
+  job.LogPath = folder + "run-log-file.txt";
+  LogMessage(job, "x");
+  EXPECT_TRUE(fake.files.Has(job.LogPath.substr(0, 259)));
+  EXPECT_FALSE(fake.files.Has(job.LogPath));
+}
+
+TEST_F(RunLogTest, BusyFileIsRetriedForAboutTwoSeconds) {
+  // Held for a while by another writer: the line still arrives.
+  fake.files.busy_appends = 5;
+  LogMessage(job, "kept");
+  EXPECT_EQ(fake.files.Content(kLog), "12/14/2002 3:04:05 PM  kept\r\n");
+  EXPECT_EQ(fake.files.append_calls, 6);
+  EXPECT_GT(fake.clock.slept_ms, 0);
+  EXPECT_LE(fake.clock.slept_ms, 500);
+
+  // Held for good: the line is given up after about two seconds of waiting.
+  FakePlatform held;
+  held.files.busy_appends = 1000000;
+  LogMessage(job, "lost");
+  EXPECT_FALSE(held.files.Has(kLog));
+  EXPECT_GE(held.clock.slept_ms, 1500);
+  EXPECT_LE(held.clock.slept_ms, 2500);
+}
+
+}  // namespace
+}  // namespace lw

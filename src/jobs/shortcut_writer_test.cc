@@ -1,0 +1,104 @@
+#include "jobs/shortcut_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "platform/fake/fake_platform.h"
+
+namespace lw {
+namespace {
+
+TEST(CreateShortcutFileTest, HandsEveryFieldToTheSaverAndReturnsItsResult) {
+  FakePlatform fake;
+  TShellLink link{"/a /b", kShowMinNoActive, "C:\\Work", nullptr, "C:\\x.exe", "desc",
+                  "C:\\i.dll", 3, 0x064E};
+  EXPECT_EQ(CreateShortcutFile(link, "C:\\Links\\x.lnk"), 0);
+  fake.links.result = static_cast<int32_t>(0x80070003);
+  EXPECT_EQ(CreateShortcutFile(TShellLink{}, "C:\\Missing\\y.lnk"),
+            static_cast<int32_t>(0x80070003));
+  ASSERT_EQ(fake.links.saved.size(), 2u);
+  const LinkProperties& p = fake.links.saved[0].props;
+  EXPECT_EQ(fake.links.saved[0].path, "C:\\Links\\x.lnk");
+  EXPECT_EQ(p.arguments, "/a /b");
+  EXPECT_EQ(p.show_command, kShowMinNoActive);
+  EXPECT_EQ(p.working_directory, "C:\\Work");
+  EXPECT_EQ(p.target, "C:\\x.exe");
+  EXPECT_EQ(p.description, "desc");
+  EXPECT_EQ(p.hotkey, 0x064E);
+  EXPECT_EQ(p.icon_path, "C:\\i.dll");
+  EXPECT_EQ(p.icon_index, 3);
+}
+
+TEST(FreeShortcutIdListTest, NoListIsAlreadyFree) {
+  TShellLink link;
+  EXPECT_TRUE(FreeShortcutIdList(link));
+  EXPECT_EQ(link.ItemIds, nullptr);
+}
+
+class MakeFolderPathTest : public ::testing::Test {
+ protected:
+  FakePlatform fake;
+};
+
+TEST_F(MakeFolderPathTest, MissingLevelsAreMadeOutermostFirst) {
+  EXPECT_TRUE(MakeFolderPath("C:\\A\\B\\"));
+  EXPECT_EQ(fake.files.made_folders, (std::vector<std::string>{"C:\\A", "C:\\A\\B"}));
+  // Already there: nothing more is made.
+  EXPECT_TRUE(MakeFolderPath("C:\\A\\B"));
+  EXPECT_TRUE(MakeFolderPath("C:\\A\\"));
+  EXPECT_EQ(fake.files.made_folders.size(), 2u);
+  // Only the missing levels below an existing one.
+  EXPECT_TRUE(MakeFolderPath("C:\\A\\B\\C\\D"));
+  EXPECT_EQ(fake.files.made_folders,
+            (std::vector<std::string>{"C:\\A", "C:\\A\\B", "C:\\A\\B\\C", "C:\\A\\B\\C\\D"}));
+}
+
+TEST_F(MakeFolderPathTest, RootsAreNeverMade) {
+  for (const char* root : {"C:", "C:\\", "\\\\server\\share", "\\\\server\\share\\", "/", "\\"}) {
+    EXPECT_TRUE(MakeFolderPath(root)) << root;
+  }
+  EXPECT_TRUE(fake.files.made_folders.empty());
+  // A share's folders are made below the share.
+  fake.files.AddFolder("\\\\server\\share");
+  EXPECT_TRUE(MakeFolderPath("\\\\server\\share\\new\\"));
+  EXPECT_EQ(fake.files.made_folders, (std::vector<std::string>{"\\\\server\\share\\new"}));
+}
+
+TEST_F(MakeFolderPathTest, RelativePathsAndShortNames) {
+  EXPECT_TRUE(MakeFolderPath("sub\\deeper\\"));
+  EXPECT_TRUE(MakeFolderPath("ab\\"));
+  EXPECT_TRUE(MakeFolderPath("x"));
+  EXPECT_TRUE(MakeFolderPath("C:\\ab\\c\\"));
+  EXPECT_EQ(fake.files.made_folders,
+            (std::vector<std::string>{"sub", "sub\\deeper", "ab", "x", "C:\\ab", "C:\\ab\\c"}));
+}
+
+TEST_F(MakeFolderPathTest, ForwardSlashesSeparateOnThisPlatformsRules) {
+  EXPECT_TRUE(MakeFolderPath("C:/p/q/"));
+  ASSERT_EQ(fake.files.made_folders.size(), 2u);
+  EXPECT_EQ(fake.files.made_folders[0], "C:/p");
+}
+
+TEST_F(MakeFolderPathTest, FailureStopsAndKeepsWhatWasMade) {
+  fake.files.read_only.insert("C:\\A\\B");
+  EXPECT_FALSE(MakeFolderPath("C:\\A\\B\\C\\"));
+  EXPECT_EQ(fake.files.made_folders, (std::vector<std::string>{"C:\\A"}));
+  // A file in the way of a folder.
+  fake.files.AddFile("C:\\F");
+  EXPECT_FALSE(MakeFolderPath("C:\\F\\G"));
+}
+
+TEST_F(MakeFolderPathTest, EmptyPathRaises) {
+  try {
+    MakeFolderPath("");
+    FAIL() << "no error";
+  } catch (const EFolderError& e) {
+    EXPECT_STREQ(e.what(), "Unable to create directory");
+  }
+}
+
+}  // namespace
+}  // namespace lw
