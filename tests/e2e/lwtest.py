@@ -98,3 +98,114 @@ class TempDirTestCase(unittest.TestCase):
 
 def main():
     unittest.main(verbosity=2)
+
+
+# --- the program's fixed screens ------------------------------------------------
+
+BANNER = ["", "Orvel Linkwright", "", "", ""]
+HELP = [
+    "",
+    "This program will create shortcuts that are defined in an INI file.",
+    "Specify the name of the INI file you want to use on the command line",
+    "Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.",
+    "",
+    "Special variables (known as Varisigns) may be used in the INI file.",
+    "Use LWBUILD /L to list the available tokens and their values.",
+    "LWBUILD /? will show this help screen.",
+    "",
+    "Visit us on the web: https://linkwright.example.org",
+    "",
+]
+
+
+def crlf_lines(data):
+    """Splits console or file bytes into lines; every line must end in CR LF."""
+    text = data.decode("latin-1")
+    if not text:
+        return []
+    if not text.endswith("\r\n"):
+        raise AssertionError("output does not end in CR LF: %r" % text[-20:])
+    lines = text[:-2].split("\r\n")
+    for line in lines:
+        if "\n" in line or "\r" in line:
+            raise AssertionError("bare line end in %r" % line)
+    return lines
+
+
+def copy_program(folder):
+    """Copies the program under test into `folder` (so that the files it writes
+    beside itself land there) and returns the copy's path."""
+    dest = os.path.join(folder, os.path.basename(PROGRAM))
+    shutil.copy2(PROGRAM, dest)
+    return dest
+
+
+def program_folder_text(folder):
+    """The program's folder as the program itself shows it (with its trailing separator)."""
+    return winpath(folder) + "\\" if IS_WINDOWS else os.path.abspath(folder) + "/"
+
+
+def run_closed_stdout(exe, args, cwd=None, timeout=120):
+    """Runs `exe` with its standard output closed. Returns the exit code."""
+    if exe.lower().endswith(".exe"):
+        cmd = [HARNESS, "run", exe] + list(args)
+    else:
+        cmd = [exe] + list(args)
+    return subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + cmd, cwd=cwd,
+                          stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=timeout).returncode
+
+
+# --- an independent reader of shell link files ([MS-SHLLINK]) --------------------
+
+def read_shell_link(path):
+    """Reads the parts of a .lnk file that the tool sets. Returns a dict with
+    flags, show_command, hotkey, icon_index, target (LinkInfo's local base path
+    and common path suffix), and the StringData texts name, relative_path,
+    working_dir, arguments, icon_location (None when absent)."""
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 76 or struct.unpack_from("<I", data, 0)[0] != 0x4C:
+        raise AssertionError("not a shell link file: %s" % path)
+    if data[4:20] != bytes.fromhex("0114020000000000c000000000000046"):
+        raise AssertionError("wrong LinkCLSID in %s" % path)
+    flags = struct.unpack_from("<I", data, 0x14)[0]
+    link = {
+        "flags": flags,
+        "icon_index": struct.unpack_from("<i", data, 0x38)[0],
+        "show_command": struct.unpack_from("<I", data, 0x3C)[0],
+        "hotkey": struct.unpack_from("<H", data, 0x40)[0],
+        "target": None,
+    }
+    pos = 76
+    if flags & 0x1:  # HasLinkTargetIDList
+        pos += 2 + struct.unpack_from("<H", data, pos)[0]
+    if flags & 0x2:  # HasLinkInfo
+        size, header_size, info_flags = struct.unpack_from("<III", data, pos)
+        if info_flags & 0x1:  # VolumeIDAndLocalBasePath
+            base_off = struct.unpack_from("<I", data, pos + 16)[0]
+            suffix_off = struct.unpack_from("<I", data, pos + 24)[0]
+
+            def cstr(off):
+                end = data.index(b"\0", pos + off)
+                return data[pos + off:end].decode("latin-1")
+            link["target"] = cstr(base_off) + cstr(suffix_off)
+        pos += size
+    unicode = bool(flags & 0x80)
+    for name, bit in (("name", 0x4), ("relative_path", 0x8), ("working_dir", 0x10),
+                      ("arguments", 0x20), ("icon_location", 0x40)):
+        if not flags & bit:
+            link[name] = None
+            continue
+        count = struct.unpack_from("<H", data, pos)[0]
+        pos += 2
+        if unicode:
+            text = data[pos:pos + 2 * count].decode("utf-16-le")
+            pos += 2 * count
+        else:
+            text = data[pos:pos + count].decode("latin-1")
+            pos += count
+        # Some writers count the terminating zero as well.
+        link[name] = text.rstrip("\0")
+    return link
