@@ -158,20 +158,32 @@ uint32_t UpperCodePoint(uint32_t c) {
   return c;
 }
 
-uint64_t NameHash(std::string_view s) {
+uint32_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
+}
+
+uint64_t FoldedNameHash(std::string_view s) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased code points
   for (size_t i = 0; i < s.size();) {
     uint32_t cp = UpperCodePoint(NextCodePoint(s, i));
-    for (int k = 0; k < 3; ++k) {
-      h ^= (cp >> (8 * k)) & 0xff;
+    do {
+      h ^= cp & 0xff;
       h *= 1099511628211ull;
-    }
+      cp >>= 8;
+    } while (cp != 0);
   }
   return h;
 }
 
-uint64_t KeyHash(uint32_t section, uint64_t name_hash) {
-  return name_hash ^ ((section + 1) * 0x9e3779b97f4a7c15ull);
+uint32_t SectionHash(std::string_view name) { return Mix(FoldedNameHash(name)); }
+
+uint32_t KeyHash(uint32_t section, std::string_view name) {
+  return Mix(FoldedNameHash(name) + (static_cast<uint64_t>(section) + 1) * 0x9e3779b97f4a7c15ull);
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -246,11 +258,13 @@ std::string_view CutValue(std::string_view value, size_t max) {
   return value.substr(0, max);
 }
 
-// Grows `slots` when it is half full (and makes its first table).
+// Grows `slots` to hold `count` records at most half full (and makes its
+// first table). `hash_of(i)` is the stored hash of record i.
 template <typename HashOf>
-void GrowIfNeeded(std::vector<uint32_t>& slots, size_t count, HashOf hash_of) {
-  if (!slots.empty() && (count + 1) * 2 <= slots.size()) return;
-  size_t size = slots.empty() ? 64 : slots.size() * 2;
+void Reserve(std::vector<uint32_t>& slots, size_t count, HashOf hash_of) {
+  if (!slots.empty() && count * 2 <= slots.size()) return;
+  size_t size = 64;
+  while (size < count * 2) size *= 2;
   std::vector<uint32_t> grown(size, kNoRecord);
   for (uint32_t ref : slots) {
     if (ref == kNoRecord) continue;
@@ -259,6 +273,13 @@ void GrowIfNeeded(std::vector<uint32_t>& slots, size_t count, HashOf hash_of) {
     grown[at] = ref;
   }
   slots.swap(grown);
+}
+
+void Insert(std::vector<uint32_t>& slots, uint32_t hash, size_t index) {
+  size_t mask = slots.size() - 1;
+  size_t at = hash & mask;
+  while (slots[at] != kNoRecord) at = (at + 1) & mask;
+  slots[at] = static_cast<uint32_t>(index + 1);
 }
 
 }  // namespace
@@ -318,6 +339,12 @@ void IniFile::Parse() {
     return Span{static_cast<uint32_t>(piece.data() - text.data()),
                 static_cast<uint32_t>(piece.size())};
   };
+  // Every line may be a key: room for all of them up front spares the
+  // regrowing of a big file's index.
+  size_t lines = std::max(std::count(text.begin(), text.end(), '\n'),
+                          std::count(text.begin(), text.end(), '\r')) + 1;
+  keys_.reserve(lines);
+  Reserve(key_slots_, lines, [](uint32_t) { return 0u; });
   // The section that keys go to: none before the first section, and none in
   // a repeated section (only the first of a name is ever searched).
   int64_t current = -1;
@@ -334,12 +361,12 @@ void IniFile::Parse() {
       size_t close = name.find(']');
       if (close != std::string_view::npos) name = name.substr(0, close);
       name = CutAtNul(TrimBlanks(name));
-      uint64_t hash = NameHash(name);
+      uint32_t hash = SectionHash(name);
       if (FindSection(name, hash) >= 0) {
         current = -1;
       } else {
         current = static_cast<int64_t>(sections_.size());
-        AddSection(span_of(name));
+        AddSection(span_of(name), hash);
       }
       continue;
     }
@@ -357,60 +384,56 @@ void IniFile::Parse() {
     name = CutAtNul(name);
     value = CutAtNul(value);
     uint32_t section = static_cast<uint32_t>(current);
-    if (FindKey(section, name, KeyHash(section, NameHash(name))) >= 0) continue;
-    // An empty value still needs a valid offset inside the text.
-    AddKey(section, span_of(name), has_value ? span_of(value) : Span{}, has_value);
+    uint32_t hash = KeyHash(section, name);
+    if (FindKey(section, name, hash) >= 0) continue;
+    AddKey(section, hash, span_of(name), has_value ? span_of(value) : Span{}, has_value);
   }
 }
 
-int64_t IniFile::FindSection(std::string_view name, uint64_t hash) const {
+int64_t IniFile::FindSection(std::string_view name, uint32_t hash) const {
   if (section_slots_.empty()) return -1;
   size_t mask = section_slots_.size() - 1;
   for (size_t at = hash & mask; section_slots_[at] != kNoRecord; at = (at + 1) & mask) {
     uint32_t index = section_slots_[at] - 1;
-    if (IniNamesMatch(View(sections_[index]), name)) return index;
+    const SectionRecord& s = sections_[index];
+    if (s.hash == hash && IniNamesMatch(View(s.name), name)) return index;
   }
   return -1;
 }
 
-int64_t IniFile::FindKey(uint32_t section, std::string_view name, uint64_t hash) const {
+int64_t IniFile::FindKey(uint32_t section, std::string_view name, uint32_t hash) const {
   if (key_slots_.empty()) return -1;
   size_t mask = key_slots_.size() - 1;
   for (size_t at = hash & mask; key_slots_[at] != kNoRecord; at = (at + 1) & mask) {
-    const KeyRecord& k = keys_[key_slots_[at] - 1];
-    if (k.section == section && IniNamesMatch(View(k.name), name)) return key_slots_[at] - 1;
+    uint32_t index = key_slots_[at] - 1;
+    const KeyRecord& k = keys_[index];
+    if (k.hash == hash && k.section == section && IniNamesMatch(View(k.name), name)) {
+      return index;
+    }
   }
   return -1;
 }
 
-void IniFile::AddSection(Span name) {
-  GrowIfNeeded(section_slots_, sections_.size(),
-               [this](uint32_t i) { return NameHash(View(sections_[i])); });
-  sections_.push_back(name);
-  size_t mask = section_slots_.size() - 1;
-  size_t at = NameHash(View(name)) & mask;
-  while (section_slots_[at] != kNoRecord) at = (at + 1) & mask;
-  section_slots_[at] = static_cast<uint32_t>(sections_.size());
+void IniFile::AddSection(Span name, uint32_t hash) {
+  Reserve(section_slots_, sections_.size() + 1,
+          [this](uint32_t i) { return sections_[i].hash; });
+  sections_.push_back(SectionRecord{name, hash});
+  Insert(section_slots_, hash, sections_.size() - 1);
 }
 
-void IniFile::AddKey(uint32_t section, Span name, Span value, bool has_value) {
-  GrowIfNeeded(key_slots_, keys_.size(), [this](uint32_t i) {
-    return KeyHash(keys_[i].section, NameHash(View(keys_[i].name)));
-  });
-  keys_.push_back(KeyRecord{section, name, value, has_value});
-  size_t mask = key_slots_.size() - 1;
-  size_t at = KeyHash(section, NameHash(View(name))) & mask;
-  while (key_slots_[at] != kNoRecord) at = (at + 1) & mask;
-  key_slots_[at] = static_cast<uint32_t>(keys_.size());
+void IniFile::AddKey(uint32_t section, uint32_t hash, Span name, Span value, bool has_value) {
+  Reserve(key_slots_, keys_.size() + 1, [this](uint32_t i) { return keys_[i].hash; });
+  keys_.push_back(KeyRecord{section, hash, name, value, has_value});
+  Insert(key_slots_, hash, keys_.size() - 1);
 }
 
 std::string IniFile::Lookup(std::string_view section, std::string_view key) const {
   section = TrimArgument(section);
   key = TrimArgument(key);
-  int64_t s = FindSection(section, NameHash(section));
+  int64_t s = FindSection(section, SectionHash(section));
   if (s < 0) return std::string();
   uint32_t sid = static_cast<uint32_t>(s);
-  int64_t k = FindKey(sid, key, KeyHash(sid, NameHash(key)));
+  int64_t k = FindKey(sid, key, KeyHash(sid, key));
   if (k < 0 || !keys_[k].has_value) return std::string();
   std::string_view value = View(keys_[k].value);
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {

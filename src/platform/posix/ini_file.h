@@ -54,8 +54,13 @@ class IniFile {
     uint32_t off = 0;
     uint32_t len = 0;
   };
+  struct SectionRecord {
+    Span name;
+    uint32_t hash;  // of the name; kept so that probes and growth skip rehashing
+  };
   struct KeyRecord {
     uint32_t section;
+    uint32_t hash;  // of the section and the name
     Span name;
     Span value;
     bool has_value;
@@ -65,17 +70,17 @@ class IniFile {
   std::string_view text_view() const;
   void Parse();
   // Index of the section or key record, or -1.
-  int64_t FindSection(std::string_view name, uint64_t hash) const;
-  int64_t FindKey(uint32_t section, std::string_view name, uint64_t hash) const;
-  void AddSection(Span name);
-  void AddKey(uint32_t section, Span name, Span value, bool has_value);
+  int64_t FindSection(std::string_view name, uint32_t hash) const;
+  int64_t FindKey(uint32_t section, std::string_view name, uint32_t hash) const;
+  void AddSection(Span name, uint32_t hash);
+  void AddKey(uint32_t section, uint32_t hash, Span name, Span value, bool has_value);
 
   std::string raw_;
   std::string decoded_;  // the UTF-8 text of a UTF-16 file; empty otherwise
   bool uses_decoded_ = false;
   uint32_t text_start_ = 0;  // offset of the text in raw_ (after a UTF-8 mark)
 
-  std::vector<Span> sections_;  // first occurrence of each name only
+  std::vector<SectionRecord> sections_;  // first occurrence of each name only
   std::vector<KeyRecord> keys_;  // first occurrence per section only
   // Open-addressing hash tables of record index + 1 (0 = free slot).
   std::vector<uint32_t> section_slots_;
