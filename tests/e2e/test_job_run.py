@@ -1,0 +1,379 @@
+"""Job runs of the program under test: every job file key read back from the
+written shortcuts, the console and log lines, the exit codes, ForceDir, Quiet,
+and the failures (missing section, missing folder, unwritable shortcut file,
+over-long path, refused section count)."""
+
+import datetime
+import os
+import re
+import subprocess
+
+import lwtest
+from lwtest import BANNER, crlf_lines, path_arg
+
+# A log line: the regional date-time text of a US English system, two blanks,
+# the message. The time is left out only at exactly midnight.
+LOG_LINE = re.compile(r"^(\d{1,2})/(\d{1,2})/(\d{4})(?: (\d{1,2}):(\d{2}):(\d{2}) (AM|PM))?  (.*)$")
+
+
+def ini_text(config, sections):
+    """A job file: the CONFIG keys, then SHORTCUT1, SHORTCUT2... (None leaves a section out)."""
+    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
+    for n, keys in enumerate(sections, 1):
+        if keys is None:
+            continue
+        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
+    return "\n".join(out) + "\n"
+
+
+class JobRunTest(lwtest.TempDirTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.log = os.path.join(self.dir, "run.log")
+
+    # --- helpers ---------------------------------------------------------------
+
+    def job(self, config, sections, name="job.ini"):
+        cfg = {"KeepLog": "1", "LogFile": path_arg(self.log)}
+        cfg.update(config)
+        return self.write(name, ini_text(cfg, sections))
+
+    def run_job(self, job, env=None, cwd=None, arg=None):
+        result = lwtest.run_program([arg if arg is not None else path_arg(job)],
+                                    cwd=cwd or self.dir, env=env)
+        return crlf_lines(result.stdout), result.returncode
+
+    def log_messages(self, path=None):
+        """The messages of the log's lines; every line must carry a time stamp of now."""
+        with open(path or self.log, "rb") as f:
+            lines = crlf_lines(f.read())
+        now = datetime.datetime.now()
+        messages = []
+        for line in lines:
+            m = LOG_LINE.match(line)
+            self.assertIsNotNone(m, "bad log line: %r" % line)
+            month, day, year = int(m.group(1)), int(m.group(2)), int(m.group(3))
+            hour = 0
+            if m.group(4):
+                hour = int(m.group(4)) % 12 + (12 if m.group(7) == "PM" else 0)
+                self.assertTrue(1 <= int(m.group(4)) <= 12, line)
+            stamp = datetime.datetime(year, month, day, hour,
+                                      int(m.group(5) or 0), int(m.group(6) or 0))
+            self.assertLess(abs((now - stamp).total_seconds()), 300, line)
+            messages.append(m.group(8))
+        return messages
+
+    def link(self, rel):
+        return os.path.join(self.dir, *rel.split("/"))
+
+    def check_link(self, path, expect):
+        """Reads the link file back with every reader at hand and compares the
+        fields named in `expect` (target, arguments, working_dir, description,
+        icon_location, icon_index, show_command, hotkey)."""
+        self.assertTrue(os.path.isfile(path), path)
+        link = lwtest.read_shell_link(path)
+        own = {"target": link["target"], "arguments": link["arguments"] or "",
+               "working_dir": link["working_dir"] or "", "description": link["name"] or "",
+               "icon_location": link["icon_location"] or "", "icon_index": link["icon_index"],
+               "show_command": link["show_command"], "hotkey": link["hotkey"]}
+        for key, value in expect.items():
+            self.assertEqual(own[key], value, "%s of %s" % (key, path))
+
+        # lnkinfo: an independent reader (its show and hot key values are not
+        # trusted: this version prints 0 for both).
+        info = subprocess.run(["lnkinfo", path], capture_output=True, text=True,
+                              errors="replace")
+        self.assertEqual(info.returncode, 0, info.stdout + info.stderr)
+        fields = {}
+        for line in info.stdout.splitlines():
+            if ":" in line:
+                k, _, v = line.strip().partition(":")
+                fields.setdefault(k.strip(), v.strip())
+        for key, name in (("target", "Local path"), ("description", "Description"),
+                          ("working_dir", "Working directory"), ("arguments", "Command line arguments"),
+                          ("icon_location", "Icon location")):
+            if key in expect and expect[key]:
+                self.assertEqual(fields.get(name), expect[key].strip(), "lnkinfo %s" % name)
+        if "icon_index" in expect:
+            self.assertEqual(fields.get("Icon index"), str(expect["icon_index"]))
+
+        # Our own reader (native) or the shell's loader (Windows), when built.
+        if lwtest.IS_WINDOWS:
+            tool, args = lwtest.windows_tool("lnk_load"), [lwtest.winpath(path)]
+            names = {"target": "path", "arguments": "arguments", "working_dir": "working_directory",
+                     "description": "description", "icon_location": "icon_location",
+                     "icon_index": "icon_index", "hotkey": "hotkey"}
+        else:
+            tool, args = lwtest.native_tool("lnkdump"), [path]
+            names = {"target": "target", "arguments": "arguments", "working_dir": "working_directory",
+                     "description": "description", "icon_location": "icon_location",
+                     "icon_index": "icon_index", "show_command": "show_command", "hotkey": "hotkey"}
+        if not os.path.exists(tool):
+            return
+        out = lwtest.run_exe(tool, args)
+        self.assertEqual(out.returncode, 0, out.stdout)
+        dumped = {}
+        for line in out.stdout.decode("utf-8", "replace").splitlines():
+            k, sep, v = line.rstrip("\r").partition(": ")
+            if sep:
+                dumped.setdefault(k, v)
+        for key, value in expect.items():
+            if key not in names:
+                continue
+            want = "0x%04X" % value if key == "hotkey" else str(value)
+            self.assertEqual(dumped.get(names[key], ""), want, "%s says %s" % (tool, key))
+
+    def wine_desktop_has_demo_link(self):
+        users = os.path.join(os.environ.get("WINEPREFIX", ""), "drive_c", "users")
+        if not os.path.isdir(users):
+            return False
+        return any(os.path.exists(os.path.join(users, u, "Desktop", "New Notepad Shortcut.lnk"))
+                   for u in os.listdir(users))
+
+    # --- the tests ---------------------------------------------------------------
+
+    def test_every_key_reaches_the_shortcut(self):
+        os.makedirs(self.link("links"))
+        sections = [
+            {"TargetFile": "C:\\Windows\\notepad.exe", "Arguments": '/a "b c"',
+             "WorkingDirectory": "C:\\Temp", "ShowWindow": "2",
+             "ShortcutFile": path_arg(self.link("links/new/deeper/One.lnk")),
+             "Description": "First shortcut", "IconFile": "C:\\Windows\\system32\\shell32.dll",
+             "IconIndex": "3", "HotKey_Ctrl": "1", "HotKey_Alt": "1", "HotKey_Shift": "1",
+             "HotKey_Char": "K", "ForceDir": "1"},
+            # Lower-case hot key letter, minimised window, a quoted value.
+            {"TargetFile": "C:\\Windows\\regedit.exe", "Arguments": '"/x /y"', "ShowWindow": "1",
+             "ShortcutFile": path_arg(self.link("links/Two.lnk")), "Description": "Second",
+             "HotKey_Ctrl": "1", "HotKey_Char": "n", "IconIndex": "-2", "IconFile": "x.ico"},
+            # No hot key of its own and an unknown window state: nothing carried over.
+            {"TargetFile": "C:\\Windows\\write.exe", "ShowWindow": "9",
+             "ShortcutFile": path_arg(self.link("links/Three.lnk")), "HotKey_Alt": "1"},
+        ]
+        job = self.job({"NumberOfShortcuts": "3", "Quiet": "0", "DisableReplacements": "0"}, sections)
+        console, code = self.run_job(job)
+        paths = [s["ShortcutFile"] for s in sections]
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (i + 1, p)
+                                            for i, p in enumerate(paths)])
+        self.assertEqual(code, 0)
+
+        self.check_link(self.link("links/new/deeper/One.lnk"), {
+            "target": "C:\\Windows\\notepad.exe", "arguments": '/a "b c"', "working_dir": "C:\\Temp",
+            "description": "First shortcut", "icon_location": "C:\\Windows\\system32\\shell32.dll",
+            "icon_index": 3, "show_command": 3, "hotkey": 0x074B})
+        self.check_link(self.link("links/Two.lnk"), {
+            "target": "C:\\Windows\\regedit.exe", "arguments": "/x /y", "working_dir": "",
+            "description": "Second", "icon_location": "x.ico", "icon_index": -2,
+            "show_command": 7, "hotkey": 0x024E})
+        self.check_link(self.link("links/Three.lnk"), {
+            "target": "C:\\Windows\\write.exe", "arguments": "", "description": "",
+            "icon_index": 0, "show_command": 1, "hotkey": 0})
+
+        expected = []
+        for n, p in enumerate(paths, 1):
+            expected += ["==> Varisigns are enabled, and may be used.",
+                         "==> Trying to create Shortcut %d, file is" % n, "    " + p,
+                         "   - Created shortcut [SHORTCUT%d] defined in %s" % (n, path_arg(job))]
+        self.assertEqual(self.log_messages(), expected)
+
+        # A second run appends to the same log and replaces the shortcuts.
+        self.assertEqual(self.run_job(job)[1], 0)
+        self.assertEqual(self.log_messages(), expected + expected)
+
+    def test_failures_are_reported_and_the_run_goes_on(self):
+        os.makedirs(self.link("links/taken.lnk"))  # a folder where a shortcut should go
+        sections = [
+            {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("links/ok.lnk"))},
+            None,  # missing section
+            {"TargetFile": "C:\\Windows\\notepad.exe",
+             "ShortcutFile": path_arg(self.link("nofolder/x.lnk"))},  # folder missing, no ForceDir
+            {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("links/taken.lnk"))},
+            {"ShortcutFile": path_arg(self.link("links/notarget.lnk"))},  # TargetFile missing
+            {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("links/last.lnk"))},
+        ]
+        job = self.job({"NumberOfShortcuts": "6"}, sections)
+        console, code = self.run_job(job)
+        p = [s and s["ShortcutFile"] for s in sections]
+        self.assertEqual(console, BANNER + [
+            "Created [SHORTCUT1]: " + p[0],
+            "Error reading [SHORTCUT2]: section, TargetFile or ShortcutFile missing",
+            "Error creating [SHORTCUT3]: " + p[2],
+            "Error creating [SHORTCUT4]: " + p[3],
+            "Error reading [SHORTCUT5]: section, TargetFile or ShortcutFile missing",
+            "Created [SHORTCUT6]: " + p[5],
+        ])
+        self.assertEqual(code, 5)
+        log = self.log_messages()
+        self.assertIn("==> INI File error reading section [SHORTCUT2]", log)
+        self.assertIn("==> INI File error reading section [SHORTCUT5]", log)
+        errors = [m for m in log if m.startswith("   - Error ")]
+        self.assertEqual(len(errors), 2, log)
+        for n, line in zip((3, 4), errors):
+            self.assertRegex(line, r"^   - Error -\d+ creating shortcut in \[SHORTCUT%d\]$" % n)
+        self.assertFalse(os.path.exists(self.link("nofolder")))
+        self.assertTrue(os.path.isdir(self.link("links/taken.lnk")))
+        self.assertTrue(os.path.isfile(self.link("links/last.lnk")))
+
+    def test_over_long_shortcut_path_fails_without_a_file(self):
+        # Folders of the path exist; only the whole path is too long (over 259 characters).
+        deep = self.link("/".join(["d" * 60] * 3))
+        os.makedirs(deep)
+        name = "n" * 120 + ".lnk"
+        target = os.path.join(deep, name)
+        self.assertGreater(len(path_arg(target)), 259)
+        job = self.job({}, [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(target)}])
+        console, code = self.run_job(job)
+        self.assertEqual(console, BANNER + ["Error creating [SHORTCUT1]: " + path_arg(target)])
+        self.assertEqual(code, 5)
+        self.assertEqual(os.listdir(deep), [])
+        self.assertRegex(self.log_messages()[-1], r"^   - Error -\d+ creating shortcut in \[SHORTCUT1\]$")
+
+    def test_force_dir(self):
+        open(self.link("blocker"), "w").close()  # a file where a folder should be made
+        sections = [
+            # Relative, several levels, from the current folder.
+            {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": "Shortcuts\\Tools\\a.lnk",
+             "ForceDir": "1"},
+            # The folder exists already.
+            {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": "Shortcuts\\b.lnk", "ForceDir": "1"},
+            # Cannot be made: the write is still tried, and fails.
+            {"TargetFile": "C:\\Windows\\notepad.exe",
+             "ShortcutFile": path_arg(self.link("blocker/sub/c.lnk")), "ForceDir": "1"},
+            # A bare file name has no folder part: reported, and the write still succeeds.
+            {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": "d.lnk", "ForceDir": "1"},
+        ]
+        job = self.job({"NumberOfShortcuts": "4"}, sections)
+        console, code = self.run_job(job)
+        blocked = path_arg(self.link("blocker/sub/c.lnk"))
+        blocked_folder = blocked[:-len("c.lnk")]
+        self.assertEqual(console, BANNER + [
+            "Created [SHORTCUT1]: Shortcuts\\Tools\\a.lnk",
+            "Created [SHORTCUT2]: Shortcuts\\b.lnk",
+            "Unable to create directory path: " + blocked_folder,
+            "Error creating [SHORTCUT3]: " + blocked,
+            "Unable to create directory path: ",
+            "Created [SHORTCUT4]: d.lnk",
+        ])
+        self.assertEqual(code, 5)
+        for rel in ("Shortcuts/Tools/a.lnk", "Shortcuts/b.lnk", "d.lnk"):
+            self.check_link(self.link(rel), {"target": "C:\\Windows\\notepad.exe"})
+        log = self.log_messages()
+        self.assertIn("   - Unable to create directory path: " + blocked_folder, log)
+        self.assertIn("   - Unable to create directory path: ", log)
+
+    def test_quiet_prints_nothing_and_still_logs(self):
+        sections = [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("q.lnk"))},
+                    None]
+        job = self.job({"Quiet": "1", "NumberOfShortcuts": "2"}, sections)
+        console, code = self.run_job(job)
+        self.assertEqual(console, [])
+        self.assertEqual(code, 5)
+        self.assertTrue(os.path.isfile(self.link("q.lnk")))
+        log = self.log_messages()
+        self.assertEqual(len(log), 5)
+        self.assertEqual(log[-1], "==> INI File error reading section [SHORTCUT2]")
+
+    def test_section_count(self):
+        sections = [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("s%d.lnk" % n))}
+                    for n in (1, 2)]
+        for count in ("0", "-1", None):
+            with self.subTest(count=count):
+                config = {} if count is None else {"NumberOfShortcuts": count}
+                console, code = self.run_job(self.job(config, sections))
+                self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + sections[0]["ShortcutFile"]])
+                self.assertEqual(code, 0)
+                self.assertFalse(os.path.exists(self.link("s2.lnk")))
+        os.remove(self.log)
+        for quiet in ("0", "1"):
+            with self.subTest(count="-2", quiet=quiet):
+                message = "Error - invalid NumberOfShortcuts in INI file: -2"
+                console, code = self.run_job(self.job({"NumberOfShortcuts": "-2", "Quiet": quiet}, sections))
+                self.assertEqual(console, [] if quiet == "1" else [message])
+                self.assertEqual(code, 4)
+                self.assertEqual(self.log_messages()[-1], message)
+        self.assertEqual(len(self.log_messages()), 2)
+
+    def test_relative_job_file_is_logged_absolute(self):
+        job = self.job({}, [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": "rel.lnk"}])
+        console, code = self.run_job(job, arg="job.ini")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.log_messages()[-1],
+                         "   - Created shortcut [SHORTCUT1] defined in " + path_arg(job))
+
+    def test_replacements(self):
+        env = {"LW_E2E_WORD": "expanded", "LW_E2E_DIR": path_arg(self.dir)}
+        section = {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("t.lnk")),
+                   "Description": "%LW_E2E_WORD% #DESKTOP#", "Arguments": "%LW_E2E_WORD%"}
+        sep = "\\" if lwtest.IS_WINDOWS else "/"
+
+        # Off: texts reach the shortcut as written, and the log says so.
+        job = self.job({"DisableReplacements": "1"}, [section])
+        self.assertEqual(self.run_job(job, env=env)[1], 0)
+        self.check_link(self.link("t.lnk"), {"description": "%LW_E2E_WORD% #DESKTOP#",
+                                             "arguments": "%LW_E2E_WORD%"})
+        self.assertEqual(self.log_messages()[0], "==> Varisigns are disabled, and may not be used.")
+
+        # On: environment variables are replaced; the log's own path is expanded
+        # before the first line, even one about a section that cannot be read.
+        os.remove(self.log)
+        job = self.job({"LogFile": "%LW_E2E_DIR%" + sep + "%LW_E2E_WORD%.log", "NumberOfShortcuts": "2"},
+                       [None, section])
+        console, code = self.run_job(job, env=env)
+        self.assertEqual(code, 5)
+        self.check_link(self.link("t.lnk"), {"arguments": "expanded"})
+        self.assertTrue(lwtest.read_shell_link(self.link("t.lnk"))["name"].startswith("expanded "))
+        log = self.log_messages(os.path.join(self.dir, "expanded.log"))
+        self.assertEqual(log[0], "==> INI File error reading section [SHORTCUT1]")
+        self.assertEqual(log[1], "==> Varisigns are enabled, and may be used.")
+        self.assertEqual(len(log), 5)
+        self.assertFalse([f for f in os.listdir(self.dir) if "%" in f], os.listdir(self.dir))
+
+    def test_failed_console_output_ends_the_run(self):
+        job = self.job({}, [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("f.lnk"))}])
+        with open("/dev/full", "wb") as full:
+            result = lwtest.run_program([path_arg(job)], cwd=self.dir, stdout=full)
+        self.assertEqual(result.returncode, 1)
+        # The banner could not be written: the run ended before any section.
+        self.assertFalse(os.path.exists(self.link("f.lnk")))
+        self.assertEqual(lwtest.run_closed_stdout(lwtest.PROGRAM, [path_arg(job)], cwd=self.dir), 1)
+        self.assertFalse(os.path.exists(self.link("f.lnk")))
+
+    def test_demo_file_runs_as_a_job(self):
+        bin_dir = os.path.join(self.dir, "bin")
+        os.makedirs(bin_dir)
+        exe = lwtest.copy_program(bin_dir)
+        env = {}
+        if not lwtest.IS_WINDOWS:
+            # The desktop folder of a user whose home is the test folder.
+            env = {"HOME": self.dir, "XDG_CONFIG_HOME": os.path.join(self.dir, "config")}
+            os.makedirs(os.path.join(self.dir, "Desktop"))
+        self.assertEqual(lwtest.run_exe(exe, ["/D"], cwd=self.dir).returncode, 0)
+        demo = os.path.join(bin_dir, "LW_DEMO.INI")
+        before = lwtest.IS_WINDOWS and self.wine_desktop_has_demo_link()
+        result = lwtest.run_exe(exe, [path_arg(demo)], cwd=self.dir, env=env)
+        lines = crlf_lines(result.stdout)
+        self.assertEqual(lines[:5], BANNER)
+        self.assertEqual(len(lines), 6, lines)
+        self.assertRegex(lines[5], r"^Created \[SHORTCUT1\]: .*New Notepad Shortcut\.lnk$")
+        self.assertEqual(result.returncode, 0)
+        shown = lines[5][len("Created [SHORTCUT1]: "):]
+        self.assertNotIn("#", shown)
+        if lwtest.IS_WINDOWS:
+            # C:\ is the prefix's drive_c; the desktop may be a link into a home folder.
+            self.assertRegex(shown, r"^[Cc]:\\")
+            made = os.path.join(os.environ["WINEPREFIX"], "drive_c", *shown[3:].split("\\"))
+            if before:
+                self.skipTest("a shortcut of that name was there before the run: " + made)
+        else:
+            made = os.path.join(self.dir, "Desktop", "New Notepad Shortcut.lnk")
+            self.assertEqual(shown, os.path.join(self.dir, "Desktop") + "\\New Notepad Shortcut.lnk")
+        try:
+            self.check_link(made, {"description": "Notepad", "show_command": 1, "hotkey": 0x064E})
+        finally:
+            if lwtest.IS_WINDOWS and os.path.exists(made):
+                os.remove(made)
+        self.assertFalse(os.path.exists(os.path.join(bin_dir, "LW_LOG.TXT")))
+
+
+if __name__ == "__main__":
+    lwtest.main()
