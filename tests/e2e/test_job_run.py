@@ -374,6 +374,22 @@ class JobRunTest(lwtest.TempDirTestCase):
                 os.remove(made)
         self.assertFalse(os.path.exists(os.path.join(bin_dir, "LW_LOG.TXT")))
 
+    def test_bundled_example(self):
+        example = os.path.join(lwtest.SOURCE_DIR, "examples", "example.ini")
+        console, code = self.run_job(example)
+        links = ["Shortcuts\\Tools\\Notepad.lnk", "Shortcuts\\Tools\\Command Prompt.lnk",
+                 "Shortcuts\\Network\\Daily Report.lnk"]
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, p)
+                                            for n, p in enumerate(links, 1)])
+        self.assertEqual(code, 0)
+        for p in links:
+            self.assertTrue(os.path.isfile(self.link(p.replace("\\", "/"))), p)
+        self.check_link(self.link("Shortcuts/Tools/Command Prompt.lnk"), {
+            "target": "C:\\Windows\\System32\\cmd.exe", "arguments": "/k echo Hello from Linkwright",
+            "working_dir": "C:\\", "description": "Command prompt, maximised", "show_command": 3})
+        log = self.log_messages(os.path.join(self.dir, "linkwright.log"))
+        self.assertEqual(len(log), 12)
+
 
 if __name__ == "__main__":
     lwtest.main()
