@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,6 +30,24 @@ bool ReadAll(int fd, size_t size_hint, std::string& out) {
     if (n == 0) return true;
     out.append(chunk, static_cast<size_t>(n));
     if (out.size() >= std::numeric_limits<uint32_t>::max()) return false;
+  }
+}
+
+// The settle window for the file system that holds `fd`.
+int64_t SettleWindowOf(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return IniCache::kCoarseSettleNs;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case 0xEF53:      // ext2/3/4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+    case 0x794C7630:  // overlayfs
+    case 0x2FC12FC1:  // ZFS
+    case 0xF2F52010:  // F2FS
+      return IniCache::kLocalSettleNs;
+    default:          // FAT, exFAT, NFS, SMB, FUSE and the rest
+      return IniCache::kCoarseSettleNs;
   }
 }
 
@@ -65,6 +84,7 @@ const IniFile* IniCache::Current(const std::string& path) {
   std::string bytes;
   bool ok = fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) &&
             ReadAll(fd, static_cast<size_t>(fst.st_size), bytes);
+  int64_t settle_ns = fixed_settle_ns_ >= 0 ? fixed_settle_ns_ : SettleWindowOf(fd);
   close(fd);
   if (!ok) return nullptr;
   ++reads_;
@@ -75,12 +95,14 @@ const IniFile* IniCache::Current(const std::string& path) {
   // Unchanged bytes (a file only touched, or still fresh) keep their parse.
   if (file_ && path == path_ && bytes == file_->raw()) {
     identity_ = read_identity;
+    settle_ns_ = settle_ns;
     return file_.get();
   }
   file_.reset();  // free the old parse before building the new one
   file_ = std::make_unique<IniFile>(std::move(bytes));
   path_ = path;
   identity_ = read_identity;
+  settle_ns_ = settle_ns;
   ++parses_;
   return file_.get();
 }

@@ -15,13 +15,18 @@ namespace lw {
 // once. Not thread-safe; the tool has one thread.
 class IniCache {
  public:
-  // A file changed less than this long ago may change again without its time
-  // stamps moving (they advance in ticks of a few milliseconds, on FAT of two
-  // seconds); such a file is re-read and compared byte for byte on every
-  // lookup, and its parse reused only when nothing changed.
-  static constexpr int64_t kSettleNs = 2'100'000'000;
+  // A file changed less recently than its file system's time stamp tick may
+  // change again without its time stamps moving; such a fresh file is re-read
+  // and compared byte for byte on every lookup, and its parse reused only when
+  // nothing changed. Local Linux file systems stamp in ticks of a few
+  // milliseconds; FAT keeps two seconds, and network and user-space file
+  // systems may take the server's clock.
+  static constexpr int64_t kLocalSettleNs = 50'000'000;
+  static constexpr int64_t kCoarseSettleNs = 2'100'000'000;
 
-  explicit IniCache(int64_t settle_ns = kSettleNs) : settle_ns_(settle_ns) {}
+  // `settle_ns` fixes the window for every file; by default it follows the
+  // file system of each file.
+  explicit IniCache(int64_t settle_ns = -1) : fixed_settle_ns_(settle_ns) {}
 
   // The value of `key` in `section` of the file at `path` (a POSIX path), by
   // the rules of IniFile::Lookup. Empty when the file is missing or is not a
@@ -52,7 +57,8 @@ class IniCache {
   std::string path_;
   Identity identity_;
   std::unique_ptr<IniFile> file_;
-  int64_t settle_ns_;
+  int64_t fixed_settle_ns_;
+  int64_t settle_ns_ = kCoarseSettleNs;  // of the cached file
   int parses_ = 0;
   int reads_ = 0;
 };
