@@ -31,6 +31,56 @@ SystemFacts& Facts() { return *Sys().facts; }
 constexpr int kClipboardAttempts = 6;
 constexpr int kClipboardRetryMs = 100;
 
+// --- drives -------------------------------------------------------------
+
+// The drive types seen during one AddSystemTokens call. The 21 drive tokens
+// each scan the letters A to Z; asking the system once per letter instead of
+// once per scan gives the same answers (drives do not come and go within the
+// milliseconds of one start) and spares up to 520 drive queries, which cost
+// about a millisecond each on Windows and more under Wine. A letter whose
+// query raised an error raises again on every later scan, as it would have.
+class DriveTypeMemo {
+ public:
+  DriveTypeMemo() { Active() = this; }
+  ~DriveTypeMemo() { Active() = nullptr; }
+  DriveTypeMemo(const DriveTypeMemo&) = delete;
+  DriveTypeMemo& operator=(const DriveTypeMemo&) = delete;
+
+  // The memo in force, or nullptr outside AddSystemTokens.
+  static DriveTypeMemo*& Active() {
+    static DriveTypeMemo* active = nullptr;
+    return active;
+  }
+
+  unsigned TypeOf(char letter) {
+    Entry& e = entries_[static_cast<size_t>(letter - 'A')];
+    if (e.state == State::kUnknown) {
+      try {
+        e.type = Facts().DriveTypeOf(letter);
+        e.state = State::kKnown;
+      } catch (const std::exception&) {
+        e.state = State::kRaised;
+        throw;
+      }
+    }
+    if (e.state == State::kRaised) throw LwError("EOSError", "drive type query failed");
+    return e.type;
+  }
+
+ private:
+  enum class State { kUnknown, kKnown, kRaised };
+  struct Entry {
+    State state = State::kUnknown;
+    unsigned type = 0;
+  };
+  std::array<Entry, 26> entries_{};
+};
+
+unsigned DriveTypeOf(char letter) {
+  if (DriveTypeMemo* memo = DriveTypeMemo::Active()) return memo->TypeOf(letter);
+  return Facts().DriveTypeOf(letter);
+}
+
 // --- printers -----------------------------------------------------------
 
 // One entry of the printer list: the text the tokens show and the printer's
@@ -196,7 +246,7 @@ std::string NthDriveOfType(uint16_t type, int32_t n) {
   try {
     int32_t count = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      if (Facts().DriveTypeOf(letter) == type && ++count == n) {
+      if (DriveTypeOf(letter) == type && ++count == n) {
         return std::string(1, letter) + ":";
       }
     }
@@ -242,6 +292,7 @@ std::string DrivePart(const std::string& path) {
 }
 
 void AddSystemTokens(TokenTable& table) {
+  DriveTypeMemo drive_types;
   for (int n = 1; n <= 3; ++n) table.Add(Numbered("#CDROM", n), NthDriveOfType(kDriveCdRom, n));
   table.Add("#CLIPBOARD#", ClipboardValue());
   table.Add("#COMPUTERNAME#", ComputerNameValue());

@@ -57,6 +57,8 @@ TEST_F(SystemTokensTest, DrivesAreNumberedPerTypeInLetterOrderWithoutGaps) {
       {"#HDD2#", "E:"},   {"#HDD3#", "Z:"},    {"#HDD4#", ""},     {"#HDD8#", ""},
       {"#NETDRV1#", "F:"}, {"#NETDRV2#", "H:"}, {"#NETDRV3#", ""}, {"#NETDRV10#", ""}};
   for (const auto& [name, value] : expected) EXPECT_EQ(e[name], value) << name;
+  // One question per letter for all 21 drive tokens, not one per token.
+  EXPECT_LE(facts.calls["DriveTypeOf"], 26);
 }
 
 TEST_F(SystemTokensTest, DriveScanErrorGivesErrorOnlyToScansThatReachIt) {
@@ -68,6 +70,7 @@ TEST_F(SystemTokensTest, DriveScanErrorGivesErrorOnlyToScansThatReachIt) {
   EXPECT_EQ(e["#CDROM1#"], "D:");
   EXPECT_EQ(e["#CDROM2#"], "Error");
   EXPECT_EQ(e["#NETDRV1#"], "Error");
+  EXPECT_EQ(e["#NETDRV2#"], "Error");
 }
 
 TEST(NthDriveOfTypeTest, CountsFromOneAndNeverMatchesNumberZero) {
