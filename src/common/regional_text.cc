@@ -81,9 +81,9 @@ std::string ShortDateText(const LocalTime& t, const RegionalSettings& r) {
         }
         break;
       case 'y':
-        if (run == 1) {
-          out += Number(t.year % 100, 1);
-        } else if (run == 2) {
+        // "y" and "yy" both give two digits, as the system's own date
+        // formatting does.
+        if (run <= 2) {
           out += Number(t.year % 100, 2);
         } else {
           out += Number(t.year, 4);

@@ -98,7 +98,7 @@ TEST(RegionalTextTest, ShortDatePatternLanguage) {
       // Quoted text is literal, a "/" inside it too; '' is one quote.
       {"'Day' d/M", "-", "Day 14-12"},
       {"d'/'M", "-", "14/12"},
-      {"d 'o''clock' y", "/", "14 o'clock 2"},
+      {"d 'o''clock' y", "/", "14 o'clock 02"},
   };
   for (const auto& c : cases) {
     RegionalSettings r;
@@ -108,7 +108,7 @@ TEST(RegionalTextTest, ShortDatePatternLanguage) {
   }
   RegionalSettings r;
   r.short_date = "d/M/y yy yyyy";
-  EXPECT_EQ(ShortDateText(early, r), "7/3/5 05 2005");
+  EXPECT_EQ(ShortDateText(early, r), "7/3/05 05 2005");
   r.short_date = "dd/MM/yyyy";
   EXPECT_EQ(ShortDateText(early, r), "07/03/2005");
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/path_rules.h"
 
 namespace lw {
 namespace {
@@ -76,7 +78,8 @@ TEST_F(MakeFolderPathTest, RelativePathsAndShortNames) {
             (std::vector<std::string>{"sub", "sub\\deeper", "ab", "x", "C:\\ab", "C:\\ab\\c"}));
 }
 
-TEST_F(MakeFolderPathTest, ForwardSlashesSeparateOnThisPlatformsRules) {
+TEST_F(MakeFolderPathTest, ForwardSlashesSeparateWhereThePlatformSaysSo) {
+  if (std::strchr(FolderPartSeparators(), '/') == nullptr) GTEST_SKIP() << "\"/\" is no separator here";
   EXPECT_TRUE(MakeFolderPath("C:/p/q/"));
   ASSERT_EQ(fake.files.made_folders.size(), 2u);
   EXPECT_EQ(fake.files.made_folders[0], "C:/p");

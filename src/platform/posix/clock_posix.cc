@@ -151,7 +151,7 @@ bool TranslateDate(const std::string& format, RegionalSettings& r) {
         pattern += "yyyy";
         break;
       case 'y':
-        pattern += no_pad ? "y" : "yy";
+        pattern += "yy";
         break;
       case 'b':
       case 'h':
