@@ -227,6 +227,7 @@ class WindowsProviderTest(lwtest.TempDirTestCase, ProviderChecks):
 
     @classmethod
     def tearDownClass(cls):
+        cls.tokens = None
         if cls.root:
             env = dict(os.environ, WINEPREFIX=cls.prefix)
             subprocess.run([lwtest.HARNESS, "teardown"], env=env, stdin=subprocess.DEVNULL,
@@ -240,9 +241,14 @@ class WindowsProviderTest(lwtest.TempDirTestCase, ProviderChecks):
             self.skipTest("no Wine prefix to copy")
 
     def listing(self):
-        out = lwtest.run_program(["/L"], cwd=self.dir, env=self.env)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        return parse_listing(out.stdout)
+        # One listing serves both tests: every Wine start is slow.
+        cls = type(self)
+        if getattr(cls, "tokens", None) is None:
+            out = lwtest.run_program(["/L"], cwd=self.dir, env=self.env)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            cls.tokens = parse_listing(out.stdout)
+            cls.listing_dir = os.path.realpath(self.dir)
+        return cls.tokens
 
     def linux_path(self, windows_path):
         """A C: path of the private prefix as a Linux path."""
@@ -257,7 +263,7 @@ class WindowsProviderTest(lwtest.TempDirTestCase, ProviderChecks):
             "#HDD1#": "C:",
             "#CDROM1#": "",
             "#NETDRV1#": "",
-            "#CURRENTDIR#": lwtest.winpath(os.path.realpath(self.dir)),
+            "#CURRENTDIR#": lwtest.winpath(self.listing_dir),
             "#CURRENTDRIVE#": "Z:",
             "#EXECDIR#": lwtest.winpath(os.path.dirname(os.path.realpath(lwtest.PROGRAM))) + "\\",
             "#EXECDRIVE#": "Z:",
