@@ -182,9 +182,10 @@ uint64_t FoldedNameHash(std::string_view s) {
 
 uint32_t SectionHash(std::string_view name) { return Mix(FoldedNameHash(name)); }
 
-uint32_t KeyHash(uint32_t section, std::string_view name) {
-  return Mix(FoldedNameHash(name) + (static_cast<uint64_t>(section) + 1) * 0x9e3779b97f4a7c15ull);
-}
+uint32_t KeyHash(std::string_view name) { return Mix(FoldedNameHash(name) + 0x9e3779b97f4a7c15ull); }
+
+// The tag a key record keeps of its name's hash.
+uint16_t KeyTag(uint32_t hash) { return static_cast<uint16_t>(hash >> 16); }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -333,6 +334,23 @@ std::string_view IniFile::text_view() const {
   return std::string_view(raw_).substr(text_start_);
 }
 
+IniFile::KeyLine IniFile::SplitKeyLine(std::string_view text, size_t off) {
+  size_t end = text.find_first_of("\r\n", off);
+  if (end == std::string_view::npos) end = text.size();
+  std::string_view line = TrimBlanks(text.substr(off, end - off));
+  KeyLine k;
+  k.name = line;
+  size_t eq = line.find('=');
+  if (eq != std::string_view::npos) {
+    k.name = TrimBlanks(line.substr(0, eq));
+    k.value = TrimBlanks(line.substr(eq + 1));
+    k.has_value = true;
+  }
+  k.name = CutAtNul(k.name);
+  k.value = CutAtNul(k.value);
+  return k;
+}
+
 void IniFile::Parse() {
   const std::string_view text = text_view();
   auto span_of = [&](std::string_view piece) {
@@ -340,11 +358,29 @@ void IniFile::Parse() {
                 static_cast<uint32_t>(piece.size())};
   };
   // Every line may be a key: room for all of them up front spares the
-  // regrowing of a big file's index.
+  // regrowing of a big file's index (pages never written are never resident).
   size_t lines = std::max(std::count(text.begin(), text.end(), '\n'),
                           std::count(text.begin(), text.end(), '\r')) + 1;
-  keys_.reserve(lines);
-  Reserve(key_slots_, lines, [](uint32_t) { return 0u; });
+  key_lines_.reserve(lines);
+  key_tags_.reserve(lines);
+
+  // The names of the current section's keys, only while it is parsed, to
+  // drop a repeated name: a table of key record index + 1 and their full
+  // hashes. Sized by the largest section, emptied slot by slot.
+  std::vector<uint32_t> seen(64, kNoRecord);
+  std::vector<uint32_t> seen_hashes;
+  auto forget_section = [&](int64_t current) {
+    if (current < 0) return;
+    const SectionRecord& s = sections_[static_cast<size_t>(current)];
+    const size_t mask = seen.size() - 1;
+    for (uint32_t i = s.first_key; i < s.end_key; ++i) {
+      size_t at = seen_hashes[i - s.first_key] & mask;
+      while (seen[at] != i + 1) at = (at + 1) & mask;
+      seen[at] = kNoRecord;
+    }
+    seen_hashes.clear();
+  };
+
   // The section that keys go to: none before the first section, and none in
   // a repeated section (only the first of a name is ever searched).
   int64_t current = -1;
@@ -362,6 +398,7 @@ void IniFile::Parse() {
       if (close != std::string_view::npos) name = name.substr(0, close);
       name = CutAtNul(TrimBlanks(name));
       uint32_t hash = SectionHash(name);
+      forget_section(current);
       if (FindSection(name, hash) >= 0) {
         current = -1;
       } else {
@@ -372,21 +409,30 @@ void IniFile::Parse() {
     }
 
     if (current < 0) continue;
-    std::string_view name = line;
-    std::string_view value;
-    bool has_value = false;
-    size_t eq = line.find('=');
-    if (eq != std::string_view::npos) {
-      name = TrimBlanks(line.substr(0, eq));
-      value = TrimBlanks(line.substr(eq + 1));
-      has_value = true;
+    const size_t line_off = static_cast<size_t>(line.data() - text.data());
+    const std::string_view name = SplitKeyLine(text, line_off).name;
+    const uint32_t hash = KeyHash(name);
+    SectionRecord& s = sections_[static_cast<size_t>(current)];
+    size_t mask = seen.size() - 1;
+    bool repeated = false;
+    size_t at = hash & mask;
+    for (; seen[at] != kNoRecord; at = (at + 1) & mask) {
+      uint32_t i = seen[at] - 1;
+      if (seen_hashes[i - s.first_key] == hash &&
+          IniNamesMatch(SplitKeyLine(text, key_lines_[i]).name, name)) {
+        repeated = true;
+        break;
+      }
     }
-    name = CutAtNul(name);
-    value = CutAtNul(value);
-    uint32_t section = static_cast<uint32_t>(current);
-    uint32_t hash = KeyHash(section, name);
-    if (FindKey(section, name, hash) >= 0) continue;
-    AddKey(section, hash, span_of(name), has_value ? span_of(value) : Span{}, has_value);
+    if (repeated) continue;
+    const uint32_t index = static_cast<uint32_t>(key_lines_.size());
+    key_lines_.push_back(static_cast<uint32_t>(line_off));
+    key_tags_.push_back(KeyTag(hash));
+    seen_hashes.push_back(hash);
+    s.end_key = index + 1;
+    seen[at] = index + 1;
+    Reserve(seen, seen_hashes.size() + 1,
+            [&](uint32_t i) { return seen_hashes[i - s.first_key]; });
   }
 }
 
@@ -401,30 +447,12 @@ int64_t IniFile::FindSection(std::string_view name, uint32_t hash) const {
   return -1;
 }
 
-int64_t IniFile::FindKey(uint32_t section, std::string_view name, uint32_t hash) const {
-  if (key_slots_.empty()) return -1;
-  size_t mask = key_slots_.size() - 1;
-  for (size_t at = hash & mask; key_slots_[at] != kNoRecord; at = (at + 1) & mask) {
-    uint32_t index = key_slots_[at] - 1;
-    const KeyRecord& k = keys_[index];
-    if (k.hash == hash && k.section == section && IniNamesMatch(View(k.name), name)) {
-      return index;
-    }
-  }
-  return -1;
-}
-
 void IniFile::AddSection(Span name, uint32_t hash) {
   Reserve(section_slots_, sections_.size() + 1,
           [this](uint32_t i) { return sections_[i].hash; });
-  sections_.push_back(SectionRecord{name, hash});
+  const uint32_t first = static_cast<uint32_t>(key_lines_.size());
+  sections_.push_back(SectionRecord{name, hash, first, first});
   Insert(section_slots_, hash, sections_.size() - 1);
-}
-
-void IniFile::AddKey(uint32_t section, uint32_t hash, Span name, Span value, bool has_value) {
-  Reserve(key_slots_, keys_.size() + 1, [this](uint32_t i) { return keys_[i].hash; });
-  keys_.push_back(KeyRecord{section, hash, name, value, has_value});
-  Insert(key_slots_, hash, keys_.size() - 1);
 }
 
 std::string IniFile::Lookup(std::string_view section, std::string_view key) const {
@@ -432,14 +460,21 @@ std::string IniFile::Lookup(std::string_view section, std::string_view key) cons
   key = TrimArgument(key);
   int64_t s = FindSection(section, SectionHash(section));
   if (s < 0) return std::string();
-  uint32_t sid = static_cast<uint32_t>(s);
-  int64_t k = FindKey(sid, key, KeyHash(sid, key));
-  if (k < 0 || !keys_[k].has_value) return std::string();
-  std::string_view value = View(keys_[k].value);
-  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
-    value = value.substr(1, value.size() - 2);
+  const SectionRecord& rec = sections_[static_cast<size_t>(s)];
+  const uint16_t tag = KeyTag(KeyHash(key));
+  const std::string_view text = text_view();
+  for (uint32_t i = rec.first_key; i < rec.end_key; ++i) {
+    if (key_tags_[i] != tag) continue;
+    KeyLine k = SplitKeyLine(text, key_lines_[i]);
+    if (!IniNamesMatch(k.name, key)) continue;
+    if (!k.has_value) return std::string();
+    std::string_view value = k.value;
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::string(CutValue(value, Profile::kMaxValue));
   }
-  return std::string(CutValue(value, Profile::kMaxValue));
+  return std::string();
 }
 
 }  // namespace lw

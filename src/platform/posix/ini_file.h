@@ -46,7 +46,7 @@ class IniFile {
 
   // How many reachable sections and keys were indexed.
   size_t section_count() const { return sections_.size(); }
-  size_t key_count() const { return keys_.size(); }
+  size_t key_count() const { return key_lines_.size(); }
 
  private:
   // A piece of text_, by offset, so that moving the strings keeps it valid.
@@ -54,26 +54,29 @@ class IniFile {
     uint32_t off = 0;
     uint32_t len = 0;
   };
+  // A section's keys are the records [first_key, end_key): keys are indexed
+  // in file order, and a section's keys all follow its header.
   struct SectionRecord {
     Span name;
     uint32_t hash;  // of the name; kept so that probes and growth skip rehashing
+    uint32_t first_key;
+    uint32_t end_key;
   };
-  struct KeyRecord {
-    uint32_t section;
-    uint32_t hash;  // of the section and the name
-    Span name;
-    Span value;
-    bool has_value;
+  // What a key line holds, worked out again from the line at each lookup.
+  struct KeyLine {
+    std::string_view name;
+    std::string_view value;
+    bool has_value = false;
   };
 
   std::string_view View(Span s) const { return text_view().substr(s.off, s.len); }
   std::string_view text_view() const;
   void Parse();
-  // Index of the section or key record, or -1.
+  // Index of the section record, or -1.
   int64_t FindSection(std::string_view name, uint32_t hash) const;
-  int64_t FindKey(uint32_t section, std::string_view name, uint32_t hash) const;
   void AddSection(Span name, uint32_t hash);
-  void AddKey(uint32_t section, uint32_t hash, Span name, Span value, bool has_value);
+  // The name and value of the key line that starts at `off` in `text`.
+  static KeyLine SplitKeyLine(std::string_view text, size_t off);
 
   std::string raw_;
   std::string decoded_;  // the UTF-8 text of a UTF-16 file; empty otherwise
@@ -81,10 +84,15 @@ class IniFile {
   uint32_t text_start_ = 0;  // offset of the text in raw_ (after a UTF-8 mark)
 
   std::vector<SectionRecord> sections_;  // first occurrence of each name only
-  std::vector<KeyRecord> keys_;  // first occurrence per section only
-  // Open-addressing hash tables of record index + 1 (0 = free slot).
+  // Open-addressing hash table of section record index + 1 (0 = free slot).
   std::vector<uint32_t> section_slots_;
-  std::vector<uint32_t> key_slots_;
+  // The keys, first occurrence per section only, as the text offset of each
+  // key line and 16 bits of its name's hash. Six bytes a key keep the index
+  // of a big job file a fraction of the file's size; a lookup scans only its
+  // section's keys, which every job section is read a fixed number of times,
+  // so a job's lookups stay linear in its size.
+  std::vector<uint32_t> key_lines_;
+  std::vector<uint16_t> key_tags_;
 };
 
 }  // namespace lw
