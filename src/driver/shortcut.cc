@@ -26,17 +26,6 @@ namespace {
 
 std::string SectionNumber() { return std::to_string(JobRecord().LinkNumber); }
 
-// The class name of an error that is not one of ours.
-std::string ForeignClassName(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "EOutOfMemory";
-  const char* mangled = typeid(e).name();
-  int status = 0;
-  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = status == 0 && plain != nullptr ? plain : mangled;
-  std::free(plain);
-  return name;
-}
-
 // Writes the crash report; a console that cannot take it is given up silently.
 void ReportEscapedError(const std::string& class_name, const std::string& message,
                         uintptr_t address) {
@@ -51,6 +40,17 @@ void ReportEscapedError(const std::string& class_name, const std::string& messag
 }
 
 }  // namespace
+
+std::string ErrorClassName(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const LwError*>(&e)) return own->ClassName();
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "EOutOfMemory";
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain != nullptr ? plain : mangled;
+  std::free(plain);
+  return name;
+}
 
 tparmrec& JobRecord() {
   static tparmrec job;
@@ -92,7 +92,7 @@ int RunShortcutProgram(const std::vector<std::string>& params) {
   } catch (const LwError& e) {
     ReportEscapedError(e.ClassName(), e.what(), e.Address());
   } catch (const std::exception& e) {
-    ReportEscapedError(ForeignClassName(e), e.what(), 0);
+    ReportEscapedError(ErrorClassName(e), e.what(), 0);
   } catch (...) {
     ReportEscapedError("Exception", "Unknown error", 0);
   }

@@ -2,6 +2,7 @@
 #define LW_DRIVER_SHORTCUT_H_
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ void ExpandShortcutFields();
 // True when ForceDir is off, or the folder part of LinkFile exists after
 // MakeFolderPath; every error that MakeFolderPath raises gives false.
 bool EnsureShortcutFolder();
+
+// The class name that the crash report gives an error: our own errors' names
+// (EInOutError...), EOutOfMemory for a failed allocation, otherwise the
+// error's C++ type name (std::out_of_range...).
+std::string ErrorClassName(const std::exception& e);
 
 // The two lines of the crash report for an error of class `class_name` with
 // `message` raised at code address `address`: "Exception <class> in module

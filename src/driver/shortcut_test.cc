@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "common/errors.h"
 #include "driver/cmdline.h"
 #include "driver/screens.h"
@@ -356,6 +359,13 @@ TEST_F(ShortcutRunTest, FailedConsoleLineEndsTheRunWithExitOne) {
   // and COM was not ended.
   EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1)}));
   EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize"}));
+}
+
+TEST(CrashReportTest, NamesTheErrorClass) {
+  EXPECT_EQ(ErrorClassName(EInOutError("x")), "EInOutError");
+  EXPECT_EQ(ErrorClassName(EFolderError("x")), "EFolderError");
+  EXPECT_EQ(ErrorClassName(std::bad_alloc()), "EOutOfMemory");
+  EXPECT_EQ(ErrorClassName(std::out_of_range("x")), "std::out_of_range");
 }
 
 struct ReportCase {

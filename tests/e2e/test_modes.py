@@ -136,6 +136,12 @@ class ModesTest(lwtest.TempDirTestCase):
         for args in (["/?"], ["nope.ini"]):
             with self.subTest(stdout="closed", args=args):
                 self.assertEqual(lwtest.run_closed_stdout(self.exe, args, cwd=self.cwd), 1)
+        # A pipe whose reader is gone: a failed write, not a death by signal.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        with os.fdopen(write_end, "wb") as broken:
+            result = lwtest.run_exe(self.exe, ["/?"], cwd=self.cwd, stdout=broken)
+        self.assertEqual(result.returncode, 1)
 
 
 if __name__ == "__main__":
