@@ -294,11 +294,14 @@ class JobRunTest(lwtest.TempDirTestCase):
         self.assertEqual(len(self.log_messages()), 2)
 
     def test_relative_job_file_is_logged_absolute(self):
-        job = self.job({}, [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": "rel.lnk"}])
-        console, code = self.run_job(job, arg="job.ini")
+        # A blank in the name: the parameter must reach the program as one.
+        job = self.job({}, [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": "rel.lnk"}],
+                       name="my job.ini")
+        console, code = self.run_job(job, arg="my job.ini")
         self.assertEqual(code, 0)
         self.assertEqual(self.log_messages()[-1],
                          "   - Created shortcut [SHORTCUT1] defined in " + path_arg(job))
+        self.assertTrue(os.path.isfile(self.link("rel.lnk")))
 
     def test_replacements(self):
         env = {"LW_E2E_WORD": "expanded", "LW_E2E_DIR": path_arg(self.dir)}
