@@ -69,10 +69,17 @@ bool MakeFolderPath(const std::string& folder) {
   // A relative top level ("sub") has no parent to make: it is created in the
   // current folder.
   if (!parent.empty()) {
-    if (parent == path) return true;
+    if (parent == path) {
+      // A doubled trailing separator ("C:\A\\"): the folder is still wanted,
+      // so the next separator goes too. A name ending in ":" is a device or
+      // drive and is left alone.
+      return IsSlash(path.back()) ? MakeFolderPath(path) : true;
+    }
     if (!MakeFolderPath(parent)) return false;
   }
-  return Sys().files->MakeFolder(path);
+  // Another run of the same script may make the folder between the test
+  // above and this call; it is there, which is all that was asked.
+  return Sys().files->MakeFolder(path) || Sys().files->FolderExists(path);
 }
 
 }  // namespace lw

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,10 @@ TEST_F(MakeFolderPathTest, MissingLevelsAreMadeOutermostFirst) {
   EXPECT_TRUE(MakeFolderPath("C:\\A\\B"));
   EXPECT_TRUE(MakeFolderPath("C:\\A\\"));
   EXPECT_EQ(fake.files.made_folders.size(), 2u);
+  // A doubled trailing separator still makes the folder.
+  EXPECT_TRUE(MakeFolderPath("C:\\E\\\\"));
+  EXPECT_EQ(fake.files.made_folders.back(), "C:\\E");
+  fake.files.made_folders.pop_back();
   // Only the missing levels below an existing one.
   EXPECT_TRUE(MakeFolderPath("C:\\A\\B\\C\\D"));
   EXPECT_EQ(fake.files.made_folders,
@@ -101,6 +107,29 @@ TEST_F(MakeFolderPathTest, EmptyPathRaises) {
   } catch (const EFolderError& e) {
     EXPECT_STREQ(e.what(), "Unable to create directory");
   }
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// The real file system: every missing level is made, with either separator
+// style that the platform takes.
+TEST(MakeFolderPathOnDiskTest, MakesNestedFolders) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / "lw_make_folder_test";
+  fs::remove_all(base);
+  const std::string root = base.string();
+  EXPECT_TRUE(MakeFolderPath(root + "\\a\\bb\\c\\"));
+  EXPECT_TRUE(fs::is_directory(base / "a" / "bb" / "c"));
+  EXPECT_TRUE(MakeFolderPath(root + "\\a\\bb\\c"));
+  // A file in the way.
+  { std::ofstream(base / "f") << "x"; }
+  EXPECT_FALSE(MakeFolderPath(root + "\\f\\g\\"));
+  EXPECT_FALSE(fs::exists(base / "f" / "g"));
+  fs::remove_all(base);
 }
 
 }  // namespace
