@@ -91,19 +91,46 @@ void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper) {
   upper_ = upper;
   tokens_.clear();
   tokens_.reserve(static_cast<size_t>(table.Count()));
+  size_t lead_count[256] = {};
   for (int i = 0; i < table.Count(); ++i) {
     const std::string& entry = table.Entry(i);
     const size_t eq = entry.find('=');
     // An entry without "=" has an empty name, which occurs nowhere.
     if (eq == std::string::npos || eq == 0) continue;
     tokens_.push_back(Prepare(entry.substr(0, eq), entry.substr(eq + 1), upper));
+    ++lead_count[static_cast<uint8_t>(tokens_.back().folded_name[0])];
   }
+  for (int b = 0; b < 256; ++b) {
+    if (lead_count[b] > lead_count[lead_]) lead_ = static_cast<uint8_t>(b);
+  }
+}
+
+void TokenReplacer::NoteFollowers(const std::string& text, ByteSet& followers) const {
+  followers = ByteSet{};
+  const size_t size = text.size();
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (upper_[static_cast<uint8_t>(text[i])] != lead_) continue;
+    const uint8_t next = upper_[static_cast<uint8_t>(text[i + 1])];
+    followers[next >> 6] |= uint64_t{1} << (next & 63);
+  }
+}
+
+bool TokenReplacer::MayOccur(const Token& t, const ByteSet& followers) const {
+  if (t.folded_name.size() < 2 || static_cast<uint8_t>(t.folded_name[0]) != lead_) return true;
+  const uint8_t second = static_cast<uint8_t>(t.folded_name[1]);
+  return (followers[second >> 6] >> (second & 63)) & 1;
 }
 
 void TokenReplacer::Apply(std::string& text) const {
   std::string scratch;
+  ByteSet followers;
+  NoteFollowers(text, followers);
   for (const Token& t : tokens_) {
-    if (ReplaceInto(text, t, scratch)) text.swap(scratch);
+    if (!MayOccur(t, followers)) continue;
+    if (ReplaceInto(text, t, scratch)) {
+      text.swap(scratch);
+      NoteFollowers(text, followers);
+    }
   }
 }
 

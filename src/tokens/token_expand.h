@@ -56,8 +56,18 @@ class TokenReplacer {
   // no occurrence.
   bool ReplaceInto(const std::string& text, const Token& t, std::string& out) const;
 
+  // A quick test that lets most entries skip the text without scanning it:
+  // nearly every name starts with the same byte (the "#" of a token), so one
+  // pass over the text notes which bytes follow that lead byte, and an entry
+  // whose second byte is not among them cannot occur. The note is taken again
+  // whenever a replacement changed the text.
+  using ByteSet = std::array<uint64_t, 4>;
+  void NoteFollowers(const std::string& text, ByteSet& followers) const;
+  bool MayOccur(const Token& t, const ByteSet& followers) const;
+
   std::vector<Token> tokens_;
   UpperMap upper_{};
+  uint8_t lead_ = '#';  // the folded first byte most names share
 
   friend std::string ReplaceAllIgnoringCase(const std::string&, const std::string&,
                                             const std::string&, const UpperMap&);

@@ -122,6 +122,38 @@ TEST(ReplaceAllTest, AgreesWithAPlainScanOnRandomTexts) {
   }
 }
 
+TEST(TokenReplacerTest, AgreesWithEntryByEntryReplacementOnRandomTables) {
+  // Values that hold "#" and letters create names that were not in the text
+  // before, which the replacer's quick skip test must notice.
+  std::mt19937 rng(777);
+  const std::string alphabet = "##aAbBc";
+  auto random_text = [&](size_t min_len, size_t max_len) {
+    std::string s(min_len + rng() % (max_len - min_len + 1), ' ');
+    for (char& c : s) c = alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  const UpperMap m = AsciiMap();
+  for (int round = 0; round < 3000; ++round) {
+    TokenTable table;
+    const int entries = 1 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < entries; ++i) {
+      std::string name = random_text(1, 4);
+      if (rng() % 4 != 0) name[0] = '#';  // most names start like a token
+      table.Add(name + "=" + random_text(0, 4));
+    }
+    TokenReplacer replacer;
+    replacer.Load(table, m);
+    const std::string original = random_text(0, 20);
+    std::string expected = original;
+    for (int i = 0; i < table.Count(); ++i) {
+      expected = Reference(expected, table.NameAt(i), table.ValueAt(i), m);
+    }
+    std::string actual = original;
+    replacer.Apply(actual);
+    ASSERT_EQ(actual, expected) << "text \"" << original << "\" round " << round;
+  }
+}
+
 TEST(TokenReplacerTest, EntriesApplyInTableOrderToWhatTheEarlierOnesLeft) {
   TokenTable t;
   t.Add("#DATE#=1/5/2002");
