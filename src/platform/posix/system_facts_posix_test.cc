@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/system_facts.h"
+#include "platform/system_parts.h"
+
+namespace lw {
+namespace {
+
+// Sets an environment variable for the lifetime of the object (unset when
+// `value` is nullopt) and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class PosixFactsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lw-facts-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  void WriteUserDirs(const std::string& folder, const std::string& text) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/user-dirs.dirs") << text;
+  }
+
+  std::string home_;
+  std::unique_ptr<SystemFacts> facts_{NewSystemFacts()};
+};
+
+constexpr int kPrograms = 2, kPersonal = 5, kStartup = 7, kDesktop = 16, kRecent = 8,
+              kAppData = 26, kCache = 32;
+
+TEST_F(PosixFactsTest, XdgUserDirsAndTheirFallbacks) {
+  ScopedEnv home("HOME", home_);
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+
+  // Without user-dirs.dirs: the desktop is ~/Desktop, the documents the home.
+  EXPECT_EQ(facts_->ShellFolderPath(kDesktop), home_ + "/Desktop");
+  EXPECT_EQ(facts_->ShellFolderPath(kPersonal), home_);
+
+  WriteUserDirs(home_ + "/.config",
+                "# comment\n"
+                "XDG_DOCUMENTS_DIR=\"relative/not/allowed\"\n"
+                "  XDG_DESKTOP_DIR=\"$HOME/Bureau/\"\n"
+                "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+  EXPECT_EQ(facts_->ShellFolderPath(kDesktop), home_ + "/Bureau");
+  EXPECT_EQ(facts_->ShellFolderPath(kPersonal), "/srv/docs");
+
+  EXPECT_EQ(facts_->ShellFolderPath(kPrograms), home_ + "/.local/share/applications");
+  EXPECT_EQ(facts_->ShellFolderPath(kStartup), home_ + "/.config/autostart");
+  EXPECT_EQ(facts_->ShellFolderPath(kAppData), home_ + "/.config");
+  EXPECT_EQ(facts_->ShellFolderPath(kCache), home_ + "/.cache");
+  EXPECT_EQ(facts_->ShellFolderPath(kRecent), "");  // no counterpart
+}
+
+TEST_F(PosixFactsTest, XdgBaseVariablesWinWhenAbsolute) {
+  ScopedEnv home("HOME", home_);
+  ScopedEnv config("XDG_CONFIG_HOME", home_ + "/cfg/");
+  ScopedEnv data("XDG_DATA_HOME", "not-absolute");
+  ScopedEnv cache("XDG_CACHE_HOME", home_ + "/c");
+  WriteUserDirs(home_ + "/cfg", "XDG_DESKTOP_DIR=\"$HOME/D\"\n");
+  EXPECT_EQ(facts_->ShellFolderPath(kDesktop), home_ + "/D");  // read from XDG_CONFIG_HOME
+  EXPECT_EQ(facts_->ShellFolderPath(kStartup), home_ + "/cfg/autostart");
+  EXPECT_EQ(facts_->ShellFolderPath(kAppData), home_ + "/cfg");
+  EXPECT_EQ(facts_->ShellFolderPath(kPrograms), home_ + "/.local/share/applications");
+  EXPECT_EQ(facts_->ShellFolderPath(kCache), home_ + "/c");
+}
+
+TEST_F(PosixFactsTest, TempFolder) {
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "/tmp"}, {"", "/tmp"}, {"/var/tmp/", "/var/tmp"}, {"/x//", "/x"}, {"/", "/"}};
+  for (const auto& [value, expected] : cases) {
+    ScopedEnv tmpdir("TMPDIR", value);
+    EXPECT_EQ(facts_->TempFolder(), expected) << value.value_or("(unset)");
+  }
+}
+
+TEST_F(PosixFactsTest, NamesAndWhatLinuxDoesNotHave) {
+  NameRead name = facts_->ComputerName();
+  ASSERT_TRUE(name.ok);
+  EXPECT_LE(name.name.size(), 15u);
+  EXPECT_EQ(name.name.find('.'), std::string::npos);
+  for (char c : name.name) EXPECT_FALSE(c >= 'a' && c <= 'z') << name.name;
+  EXPECT_TRUE(facts_->UserName().has_value());
+  EXPECT_FALSE(facts_->AccountDomain("anyone").value_or("").empty());
+
+  EXPECT_EQ(facts_->DriveTypeOf('C'), kDriveNoRootDir);
+  EXPECT_EQ(facts_->ClipboardText().status, ClipboardRead::Status::kNoText);
+  EXPECT_EQ(facts_->MachineRegistryValue("Software", "X").kind, RegistryValue::Kind::kMissing);
+  EXPECT_FALSE(facts_->KeyboardState().has_value());
+  EXPECT_FALSE(facts_->DisplayMode().has_value());
+  EXPECT_FALSE(facts_->WmiPropertyValues("", "Win32_Processor", "Name").has_value());
+  EXPECT_FALSE(facts_->WmiPropertyValues("other", "Win32_BIOS", "Manufacturer").has_value());
+  EXPECT_EQ(facts_->WindowsFolder(), "");
+}
+
+}  // namespace
+}  // namespace lw
