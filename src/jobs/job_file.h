@@ -58,7 +58,13 @@ void ResetJob(TShellLink& link, tparmrec& job);
 // Reads the CONFIG section of job.JobFile; false only when NumberOfShortcuts < -1.
 bool ReadJobSettings(tparmrec& job);
 // Reads section "SHORTCUT" + job.LinkNumber; false when TargetFile or ShortcutFile is empty.
+// Every field is read whatever the result. Each section stands alone: a missing
+// or blank HotKey_Char gives no hot key (HotChar 0, HotKeyCode 0), and ShowWindow
+// 0, 1, 2 give kShowNormal, kShowMinNoActive, kShowMaximized, any other value
+// kShowNormal.
 bool ReadShortcutDefinition(TShellLink& link, tparmrec& job);
+// Modifiers (Shift 0x01, Ctrl 0x02, Alt 0x04) in the high byte, the key code of
+// HotChar in the low byte (a letter a-z gives its capital's code); 0 when HotChar is 0.
 uint16_t ComposeHotKey(tparmrec job);
 
 }  // namespace lw

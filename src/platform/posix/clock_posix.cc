@@ -221,40 +221,6 @@ std::string TimeLocaleName() {
   return std::string();
 }
 
-RegionalSettings ReadRegional() {
-  const std::string name = TimeLocaleName();
-  if (IsPlainCLocale(name)) return RegionalSettings{};
-  locale_t locale = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(0));
-  // A locale that is not installed tells nothing.
-  if (locale == static_cast<locale_t>(0)) return RegionalSettings{};
-  auto text = [locale](nl_item item) {
-    const char* value = nl_langinfo_l(item, locale);
-    return value ? std::string(value) : std::string();
-  };
-  LocaleTimeFormats f;
-  f.date_format = text(D_FMT);
-  f.time_format = text(T_FMT);
-  f.time_format_ampm = text(T_FMT_AMPM);
-  f.am = text(AM_STR);
-  f.pm = text(PM_STR);
-  static const nl_item kMonths[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
-                                      MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
-  static const nl_item kAbMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
-                                        ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-  static const nl_item kDays[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
-  static const nl_item kAbDays[7] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
-  for (int m = 0; m < 12; ++m) {
-    f.months[m] = text(kMonths[m]);
-    f.abbreviated_months[m] = text(kAbMonths[m]);
-  }
-  for (int d = 0; d < 7; ++d) {
-    f.days[d] = text(kDays[d]);
-    f.abbreviated_days[d] = text(kAbDays[d]);
-  }
-  freelocale(locale);
-  return RegionalFromLocaleFormats(f);
-}
-
 class PosixClock : public Clock {
  public:
   LocalTime Now() override {
@@ -289,7 +255,7 @@ class PosixClock : public Clock {
   // Derived on first use and kept for the process.
   const RegionalSettings& Regional() override {
     if (!regional_read_) {
-      regional_ = ReadRegional();
+      regional_ = RegionalForLocale(TimeLocaleName());
       regional_read_ = true;
     }
     return regional_;
@@ -331,6 +297,39 @@ RegionalSettings RegionalFromLocaleFormats(const LocaleTimeFormats& f) {
     if (!f.abbreviated_days[d].empty()) r.day_abbreviations[d] = f.abbreviated_days[d];
   }
   return r;
+}
+
+RegionalSettings RegionalForLocale(const std::string& name) {
+  if (IsPlainCLocale(name)) return RegionalSettings{};
+  locale_t locale = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(0));
+  // A locale that is not installed tells nothing.
+  if (locale == static_cast<locale_t>(0)) return RegionalSettings{};
+  auto text = [locale](nl_item item) {
+    const char* value = nl_langinfo_l(item, locale);
+    return value ? std::string(value) : std::string();
+  };
+  LocaleTimeFormats f;
+  f.date_format = text(D_FMT);
+  f.time_format = text(T_FMT);
+  f.time_format_ampm = text(T_FMT_AMPM);
+  f.am = text(AM_STR);
+  f.pm = text(PM_STR);
+  static const nl_item kMonths[12] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
+                                      MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
+  static const nl_item kAbMonths[12] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
+                                        ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
+  static const nl_item kDays[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
+  static const nl_item kAbDays[7] = {ABDAY_1, ABDAY_2, ABDAY_3, ABDAY_4, ABDAY_5, ABDAY_6, ABDAY_7};
+  for (int m = 0; m < 12; ++m) {
+    f.months[m] = text(kMonths[m]);
+    f.abbreviated_months[m] = text(kAbMonths[m]);
+  }
+  for (int d = 0; d < 7; ++d) {
+    f.days[d] = text(kDays[d]);
+    f.abbreviated_days[d] = text(kAbDays[d]);
+  }
+  freelocale(locale);
+  return RegionalFromLocaleFormats(f);
 }
 
 Clock* NewSystemClock() { return new PosixClock; }

@@ -92,3 +92,20 @@ TEST(IsPlainCLocaleTest, Names) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST(RegionalForLocaleTest, PlainAndMissingLocalesGiveUsEnglish) {
+  const RegionalSettings us;
+  for (const char* name : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
+    const RegionalSettings r = RegionalForLocale(name);
+    EXPECT_EQ(r.short_date, us.short_date) << name;
+    EXPECT_EQ(r.clock_24h, us.clock_24h) << name;
+    EXPECT_EQ(r.hour_leading_zero, us.hour_leading_zero) << name;
+    EXPECT_EQ(r.am, us.am) << name;
+  }
+}
+
+}  // namespace
+}  // namespace lw

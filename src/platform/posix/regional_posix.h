@@ -28,6 +28,11 @@ struct LocaleTimeFormats {
 // Empty names and designators keep the defaults.
 RegionalSettings RegionalFromLocaleFormats(const LocaleTimeFormats& formats);
 
+// The regional settings of the named locale (as LC_ALL, LC_TIME or LANG
+// name it); the US English defaults for the plain C locales and for a locale
+// that is not installed.
+RegionalSettings RegionalForLocale(const std::string& name);
+
 // True for the locale names that stand for the plain C library locale
 // (empty, "C", "POSIX", "C.UTF-8"...), whose formats are no region's own.
 bool IsPlainCLocale(const std::string& name);
