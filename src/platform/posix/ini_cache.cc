@@ -33,6 +33,26 @@ bool ReadAll(int fd, size_t size_hint, std::string& out) {
   }
 }
 
+// True when the rest of `fd` holds exactly `expected`. Compared a chunk at a
+// time, so that checking a big fresh file never holds a second copy of it.
+bool SameContent(int fd, const std::string& expected) {
+  char chunk[65536];
+  size_t at = 0;
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return at == expected.size();
+    const size_t got = static_cast<size_t>(n);
+    if (got > expected.size() - at || std::memcmp(chunk, expected.data() + at, got) != 0) {
+      return false;
+    }
+    at += got;
+  }
+}
+
 // The settle window for the file system that holds `fd`.
 int64_t SettleWindowOf(int fd) {
   struct statfs fs;
@@ -81,23 +101,28 @@ const IniFile* IniCache::Current(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat fst;
-  std::string bytes;
-  bool ok = fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) &&
-            ReadAll(fd, static_cast<size_t>(fst.st_size), bytes);
+  if (fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
   int64_t settle_ns = fixed_settle_ns_ >= 0 ? fixed_settle_ns_ : SettleWindowOf(fd);
-  close(fd);
-  if (!ok) return nullptr;
-  ++reads_;
   // Key the parse by the state of the file actually read.
   Identity read_identity{static_cast<uint64_t>(fst.st_dev), static_cast<uint64_t>(fst.st_ino),
                          static_cast<int64_t>(fst.st_size), Nanoseconds(fst.st_mtim),
                          Nanoseconds(fst.st_ctim)};
   // Unchanged bytes (a file only touched, or still fresh) keep their parse.
-  if (file_ && path == path_ && bytes == file_->raw()) {
+  if (file_ && path == path_ && SameContent(fd, file_->raw())) {
+    close(fd);
+    ++reads_;
     identity_ = read_identity;
     settle_ns_ = settle_ns;
     return file_.get();
   }
+  std::string bytes;
+  bool ok = lseek(fd, 0, SEEK_SET) == 0 && ReadAll(fd, static_cast<size_t>(fst.st_size), bytes);
+  close(fd);
+  if (!ok) return nullptr;
+  ++reads_;
   file_.reset();  // free the old parse before building the new one
   file_ = std::make_unique<IniFile>(std::move(bytes));
   path_ = path;
