@@ -170,9 +170,6 @@ std::u16string Join(const std::vector<std::u16string>& parts) {
 
 Target ClassifyTarget(std::u16string text) {
   Target t;
-  if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') {
-    text = text.substr(1, text.size() - 2);
-  }
   std::replace(text.begin(), text.end(), u'/', u'\\');
   // The long-path prefixes name the same targets.
   if (text.rfind(u"\\\\?\\UNC\\", 0) == 0) {
@@ -373,6 +370,10 @@ int32_t FileShowCommand(int32_t show_command) {
 
 std::string EncodeShellLink(const LinkProperties& props) {
   std::u16string raw_target = DecodeRecordText(props.target);
+  // A quoted target names the same file as the bare one.
+  if (raw_target.size() >= 2 && raw_target.front() == u'"' && raw_target.back() == u'"') {
+    raw_target = raw_target.substr(1, raw_target.size() - 2);
+  }
   std::u16string description = DecodeRecordText(props.description);
   std::u16string working_dir = DecodeRecordText(props.working_directory);
   std::u16string arguments = DecodeRecordText(props.arguments);

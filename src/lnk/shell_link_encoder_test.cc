@@ -253,6 +253,12 @@ TEST(ShellLinkEncoder, VariableTargetKeepsTheTextInTheEnvironmentBlock) {
   EXPECT_EQ(p.working_dir, u"%ProgramFiles%\\App");
 }
 
+TEST(ShellLinkEncoder, QuotesAroundAVariableTargetAreNotPartOfIt) {
+  ParsedShellLink p = Parse(EncodeShellLink(Target("\"%ProgramFiles%\\a.exe\"")));
+  EXPECT_EQ(p.env_target_unicode, u"%ProgramFiles%\\a.exe");
+  EXPECT_EQ(p.local_base_path, "C:\\Program Files\\a.exe");
+}
+
 TEST(ShellLinkEncoder, TargetWithAMachineDependentVariableHasOnlyTheBlock) {
   for (const char* target : {"%USERPROFILE%\\Desktop\\a.txt", "%ProgramFiles%\\%APP%\\a.exe",
                              "\\\\%SERVER%\\share\\a.exe"}) {
