@@ -204,7 +204,7 @@ bool HandleShortcutSection() {
     const std::string folder = FolderPart(job.LinkFile);
     if (!job.QuietOn) WriteConsoleLine("Unable to create directory path: " + folder);
     LogMessage(job, "   - Unable to create directory path: " + folder);
-    // The write is still attempted: the folder may have come into being anyway.
+    // The write is still attempted; when it fails too, it reports that itself.
   }
 
   const int32_t code = CreateShortcutFile(link, job.LinkFile);

@@ -41,7 +41,7 @@ Lines Join(std::initializer_list<Lines> parts) {
 const char kStamp[] = "1/5/2002 9:05:03 AM  ";
 
 // A job file C:\Jobs\job.ini in a fake platform. Token replacement is off
-// unless a test turns it on, since the unit tests have no system facts.
+// unless a test turns it on, so that most tests see the texts as written.
 class ShortcutRunTest : public ::testing::Test {
  protected:
   static constexpr const char* kJob = "C:\\Jobs\\job.ini";
@@ -308,6 +308,53 @@ TEST_F(ShortcutRunTest, DefaultLogGoesBesideTheProgram) {
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_NE(fake_.files.Content("C:\\Tools\\LW_LOG.TXT").find("Created shortcut [SHORTCUT1]"),
             std::string::npos);
+}
+
+TEST_F(ShortcutRunTest, ReplacementsReachEveryFieldAndTheLogPathBeforeTheFirstLine) {
+  fake_.environment.block = {"LOGDIR=C:\\Logs", "WORD=expanded"};
+  Config("DisableReplacements", "0");
+  Config("LogFile", "%LOGDIR%\\tokens.log");
+  Config("NumberOfShortcuts", "2");
+  // SHORTCUT1 is missing: its line is the first one logged.
+  Section(2, "TargetFile", "C:\\%WORD%\\t.exe");
+  Section(2, "WorkingDirectory", "%WORD%-dir");
+  Section(2, "Description", "%WORD%-desc");
+  Section(2, "ShortcutFile", "C:\\Links\\%WORD%.lnk");
+  Section(2, "IconFile", "%WORD%.ico");
+  Section(2, "Arguments", "%WORD%-args");
+
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_FALSE(fake_.files.Has("%LOGDIR%\\tokens.log"));
+  const std::string log = fake_.files.Content("C:\\Logs\\tokens.log");
+  EXPECT_NE(log.find("==> INI File error reading section [SHORTCUT1]"), std::string::npos) << log;
+  EXPECT_NE(log.find("==> Varisigns are enabled, and may be used."), std::string::npos) << log;
+  EXPECT_NE(log.find("    C:\\Links\\expanded.lnk"), std::string::npos) << log;
+
+  ASSERT_EQ(fake_.links.saved.size(), 1u);
+  const FakeLinkSaver::Saved& s = fake_.links.saved[0];
+  EXPECT_EQ(s.path, "C:\\Links\\expanded.lnk");
+  EXPECT_EQ(s.props.target, "C:\\expanded\\t.exe");
+  EXPECT_EQ(s.props.working_directory, "expanded-dir");
+  EXPECT_EQ(s.props.description, "expanded-desc");
+  EXPECT_EQ(s.props.icon_path, "expanded.ico");
+  EXPECT_EQ(s.props.arguments, "expanded-args");
+  // The engine's COM apartment encloses the driver's.
+  EXPECT_EQ(fake_.com.calls,
+            (Lines{"CoInitialize", "CoInitialize", "CoUninitialize", "CoUninitialize"}));
+}
+
+TEST_F(ShortcutRunTest, RefusedCountIsLoggedToTheExpandedLogPath) {
+  fake_.environment.block = {"LOGDIR=C:\\Logs"};
+  Config("DisableReplacements", "0");
+  Config("LogFile", "%LOGDIR%\\tokens.log");
+  Config("NumberOfShortcuts", "-5");
+  EXPECT_EQ(Run(), kExitBadSettings);
+  EXPECT_FALSE(fake_.files.Has("%LOGDIR%\\tokens.log"));
+  EXPECT_NE(fake_.files.Content("C:\\Logs\\tokens.log")
+                .find("Error - invalid NumberOfShortcuts in INI file: -5"),
+            std::string::npos);
+  // The engine was started and stopped again; the driver's apartment never was.
+  EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize", "CoUninitialize"}));
 }
 
 struct ModeCase {
