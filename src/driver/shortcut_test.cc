@@ -384,6 +384,21 @@ TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
   EXPECT_EQ(fake_.files.Content("C:\\Tools\\LW_DEMO.INI"), DemoJobFileText());
 }
 
+TEST_F(ShortcutRunTest, ListingRunsInsideTheEnginesLifetime) {
+  fake_.environment.block = {"LW_LISTED=yes"};
+  EXPECT_EQ(Run({"/L"}), kExitDone);
+  ASSERT_GT(fake_.console.lines.size(), kBanner.size());
+  EXPECT_EQ(Lines(fake_.console.lines.begin(), fake_.console.lines.begin() + 5), kBanner);
+  bool listed = false;
+  for (const std::string& line : fake_.console.lines) {
+    if (line.find("LW_LISTED") != std::string::npos) listed = true;
+  }
+  EXPECT_TRUE(listed);
+  // Only the engine's COM apartment: no job run happens.
+  EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize", "CoUninitialize"}));
+  EXPECT_TRUE(fake_.links.saved.empty());
+}
+
 TEST_F(ShortcutRunTest, FailedDemoWriteEndsWithTheReport) {
   fake_.files.read_only.insert("C:\\TOOLS\\LW_DEMO.INI");
   EXPECT_EQ(Run({"/d"}), kExitEscapedError);
