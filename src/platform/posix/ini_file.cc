@@ -72,6 +72,16 @@ std::string_view TrimArgument(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+// The offset of the CR or LF that ends the line at `pos`, or the text's size.
+// (A plain loop: find_first_of with a two-byte set costs a library call per
+// byte, which was most of the time of parsing and looking up a big job.)
+size_t LineEnd(std::string_view text, size_t pos) {
+  const char* p = text.data() + pos;
+  const char* end = text.data() + text.size();
+  while (p != end && *p != '\r' && *p != '\n') ++p;
+  return static_cast<size_t>(p - text.data());
+}
+
 std::string_view CutAtNul(std::string_view s) {
   size_t nul = s.find('\0');
   return nul == std::string_view::npos ? s : s.substr(0, nul);
@@ -335,8 +345,7 @@ std::string_view IniFile::text_view() const {
 }
 
 IniFile::KeyLine IniFile::SplitKeyLine(std::string_view text, size_t off) {
-  size_t end = text.find_first_of("\r\n", off);
-  if (end == std::string_view::npos) end = text.size();
+  const size_t end = LineEnd(text, off);
   std::string_view line = TrimBlanks(text.substr(off, end - off));
   KeyLine k;
   k.name = line;
@@ -386,8 +395,7 @@ void IniFile::Parse() {
   int64_t current = -1;
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    const size_t end = LineEnd(text, pos);
     std::string_view line = TrimBlanks(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line[0] == ';') continue;
