@@ -2,6 +2,7 @@
 #include "tokens/token_listing.h"
 
 #include <exception>
+#include <utility>
 
 #include "common/errors.h"
 #include "platform/console.h"
@@ -38,8 +39,13 @@ void ListEnvironment(std::vector<std::string>& list) {
   for (const std::string& text : Sys().environment->Block()) {
     const size_t eq = text.find('=');
     // No "=" at all counts as an empty name, like a hidden entry.
-    if (eq == std::string::npos || eq == 0) continue;
-    list.push_back("%" + text.substr(0, eq) + "%=" + text.substr(eq + 1, kMaxValueLength));
+    if (eq == std::string::npos) continue;
+    std::string entry = "%" + text.substr(0, eq) + "%=" + text.substr(eq + 1, kMaxValueLength);
+    // An entry that begins with "%%" has an empty name (the hidden per-drive
+    // entries "=C:=C:\x") or one that cannot be written between percent
+    // signs; neither is of use in a job file.
+    if (entry.compare(0, 2, "%%") == 0) continue;
+    list.push_back(std::move(entry));
   }
 }
 

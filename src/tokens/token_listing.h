@@ -13,8 +13,9 @@ std::string PadStr(const std::string& text, char fill, int width, int side);
 
 // Empties `list` and fills it with "%NAME%=VALUE" for every variable of the
 // process environment, in the environment's order; values are cut to 255
-// characters, and texts with an empty name (hidden entries such as
-// "=C:=C:\x", or texts without "=") are left out.
+// characters, and every entry that would begin with "%%" is left out: texts
+// with an empty name (hidden entries such as "=C:=C:\x", texts without "=")
+// and names that begin with "%".
 void ListEnvironment(std::vector<std::string>& list);
 
 }  // namespace lw

@@ -106,7 +106,7 @@ TEST_F(TokenListingTest, EmptyTableGoesStraightToTheEnvironment) {
 
 TEST_F(TokenListingTest, ListEnvironmentReplacesTheListContents) {
   std::vector<std::string> list = {"stale"};
-  fake.environment.block = {"B=2", "A=1", "=D:=D:\\"};
+  fake.environment.block = {"B=2", "A=1", "=D:=D:\\", "%ODD=3"};
   ListEnvironment(list);
   EXPECT_THAT(list, ElementsAre("%B%=2", "%A%=1"));  // the block's order, not sorted
 }
