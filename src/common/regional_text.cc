@@ -48,8 +48,9 @@ std::string ShortDateText(const LocalTime& t, const RegionalSettings& r) {
       ++i;
       continue;
     }
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != 'd' && lower != 'm' && lower != 'y' && lower != 'g') {
+    // The pictures are d, M, y and g in exactly that case; every other
+    // character, "D", "m" and "Y" included, is shown as it is.
+    if (c != 'd' && c != 'M' && c != 'y' && c != 'g') {
       out += c;
       ++i;
       continue;
@@ -57,7 +58,7 @@ std::string ShortDateText(const LocalTime& t, const RegionalSettings& r) {
     size_t run = 1;
     while (i + run < p.size() && p[i + run] == c) ++run;
     i += run;
-    switch (lower) {
+    switch (c) {
       case 'd':
         if (run == 1) {
           out += Number(t.day, 1);
@@ -69,7 +70,7 @@ std::string ShortDateText(const LocalTime& t, const RegionalSettings& r) {
           out += r.day_names[Clamp(t.day_of_week, 7)];
         }
         break;
-      case 'm':
+      case 'M':
         if (run == 1) {
           out += Number(t.month, 1);
         } else if (run == 2) {

@@ -99,6 +99,9 @@ TEST(RegionalTextTest, ShortDatePatternLanguage) {
       {"'Day' d/M", "-", "Day 14-12"},
       {"d'/'M", "-", "14/12"},
       {"d 'o''clock' y", "/", "14 o'clock 02"},
+      // The pictures are case-sensitive.
+      {"D Y m dd", "/", "D Y m 14"},
+      {"yyyyy MMMMM dddddd", "/", "2002 December Saturday"},
   };
   for (const auto& c : cases) {
     RegionalSettings r;

@@ -60,7 +60,8 @@ TEST(Win32RegionalTest, PatternLanguageMatchesTheSystems) {
   r.date_separator = "/";
   for (const char* pattern :
        {"M/d/yyyy", "dd.MM.yy", "yyyy-MM-dd", "d/M/y", "ddd, MMM d yyyy", "dddd d MMMM",
-        "'Day' d", "d 'o''clock' M", "MM'/'dd"}) {
+        "'Day' d", "d 'o''clock' M", "MM'/'dd", "D Y m dd",
+        "yyyyy MMMMM dddddd"}) {
     r.short_date = pattern;
     for (const LocalTime& t : kMoments) {
       EXPECT_EQ(ShortDateText(t, r), SystemDate(t, pattern)) << pattern;
