@@ -1,0 +1,84 @@
+// Fuzzes the command-line classification: random parameter lists against a
+// fake file system that holds a few entries. Every list gets exactly one run
+// mode, the mode agrees with the rules the program documents, and the
+// parameter array keeps its capacities.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/cmdline.h"
+#include "platform/fake/fake_platform.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "cmdline_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  lw::FakePlatform fake;
+  fake.files.AddFile("C:\\Work\\job.ini");
+  fake.files.AddFolder("C:\\Work\\jobs");
+  fake.files.AddFile("D:\\a.ini");
+
+  std::vector<std::string> params;
+  const size_t count = in.ConsumeIntegralInRange<size_t>(0, 4);
+  for (size_t i = 0; i < count && in.remaining_bytes() > 0; ++i) {
+    std::string p = in.ConsumeRandomLengthString(300);
+    if (p.empty()) p = "x";  // the process never hands over an empty parameter
+    params.push_back(p);
+  }
+
+  lw::ParseCommandLine(params);
+  Check(lw::ParameterCount() == static_cast<int>(params.size()), "parameter count");
+  for (size_t i = 0; i < params.size(); ++i) {
+    Check(lw::ParameterText(static_cast<int>(i) + 1) == params[i], "parameter not kept as typed");
+  }
+  for (const lw::TParamEntry& e : lw::ParameterArray()) {
+    Check(e.Name.size() <= lw::kSwitchNameCapacity, "switch name over capacity");
+    Check(e.Value.size() <= lw::kSwitchValueCapacity, "switch value over capacity");
+  }
+
+  const int mode = lw::ClassifyCommandLine();
+  Check(mode >= lw::kRunJob && mode <= lw::kJobNotFound, "run mode out of range");
+  if (params.size() != 1) {
+    Check(mode == lw::kInvalidCommand, "not one parameter but not refused");
+  } else {
+    const std::string& p = params[0];
+    int expect = -1;
+    if (lw::IsSwitchParameter(p)) {
+      const std::string name = Upper(lw::SwitchName(p));
+      expect = name == "?" ? lw::kShowHelp
+               : name == "L" ? lw::kListTokens
+               : name == "D" ? lw::kWriteDemo
+                             : -1;
+    }
+    if (expect >= 0) {
+      Check(mode == expect, "switch classified wrongly");
+    } else {
+      // Anything else names a job file, found or not.
+      Check(mode == lw::kRunJob || mode == lw::kJobNotFound, "a path classified as a switch");
+      Check((mode == lw::kRunJob) == fake.files.EntryExists(p), "job existence disagrees");
+    }
+  }
+  lw::ClearCommandLine();
+  Check(lw::ParameterCount() == 0 && lw::ParameterArray().empty(), "array not released");
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Fuzzes the INI reader behind the profile lookups: random file bytes and a
+// random section and key name. Besides not crashing, every answer must look
+// like a profile value, repeat itself, and a key put in front of the random
+// bytes must be found whatever follows it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix/ini_file.h"
+#include "platform/profile.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "ini_profile_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string section = in.ConsumeRandomLengthString(64);
+  const std::string key = in.ConsumeRandomLengthString(64);
+  const std::string raw = in.ConsumeRemainingBytesAsString();
+
+  const lw::IniFile file(raw);
+  const std::string value = file.Lookup(section, key);
+  Check(value.size() <= lw::Profile::kMaxValue, "value longer than a lookup returns");
+  Check(value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
+        "value holds a line end or a zero byte");
+  Check(file.Lookup(section, key) == value, "the same lookup answered twice differently");
+
+  // A file written in bytes (no byte order mark) whose first section is ours:
+  // its first key is found with its value, and the random rest cannot hide it.
+  const bool has_mark = raw.rfind("\xff\xfe", 0) == 0 || raw.rfind("\xfe\xff", 0) == 0 ||
+                        raw.rfind("\xef\xbb\xbf", 0) == 0;
+  if (!has_mark) {
+    const lw::IniFile known("[LwFuzz]\r\nProbe = \"kept value\"\r\n" + raw);
+    Check(known.Lookup("lwfuzz", "PROBE") == "kept value", "known key lost");
+    Check(known.Lookup(" LwFuzz ", "Probe") == "kept value", "blanks around names not dropped");
+  }
+  return 0;
+}

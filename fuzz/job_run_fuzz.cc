@@ -1,0 +1,85 @@
+// Fuzzes a whole job run: random bytes are the job file, written to a
+// temporary folder and read by the system's own profile reader, while the
+// rest of the platform (files, links, console, clock, facts) is faked so that
+// a random job can never write outside memory. The run must end with one of
+// the exit codes a job run has, and every link it saved must encode to a file
+// the strict reader accepts.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "driver/shortcut.h"
+#include "jobs/job_file.h"
+#include "lnk/shell_link_encoder.h"
+#include "lnk/shell_link_reader.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/profile.h"
+#include "platform/system_parts.h"
+#include "tokens/token_engine.h"
+
+namespace {
+
+void Check(bool ok, const char* what, const std::string& detail = "") {
+  if (!ok) {
+    std::fprintf(stderr, "job_run_fuzz: %s %s\n", what, detail.c_str());
+    std::abort();
+  }
+}
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/lw-jobfuzz-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    Check(made != nullptr, "no temporary folder");
+    return std::string(made);
+  }();
+  return folder;
+}
+
+// A run over this many sections is a test of patience, not of the program.
+constexpr int kMostSections = 64;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string job = Folder() + "/job.ini";
+  {
+    FILE* f = std::fopen(job.c_str(), "wb");
+    Check(f != nullptr, "cannot write the job file");
+    Check(std::fwrite(data, 1, size, f) == size, "short write");
+    std::fclose(f);
+  }
+
+  lw::FakePlatform fake;
+  std::unique_ptr<lw::Profile> profile(lw::NewSystemProfile());
+  fake.platform.profile = profile.get();
+  fake.files.current_folder = Folder();
+  fake.files.AddFolder(Folder());
+  fake.files.AddFile("job.ini");
+
+  const int32_t count = lw::ReadJobInteger(job, "Config", "NumberOfShortcuts");
+  if (count > kMostSections) return 0;
+
+  lw::TokenOptions() = lw::tParms{};
+  const int code = lw::RunShortcutProgram({"job.ini"});
+  Check(code == 0 || code == 4 || code == 5, "exit code of a job run", std::to_string(code));
+  Check(!lw::TokenEngineRunning(), "token engine left running");
+  if (code == 4) Check(count <= -2, "refused a job whose count is allowed");
+  if (code == 0) {
+    const size_t sections = count < 1 ? 1 : static_cast<size_t>(count);
+    Check(fake.links.saved.size() == sections, "a run reported whole saved too few links");
+  }
+  for (const lw::FakeLinkSaver::Saved& s : fake.links.saved) {
+    std::string error;
+    Check(lw::lnk::ParseShellLink(lw::lnk::EncodeShellLink(s.props), &error).has_value(),
+          "saved link does not encode to a valid file:", error);
+  }
+  unlink(job.c_str());
+  return 0;
+}

@@ -1,0 +1,110 @@
+// Fuzzes the shell link encoder: a random link record is encoded, the bytes
+// are parsed back by the strict reader, and every field the record sets is
+// compared with what the file carries.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "lnk/shell_link_encoder.h"
+#include "lnk/shell_link_reader.h"
+#include "lnk/text_codec.h"
+#include "platform/link_saver.h"
+
+namespace {
+
+void Check(bool ok, const char* what, const std::string& detail = "") {
+  if (!ok) {
+    std::fprintf(stderr, "link_encoder_fuzz: %s %s\n", what, detail.c_str());
+    std::abort();
+  }
+}
+
+// The text of an optional string field; a field the record leaves empty must
+// be absent from the file.
+void CheckText(const std::optional<std::u16string>& stored, const std::string& record,
+               const char* what) {
+  std::u16string expect = lw::lnk::DecodeRecordText(record);
+  if (expect.size() > 0xFFFF) {
+    size_t n = 0xFFFF;
+    if (expect[n - 1] >= 0xD800 && expect[n - 1] <= 0xDBFF) --n;
+    expect.resize(n);
+  }
+  if (expect.empty()) {
+    Check(!stored.has_value(), what, "present though empty");
+  } else {
+    Check(stored.has_value() && *stored == expect, what, "differs");
+  }
+}
+
+// "C:\dir\file" with plain parts: no quotes, dots, variables or doubled separators.
+bool IsPlainDrivePath(const std::string& t) {
+  if (t.size() < 4 || t.size() > 200 || t[1] != ':' || t[2] != '\\') return false;
+  if (!((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'))) return false;
+  char prev = '\\';
+  for (size_t i = 3; i < t.size(); ++i) {
+    char c = t[i];
+    bool part = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!part && !(c == '\\' && prev != '\\')) return false;
+    prev = c;
+  }
+  return prev != '\\';
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  lw::LinkProperties props;
+  props.show_command = in.ConsumeIntegral<int32_t>();
+  props.hotkey = in.ConsumeIntegral<uint16_t>();
+  props.icon_index = in.ConsumeIntegral<int32_t>();
+  props.description = in.ConsumeRandomLengthString(2048);
+  props.working_directory = in.ConsumeRandomLengthString(2048);
+  props.arguments = in.ConsumeRandomLengthString(2048);
+  props.icon_path = in.ConsumeRandomLengthString(2048);
+  props.target = in.ConsumeRemainingBytesAsString();
+
+  const std::string bytes = lw::lnk::EncodeShellLink(props);
+  std::string error;
+  const std::optional<lw::lnk::ParsedShellLink> link = lw::lnk::ParseShellLink(bytes, &error);
+  Check(link.has_value(), "encoded link does not parse:", error);
+
+  Check(link->show_command == static_cast<uint32_t>(lw::lnk::FileShowCommand(props.show_command)),
+        "show command");
+  Check(link->show_command == 1 || link->show_command == 3 || link->show_command == 7,
+        "show command outside the format's values");
+  Check(link->hotkey == props.hotkey, "hot key");
+  Check(link->icon_index == props.icon_index, "icon index");
+  CheckText(link->name, props.description, "description");
+  CheckText(link->working_dir, props.working_directory, "working folder");
+  CheckText(link->arguments, props.arguments, "arguments");
+  CheckText(link->icon_location, props.icon_path, "icon location");
+
+  if (props.target.empty()) {
+    Check(link->link_info_offset == 0 && link->id_list_offset == 0 && !link->relative_path,
+          "an empty target wrote a target");
+  }
+  if (IsPlainDrivePath(props.target)) {
+    Check(link->link_info_offset != 0, "drive target without LinkInfo");
+    Check(SameIgnoringAsciiCase(link->local_base_path + link->common_path_suffix, props.target),
+          "drive target path", link->local_base_path + link->common_path_suffix);
+    Check(SameIgnoringAsciiCase(lw::lnk::Utf16ToCp1252(link->id_list_path), props.target),
+          "ID list path", lw::lnk::Utf16ToCp1252(link->id_list_path));
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+// Fuzzes token expansion: random text against the full token table that the
+// real providers build from a fake platform, with a random environment. The
+// engine's precomputed replacer must give exactly what a plain replace-all
+// per table entry gives.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/fake/fake_platform.h"
+#include "tokens/token_engine.h"
+#include "tokens/token_table.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "token_expand_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+// Replace-all the slow and obvious way: compare at every position.
+std::string NaiveReplace(const std::string& text, const std::string& name, const std::string& value,
+                         const std::array<uint8_t, 256>& upper) {
+  if (name.empty()) return text;
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    bool hit = i + name.size() <= text.size();
+    for (size_t k = 0; hit && k < name.size(); ++k) {
+      hit = upper[static_cast<uint8_t>(text[i + k])] == upper[static_cast<uint8_t>(name[k])];
+    }
+    if (hit) {
+      out += value;
+      i += name.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  lw::FakePlatform fake;
+  const size_t variables = in.ConsumeIntegralInRange<size_t>(0, 8);
+  for (size_t i = 0; i < variables; ++i) {
+    fake.environment.block.push_back(in.ConsumeRandomLengthString(64) + "=" +
+                                     in.ConsumeRandomLengthString(64));
+  }
+  fake.clock.utc_ms = in.ConsumeIntegral<uint32_t>();
+  const bool dates = in.ConsumeBool();
+  const bool refresh = in.ConsumeBool();
+  const std::string text = in.ConsumeRemainingBytesAsString();
+
+  lw::TokenOptions() = lw::tParms{};
+  lw::SetTokenOptions(dates, refresh, refresh, true, true);
+  lw::StartTokenEngine();
+  const lw::TokenTable& table = lw::ActiveTokenTable();
+
+  // The expansion may first refresh the clock tokens (RefreshDate), so the
+  // table is read once it has run; the fake clock stands still.
+  const std::string got = lw::ExpandTokens(text);
+  std::string expect = text;
+  if (std::optional<std::string> env = fake.environment.ExpandVariables(text)) expect = *env;
+  const std::array<uint8_t, 256> upper = fake.environment.UpperCaseMap();
+  for (int i = 0; i < table.Count(); ++i) {
+    expect = NaiveReplace(expect, table.NameAt(i), table.ValueAt(i), upper);
+  }
+  if (got != expect) {
+    std::fprintf(stderr, "text [%s]\ngot  [%s]\nwant [%s]\n", text.c_str(), got.c_str(), expect.c_str());
+  }
+  Check(got == expect, "expansion differs from replace-all per entry");
+  lw::StopTokenEngine();
+  return 0;
+}
