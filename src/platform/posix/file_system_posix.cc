@@ -114,7 +114,13 @@ class PosixFileSystem : public FileSystem {
       close(fd);
       return err == EWOULDBLOCK ? AppendResult::kBusy : AppendResult::kFailed;
     }
+    // A line that does not fit (a full disk) is taken back whole: a torn
+    // line would run into the next writer's line. The lock keeps every other
+    // writer out, so the size before the write is still the end of our part.
+    struct stat st;
+    const bool sized = fstat(fd, &st) == 0;
     bool ok = WriteAll(fd, bytes);
+    if (!ok && sized) (void)!ftruncate(fd, st.st_size);
     // Closing releases the lock.
     if (close(fd) != 0) ok = false;
     return ok ? AppendResult::kOk : AppendResult::kFailed;

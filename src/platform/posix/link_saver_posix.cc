@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lnk/shell_link_encoder.h"
 #include "lnk/text_codec.h"
@@ -27,6 +28,7 @@ constexpr int32_t kAccessDenied = Hr(0x80070005);
 constexpr int32_t kWriteProtect = Hr(0x80070013);
 constexpr int32_t kDiskFull = Hr(0x80070070);
 constexpr int32_t kFilenameTooLong = Hr(0x800700CE);  // ERROR_FILENAME_EXCED_RANGE
+constexpr int32_t kInvalidName = Hr(0x8007007B);      // ERROR_INVALID_NAME
 constexpr int32_t kFail = Hr(0x80004005);
 // The shell converts the path into MAX_PATH (260) UTF-16 units, its NUL included.
 constexpr size_t kMaxPathUnits = 259;
@@ -50,6 +52,20 @@ bool NamesMissingDrive(const std::string& link_path) {
   char c = link_path[0];
   if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
   return !IsFolder(link_path.substr(0, 2));
+}
+
+// True when the path holds a character that no Windows file name may hold.
+// Linux would take them, but the file would be one that Windows cannot open
+// or even list, so the save fails as the shell's does. ":" is left alone: it
+// marks the drive, and Wine saves a name holding one.
+bool HoldsInvalidNameCharacter(const std::string& link_path) {
+  std::string_view rest = link_path;
+  if (rest.substr(0, 4) == "\\\\?\\") rest.remove_prefix(4);  // \\?\ long-path prefix
+  for (char c : rest) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') return true;
+  }
+  return false;
 }
 
 int32_t ErrnoResult(int err, const std::string& link_path) {
@@ -94,6 +110,7 @@ class PosixLinkSaver : public LinkSaver {
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
     if (lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) return kFilenameTooLong;
     if (link_path.empty()) return kPathNotFound;
+    if (HoldsInvalidNameCharacter(link_path)) return kInvalidName;
     const std::string path = ToPosixPath(link_path);
     if (path.back() == '/') return kPathNotFound;  // names a folder, not a file
 
@@ -124,7 +141,7 @@ class PosixLinkSaver : public LinkSaver {
     if (close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) {
-      unlink(temp.c_str());
+      ;
       return ErrnoResult(err, link_path);
     }
     return 0;

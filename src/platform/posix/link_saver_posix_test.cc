@@ -1,10 +1,12 @@
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -113,6 +115,20 @@ TEST_F(PosixLinkSaverTest, ReadOnlyFolderOrFileIsAccessDenied) {
   EXPECT_EQ(Read(file), "old");
 }
 
+// Linux would store these names, but Windows could not open the files; the
+// save fails with the shell's ERROR_INVALID_NAME and leaves nothing behind.
+TEST_F(PosixLinkSaverTest, NamesWindowsCannotHoldAreInvalidAndWriteNothing) {
+  for (const char* name : {"a?b.lnk", "a*b.lnk", "a|b.lnk", "a<b.lnk", "a>b.lnk", "a\"b.lnk",
+                           "tab\there.lnk", "bell\x07.lnk"}) {
+    EXPECT_EQ(saver_->Save(props_, dir_ + "/" + name), Hr(0x8007007B)) << name;
+  }
+  EXPECT_EQ(saver_->Save(props_, dir_ + "/bad?folder/App.lnk"), Hr(0x8007007B));
+  EXPECT_TRUE(Entries(dir_).empty());
+  // A colon is a literal character of the name, as Wine's shell saves it.
+  EXPECT_EQ(saver_->Save(props_, dir_ + "/12:30 report.lnk"), 0);
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"12:30 report.lnk"});
+}
+
 // The shell's limit is 259 UTF-16 units, whatever the 8-bit length.
 TEST_F(PosixLinkSaverTest, PathsLongerThan259UnitsFailWithoutWritingAnything) {
   std::string folder = dir_ + "/" + std::string(200 - dir_.size(), 'd');
@@ -129,6 +145,25 @@ TEST_F(PosixLinkSaverTest, PathsLongerThan259UnitsFailWithoutWritingAnything) {
   EXPECT_EQ(saver_->Save(props_, over), Hr(0x800700CE));
   EXPECT_EQ(Entries(folder).size(), 1u);
   EXPECT_EQ(Read(at_limit), lnk::EncodeShellLink(props_));
+}
+
+// A write that fails half-way (here: the file size limit) leaves the old link
+// as it was and no temporary file behind.
+TEST_F(PosixLinkSaverTest, AFailedWriteKeepsTheOldLinkAndLeavesNoTemporaryFile) {
+  std::string path = dir_ + "/App.lnk";
+  std::ofstream(path, std::ios::binary) << "old link";
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 100;  // the link is several hundred bytes
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int32_t hr = saver_->Save(props_, path);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_NE(hr, 0);
+  EXPECT_EQ(Read(path), "old link");
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"App.lnk"});
 }
 
 }  // namespace
