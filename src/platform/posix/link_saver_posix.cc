@@ -141,7 +141,7 @@ class PosixLinkSaver : public LinkSaver {
     if (close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) {
-      ;
+      unlink(temp.c_str());
       return ErrnoResult(err, link_path);
     }
     return 0;
