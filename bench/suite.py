@@ -8,7 +8,6 @@ import argparse
 import getpass
 import json
 import os
-import shutil
 import socket
 import statistics
 import subprocess
@@ -70,7 +69,8 @@ def count_files(folder):
 
 
 def clear(folder):
-    shutil.rmtree(folder, ignore_errors=True)
+    # rm is several times faster than shutil.rmtree on 100,000 files.
+    subprocess.run(["rm", "-rf", "--", folder], check=False)
 
 
 def side_by_side(runs, a, b, out):
