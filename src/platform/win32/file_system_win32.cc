@@ -54,16 +54,23 @@ class Win32FileSystem : public FileSystem {
 
   AppendResult AppendToFile(const std::string& path, const std::string& bytes) override {
     // Others may read the file while the line is written, not write it.
-    HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // Write access (not only append) so that a line the disk cannot take
+    // whole is cut off again: a torn line would run into the next one.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = GetLastError();
       return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? AppendResult::kBusy
                                                                            : AppendResult::kFailed;
     }
+    // No other writer can have the file open (no write sharing), so the end
+    // found here stays the end until the handle is closed.
+    LARGE_INTEGER end{};
+    bool ok = SetFilePointerEx(h, LARGE_INTEGER{}, &end, FILE_END) != 0;
     DWORD written = 0;
-    bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
+    ok = ok && WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+    if (!ok && written > 0 && SetFilePointerEx(h, end, nullptr, FILE_BEGIN)) SetEndOfFile(h);
     if (!CloseHandle(h)) ok = false;
     return ok ? AppendResult::kOk : AppendResult::kFailed;
   }

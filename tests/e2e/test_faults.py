@@ -1,0 +1,515 @@
+"""Job runs under faults: shortcut folders that are missing, read-only, full or
+a file; a log that another process holds locked, whose folder is missing or
+whose disk is full; job files with odd bytes, huge values, very many sections,
+other line ends and encodings; shortcut names that Windows cannot hold; a job
+file changed or removed during the run; the process killed in the middle of a
+bulk run. Each test checks the console, the log, the exit code and the disk."""
+
+import contextlib
+import fcntl
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+import lwtest
+from lwtest import BANNER, crlf_lines, path_arg
+
+# A log line: the date and time (the time is left out only at midnight), two
+# blanks, the message.
+LOG_LINE = re.compile(r"^\d{1,2}/\d{1,2}/\d{4}(?: \d{1,2}:\d{2}:\d{2} [AP]M)?  (.*)$")
+
+IS_ROOT = os.geteuid() == 0
+NOTEPAD = "C:\\Windows\\notepad.exe"
+
+
+def hresult(code):
+    """An HRESULT as the log writes it: a signed decimal."""
+    return str(code - (1 << 32))
+
+
+PATH_NOT_FOUND = hresult(0x80070003)
+ACCESS_DENIED = hresult(0x80070005)
+WRITE_PROTECT = hresult(0x80070013)
+DISK_FULL = hresult(0x80070070)
+INVALID_NAME = hresult(0x8007007B)
+TOO_LONG = hresult(0x800700CE)
+
+
+def ini_bytes(config, sections, newline="\r\n"):
+    """A job file's text: [Config] with `config`, then [Shortcut1]... from `sections`."""
+    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
+    for n, keys in enumerate(sections, 1):
+        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
+    return (newline.join(out) + newline).encode("latin-1")
+
+
+def section_log(n, link, job, result=None, folder_failed=None):
+    """The log messages of one section: created when `result` is None,
+    otherwise the error line with that code."""
+    lines = ["==> Varisigns are enabled, and may be used.",
+             "==> Trying to create Shortcut %d, file is" % n, "    " + link]
+    if folder_failed is not None:
+        lines.append("   - Unable to create directory path: " + folder_failed)
+    if result is None:
+        lines.append("   - Created shortcut [SHORTCUT%d] defined in %s" % (n, job))
+    else:
+        lines.append("   - Error %s creating shortcut in [SHORTCUT%d]" % (result, n))
+    return lines
+
+
+@contextlib.contextmanager
+def mounted_tmpfs(folder, options):
+    """A tmpfs mounted on `folder` for the block (root only)."""
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", folder], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", "-l", folder], stderr=subprocess.DEVNULL)
+
+
+def can_mount():
+    """True when this process may mount a tmpfs (root in a machine that allows it)."""
+    if not IS_ROOT:
+        return False
+    import tempfile
+    probe = tempfile.mkdtemp(prefix="lw-mount-")
+    try:
+        ok = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", probe],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if ok:
+            subprocess.run(["umount", probe])
+        return ok
+    finally:
+        os.rmdir(probe)
+
+
+CAN_MOUNT = can_mount()
+
+
+def fill_disk(folder):
+    """Fills the file system of `folder` to the last byte."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        for size in (65536, 4096, 1):
+            try:
+                while True:
+                    os.write(fd, b"\0" * size)
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
+
+
+def files_under(folder):
+    """Every file below `folder`, as paths relative to it, sorted."""
+    found = []
+    for root, _, names in os.walk(folder):
+        for name in names:
+            found.append(os.path.relpath(os.path.join(root, name), folder))
+    return sorted(found)
+
+
+class FaultTestCase(lwtest.TempDirTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.log = os.path.join(self.dir, "run.log")
+
+    def job(self, sections, config=None, name="job.ini", log=None, newline="\r\n"):
+        cfg = {"NumberOfShortcuts": str(len(sections)), "KeepLog": "1",
+               "LogFile": path_arg(log or self.log)}
+        cfg.update(config or {})
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(ini_bytes(cfg, sections, newline))
+        return path
+
+    def run_job(self, job, timeout=120):
+        result = lwtest.run_program([path_arg(job)], cwd=self.dir, timeout=timeout)
+        return crlf_lines(result.stdout), result.returncode
+
+    def log_messages(self, path=None):
+        """The log's messages; every line must be whole and stamped."""
+        path = path or self.log
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as f:
+            lines = crlf_lines(f.read())
+        messages = []
+        for line in lines:
+            m = LOG_LINE.match(line)
+            self.assertIsNotNone(m, "torn or bad log line: %r" % line)
+            messages.append(m.group(1))
+        return messages
+
+    def assert_link(self, path, description=None):
+        """The file at `path` is a whole shell link (our reader and lnkinfo agree)."""
+        self.assertTrue(os.path.isfile(path), path)
+        link = lwtest.read_shell_link(path)
+        if description is not None:
+            self.assertEqual(link["name"] or "", description, path)
+        info = subprocess.run(["lnkinfo", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.assertEqual(info.returncode, 0, info.stdout)
+        return link
+
+
+class ShortcutFolderFaultTest(FaultTestCase):
+    """A shortcut that cannot be written: reported on the console and in the
+    log with the shell's code, nothing left on disk, the next section still
+    written, exit code 5."""
+
+    def run_failing(self, link, expect_code, force_dir=False, folder_failed=None):
+        ok = os.path.join(self.dir, "ok.lnk")
+        first = {"TargetFile": NOTEPAD, "ShortcutFile": path_arg(link), "Description": "bad"}
+        if force_dir:
+            first["ForceDir"] = "1"
+        job = self.job([first, {"TargetFile": NOTEPAD, "ShortcutFile": path_arg(ok),
+                                "Description": "good"}])
+        console, code = self.run_job(job)
+        expect_console = BANNER[:]
+        if folder_failed is not None:
+            expect_console.append("Unable to create directory path: " + folder_failed)
+        expect_console += ["Error creating [SHORTCUT1]: " + path_arg(link),
+                           "Created [SHORTCUT2]: " + path_arg(ok)]
+        self.assertEqual(console, expect_console)
+        self.assertEqual(code, 5)
+        self.assertEqual(self.log_messages(),
+                         section_log(1, path_arg(link), path_arg(job), expect_code, folder_failed)
+                         + section_log(2, path_arg(ok), path_arg(job)))
+        self.assert_link(ok, "good")
+
+    def test_missing_folder_and_a_file_where_a_folder_should_be(self):
+        with open(os.path.join(self.dir, "plain"), "wb") as f:
+            f.write(b"keep")
+        for rel, force in (("missing/x.lnk", False), ("plain/x.lnk", False), ("plain/sub/x.lnk", True)):
+            with self.subTest(rel=rel, force_dir=force):
+                os.remove(self.log) if os.path.exists(self.log) else None
+                link = os.path.join(self.dir, rel)
+                failed = path_arg(os.path.dirname(link)) + ("\\" if lwtest.IS_WINDOWS else "/")
+                self.run_failing(link, PATH_NOT_FOUND, force, failed if force else None)
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "missing")))
+                with open(os.path.join(self.dir, "plain"), "rb") as f:
+                    self.assertEqual(f.read(), b"keep")
+
+    def test_read_only_folder(self):
+        ro = os.path.join(self.dir, "ro")
+        if IS_ROOT:
+            # Root writes through permission bits; a read-only file system stops it.
+            if not CAN_MOUNT:
+                self.skipTest("root without the right to mount: no folder is read-only to it")
+            self.enterContext(mounted_tmpfs(ro, "ro,size=64k"))
+            # The native build names a read-only file system as Windows names
+            # write-protected media; Wine answers access denied.
+            expect = ACCESS_DENIED if lwtest.IS_WINDOWS else WRITE_PROTECT
+        else:
+            os.makedirs(ro)
+            os.chmod(ro, 0o555)
+            self.addCleanup(os.chmod, ro, 0o755)
+            expect = ACCESS_DENIED
+        self.run_failing(os.path.join(ro, "x.lnk"), expect)
+        self.assertEqual(os.listdir(ro), [])
+
+    def test_full_disk_for_shortcuts(self):
+        if not CAN_MOUNT:
+            self.skipTest("needs root and the right to mount a small tmpfs")
+        full = self.enterContext(mounted_tmpfs(os.path.join(self.dir, "full"), "size=64k"))
+        fill_disk(full)
+        self.run_failing(os.path.join(full, "x.lnk"), DISK_FULL)
+        self.assertEqual(os.listdir(full), ["filler"])
+
+    def test_names_windows_cannot_hold_and_over_long_paths(self):
+        long_name = "n" * (270 - len(path_arg(self.dir))) + ".lnk"
+        self.assertGreater(len(path_arg(os.path.join(self.dir, long_name))), 259)
+        cases = [("a?b.lnk", INVALID_NAME), ("a*b.lnk", INVALID_NAME), ("a|b.lnk", INVALID_NAME),
+                 ("a<b.lnk", INVALID_NAME), ("a>b.lnk", INVALID_NAME), ('a"b.lnk', INVALID_NAME),
+                 (long_name, TOO_LONG)]
+        for name, expect in cases:
+            with self.subTest(name=name[:20]):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                self.run_failing(os.path.join(self.dir, name), expect)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["job.ini", "ok.lnk", "run.log"])
+
+
+class LogFaultTest(FaultTestCase):
+    """The log never stops the run: a line that waits for a lock is still
+    written whole, and a log that cannot be written loses its lines, not the
+    shortcuts."""
+
+    def sections(self, count, folder="links"):
+        os.makedirs(os.path.join(self.dir, folder), exist_ok=True)
+        return [{"TargetFile": NOTEPAD, "Description": "n%d" % n,
+                 "ShortcutFile": path_arg(os.path.join(self.dir, folder, "s%d.lnk" % n))}
+                for n in range(1, count + 1)]
+
+    def test_log_locked_by_another_process_for_a_second(self):
+        if lwtest.IS_WINDOWS:
+            self.skipTest("Wine's file locks and share modes do not see a Linux process's flock")
+        with open(self.log, "wb") as f:
+            f.write(b"")
+        sections = self.sections(3)
+        job = self.job(sections)
+        holder = subprocess.Popen(
+            [sys.executable, "-c",
+             "import fcntl,sys,time\n"
+             "f=open(sys.argv[1],'ab')\nfcntl.flock(f,fcntl.LOCK_EX)\n"
+             "print('held',flush=True)\ntime.sleep(1.0)\n", self.log],
+            stdout=subprocess.PIPE)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        started = time.monotonic()
+        console, code = self.run_job(job)
+        elapsed = time.monotonic() - started
+        holder.wait()
+        holder.stdout.close()
+        self.assertEqual(code, 0)
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
+                                            for n, s in enumerate(sections, 1)])
+        expected = []
+        for n, s in enumerate(sections, 1):
+            expected += section_log(n, s["ShortcutFile"], path_arg(job))
+        self.assertEqual(self.log_messages(), expected)
+        self.assertGreater(elapsed, 0.5, "the run did not wait for the lock")
+
+    def test_log_folder_missing(self):
+        sections = self.sections(2)
+        log = os.path.join(self.dir, "nolog", "run.log")
+        job = self.job(sections, log=log)
+        console, code = self.run_job(job)
+        self.assertEqual(code, 0)
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
+                                            for n, s in enumerate(sections, 1)])
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "nolog")))
+        for n in (1, 2):
+            self.assert_link(os.path.join(self.dir, "links", "s%d.lnk" % n), "n%d" % n)
+
+    def test_full_disk_for_the_log(self):
+        if not CAN_MOUNT:
+            self.skipTest("needs root and the right to mount a small tmpfs")
+        full = self.enterContext(mounted_tmpfs(os.path.join(self.dir, "full"), "size=64k"))
+        log = os.path.join(full, "run.log")
+        with open(log, "wb") as f:
+            f.write(b"x" * 100 + b"\r\n")  # a line of an earlier run, partly filling a block
+        fill_disk(full)
+        sections = self.sections(40)
+        job = self.job(sections, log=log)
+        console, code = self.run_job(job)
+        self.assertEqual(code, 0)
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
+                                            for n, s in enumerate(sections, 1)])
+        for n in range(1, 41):
+            self.assert_link(os.path.join(self.dir, "links", "s%d.lnk" % n), "n%d" % n)
+        # What the disk took is whole lines in order; the rest is lost, never torn.
+        with open(log, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"x" * 100 + b"\r\n"))
+        rest = data[102:]
+        messages = [LOG_LINE.match(line).group(1) for line in crlf_lines(rest)] if rest else []
+        expected = []
+        for n, s in enumerate(sections, 1):
+            expected += section_log(n, s["ShortcutFile"], path_arg(job))
+        self.assertEqual(messages, expected[:len(messages)])
+        self.assertLess(len(messages), len(expected))
+
+
+class JobFileFaultTest(FaultTestCase):
+    """Job files as people and tools really write them."""
+
+    def link_path(self, n=1):
+        return os.path.join(self.dir, "s%d.lnk" % n)
+
+    def run_one(self, raw, expect_description, expect_code=0):
+        """Runs the job file `raw` (one section writing s1.lnk) and checks the result."""
+        job = os.path.join(self.dir, "job.ini")
+        with open(job, "wb") as f:
+            f.write(raw)
+        console, code = self.run_job(job)
+        self.assertEqual(code, expect_code, console)
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + path_arg(self.link_path())])
+        link = self.assert_link(self.link_path(), expect_description)
+        self.assertEqual(link["target"], NOTEPAD)
+        self.assertEqual(self.log_messages(), section_log(1, path_arg(self.link_path()), path_arg(job)))
+        return link
+
+    def plain_job(self, description, newline="\r\n", extra=None):
+        keys = {"TargetFile": NOTEPAD, "ShortcutFile": path_arg(self.link_path())}
+        keys.update(extra or {})
+        text = ini_bytes({"NumberOfShortcuts": "1", "KeepLog": "1", "LogFile": path_arg(self.log)},
+                         [keys], newline)
+        return text + b"Description=" + description + newline.encode()
+
+    def test_odd_bytes_in_values(self):
+        cases = [
+            # A zero byte ends the value, as it ends the text the system hands back.
+            (b"before\0after", "before"),
+            # Bytes that are no UTF-8 are taken as Windows-1252.
+            (b"caf\xe9 \xff\xfe\xc3(", "caf\xe9 \xff\xfe\xc3("),
+            # Well-formed UTF-8: the native build takes it as such; the Windows
+            # build hands the bytes to the shell in the ANSI code page.
+            (b"na\xc3\xafve UTF-8", "na\u00c3\u00afve UTF-8" if lwtest.IS_WINDOWS else "na\u00efve UTF-8"),
+        ]
+        for raw, expect in cases:
+            with self.subTest(raw=raw):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                self.run_one(self.plain_job(raw), expect)
+
+    def test_ten_megabyte_value_is_cut_to_2047_bytes(self):
+        value = b"".join(b"%09d," % k for k in range(1024 * 1024))
+        started = time.monotonic()
+        self.run_one(self.plain_job(value), value[:2047].decode())
+        self.assertLess(time.monotonic() - started, 60)
+
+    def test_line_ends_and_encodings(self):
+        cases = [
+            ("CR only", self.plain_job(b"cr only", newline="\r"), "cr only"),
+            ("LF only", self.plain_job(b"lf only", newline="\n"), "lf only"),
+            ("UTF-8 mark", b"\xef\xbb\xbf" + self.plain_job("marked \u00e9".encode()), "marked \u00e9"),
+            ("UTF-16 LE mark", b"\xff\xfe" + self.plain_job(b"wide").decode("latin-1").encode("utf-16-le"),
+             "wide"),
+            ("UTF-16 LE non-ASCII", b"\xff\xfe" + self.plain_job("\u00e9t\u00e9".encode("utf-8"))
+             .decode("utf-8").encode("utf-16-le"), "\u00e9t\u00e9"),
+        ]
+        for name, raw, expect in cases:
+            with self.subTest(name):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                self.run_one(raw, expect)
+
+    def test_a_hundred_thousand_sections(self):
+        # Three sections are asked for; the file holds 100,000 (about 6 MB).
+        parts = [ini_bytes({"NumberOfShortcuts": "3", "KeepLog": "1", "LogFile": path_arg(self.log),
+                            "Quiet": "1"}, [])]
+        for n in range(1, 100001):
+            parts.append(b"[Shortcut%d]\r\nTargetFile=%s\r\nShortcutFile=%s\r\nDescription=d%d\r\n"
+                         % (n, NOTEPAD.encode(), path_arg(self.link_path(n)).encode(), n))
+        job = os.path.join(self.dir, "job.ini")
+        with open(job, "wb") as f:
+            f.write(b"".join(parts))
+        started = time.monotonic()
+        console, code = self.run_job(job, timeout=300)
+        self.assertLess(time.monotonic() - started, 120)
+        self.assertEqual((console, code), ([], 0))
+        self.assertEqual(sorted(f for f in os.listdir(self.dir) if f.endswith(".lnk")),
+                         ["s1.lnk", "s2.lnk", "s3.lnk"])
+        for n in (1, 2, 3):
+            self.assert_link(self.link_path(n), "d%d" % n)
+        expected = []
+        for n in (1, 2, 3):
+            expected += section_log(n, path_arg(self.link_path(n)), path_arg(job))
+        self.assertEqual(self.log_messages(), expected)
+
+
+class JobChangedDuringRunTest(FaultTestCase):
+    """Every lookup sees the job file as it is at that moment. The run is held
+    at its first log line by a lock on the log (after section 1 was read), the
+    job file is replaced or removed, and the lock is let go."""
+
+    def run_with_change(self, change):
+        if lwtest.IS_WINDOWS:
+            self.skipTest("holding the run needs a log lock that the program sees (flock)")
+        os.makedirs(os.path.join(self.dir, "links"))
+        sections = [{"TargetFile": NOTEPAD, "Description": "old",
+                     "ShortcutFile": path_arg(os.path.join(self.dir, "links", "s%d.lnk" % n))}
+                    for n in range(1, 4)]
+        job = self.job(sections)
+        with open(self.log, "ab") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            proc = subprocess.Popen([lwtest.PROGRAM, job], cwd=self.dir, stdout=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL)
+            # The banner comes just before section 1 is read; its first log
+            # line then waits for the lock (for up to two seconds).
+            for _ in BANNER:
+                proc.stdout.readline()
+            time.sleep(0.8)
+            change(job, sections)
+            time.sleep(0.2)
+            fcntl.flock(lock, fcntl.LOCK_UN)
+        out, _ = proc.communicate(timeout=60)
+        console = crlf_lines(out)
+        return job, sections, console, proc.returncode
+
+    def test_changed_job_file(self):
+        def change(job, sections):
+            for s in sections:
+                s["Description"] = "new"
+            text = ini_bytes({"NumberOfShortcuts": "3", "KeepLog": "1", "LogFile": self.log}, sections)
+            with open(job + ".tmp", "wb") as f:
+                f.write(text)
+            os.replace(job + ".tmp", job)
+
+        job, sections, console, code = self.run_with_change(change)
+        self.assertEqual(code, 0)
+        self.assertEqual(console, ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
+                                   for n, s in enumerate(sections, 1)])
+        self.assertEqual([lwtest.read_shell_link(s["ShortcutFile"])["name"] for s in sections],
+                         ["old", "new", "new"])
+        expected = []
+        for n, s in enumerate(sections, 1):
+            expected += section_log(n, s["ShortcutFile"], job)
+        self.assertEqual(self.log_messages(), expected)
+
+    def test_removed_job_file(self):
+        job, sections, console, code = self.run_with_change(lambda job, _: os.remove(job))
+        self.assertEqual(code, 5)
+        self.assertEqual(console, ["Created [SHORTCUT1]: " + sections[0]["ShortcutFile"],
+                                   "Error reading [SHORTCUT2]: section, TargetFile or ShortcutFile missing",
+                                   "Error reading [SHORTCUT3]: section, TargetFile or ShortcutFile missing"])
+        self.assertEqual(files_under(os.path.join(self.dir, "links")), ["s1.lnk"])
+        self.assertEqual(self.log_messages(), section_log(1, sections[0]["ShortcutFile"], job) + [
+            "==> INI File error reading section [SHORTCUT2]",
+            "==> INI File error reading section [SHORTCUT3]"])
+
+
+class KilledRunTest(FaultTestCase):
+    """A bulk run killed at any moment leaves only whole shortcut files."""
+
+    def test_kill_in_the_middle_of_a_bulk_run(self):
+        if lwtest.IS_WINDOWS:
+            self.skipTest("the shell's link object writes in place under Wine; whole files are the native writer's promise")
+        count = 3000
+        folder = os.path.join(self.dir, "links")
+        os.makedirs(folder)
+        sections = [{"TargetFile": "C:\\Apps\\app%d\\run.exe" % n, "Arguments": "/n %d" % n + " x" * 200,
+                     "Description": "d%d" % n,
+                     "ShortcutFile": os.path.join(folder, "s%d.lnk" % (n % 50))}
+                    for n in range(1, count + 1)]
+        job = self.job(sections, {"Quiet": "1"})
+        lnkdump = lwtest.native_tool("lnkdump")
+        for delay in (0.15, 0.3, 0.6):
+            with self.subTest(delay=delay):
+                proc = subprocess.Popen([lwtest.PROGRAM, job], cwd=self.dir,
+                                        stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                deadline = time.monotonic() + 30
+                while not os.listdir(folder) and time.monotonic() < deadline:
+                    time.sleep(0.005)
+                time.sleep(delay)
+                proc.send_signal(signal.SIGKILL)
+                proc.wait()
+                links = [n for n in os.listdir(folder) if n.endswith(".lnk")]
+                self.assertTrue(links)
+                for name in links:
+                    path = os.path.join(folder, name)
+                    link = lwtest.read_shell_link(path)
+                    self.assertRegex(link["name"], r"^d\d+$")
+                    if os.path.exists(lnkdump):
+                        out = subprocess.run([lnkdump, path], stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.PIPE)
+                        self.assertEqual(out.returncode, 0, out.stderr)
+                # Only the temporary file of the write that was cut short may be left.
+                others = [n for n in os.listdir(folder) if not n.endswith(".lnk")]
+                self.assertLessEqual(len(others), 1, others)
+                for n in others:
+                    self.assertRegex(n, r"^\.lw\d+-\d+\.tmp$")
+                    os.remove(os.path.join(folder, n))
+                # Every log line written before the kill is whole.
+                self.log_messages()
+
+
+if __name__ == "__main__":
+    lwtest.main()
