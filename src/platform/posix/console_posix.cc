@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/posix/write_all.h"
 #include "platform/system_parts.h"
 
 namespace lw {
@@ -19,19 +20,7 @@ class PosixConsole : public Console {
   }
 
   bool WriteLine(const std::string& text) override {
-    std::string line = text + "\r\n";
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-      ssize_t n = write(STDOUT_FILENO, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(STDOUT_FILENO, text + "\r\n");
   }
 };
 

@@ -13,25 +13,11 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/write_all.h"
 #include "platform/system_parts.h"
 
 namespace lw {
 namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Joins `path` to the current folder and resolves "." and ".." by text, as
 // GetFullPathName does (no look at the disk, links not followed).

@@ -15,6 +15,7 @@
 #include "lnk/text_codec.h"
 #include "platform/link_saver.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/write_all.h"
 #include "platform/system_parts.h"
 
 namespace lw {
@@ -90,19 +91,6 @@ int32_t ErrnoResult(int err, const std::string& link_path) {
     default:
       return kFail;
   }
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 class PosixLinkSaver : public LinkSaver {
