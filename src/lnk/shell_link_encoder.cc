@@ -211,8 +211,10 @@ Target ClassifyTarget(std::u16string text) {
   return t;
 }
 
-// One file-entry shell item with its version-3 BEEF0004 extension.
-void WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) {
+// One file-entry shell item with its version-3 BEEF0004 extension. False
+// when the item would not fit its 16-bit size (a name of tens of thousands
+// of characters); the caller then leaves the ID list out.
+bool WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) {
   size_t start = w.Size();
   w.U16(0);  // size, patched below
   w.U8(folder ? kItemFolder : kItemFile);
@@ -234,8 +236,10 @@ void WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) 
   w.U16(0);     // no localized name
   w.WString(name);
   w.U16(static_cast<uint16_t>(ext - start));  // where the extension starts
+  if (w.Size() - start > 0xFFFF) return false;
   w.PatchU16(ext, static_cast<uint16_t>(w.Size() - ext));
   w.PatchU16(start, static_cast<uint16_t>(w.Size() - start));
+  return true;
 }
 
 // The ID list items (without IDListSize); empty when they do not fit the
@@ -254,8 +258,7 @@ std::string IdListItems(const Target& t) {
   w.Zeros(kVolumeItemSize - 6);
   for (size_t k = 0; k < t.parts.size(); ++k) {
     bool last = k + 1 == t.parts.size();
-    if (t.parts[k].size() > 0x7000) return std::string();
-    WriteFileEntryItem(w, t.parts[k], !last || t.folder);
+    if (!WriteFileEntryItem(w, t.parts[k], !last || t.folder)) return std::string();
   }
   w.U16(0);  // TerminalID
   if (w.Size() > 0xFFFF) return std::string();

@@ -79,6 +79,22 @@ TEST(ShellLinkEncoder, ShowCommandKeepsTheFormatsValuesAndMapsMinimizedTo7) {
   }
 }
 
+// Folder names far beyond any file system's limit cannot fit the 16-bit
+// sizes of a shell item or of the whole list: the ID list is left out, and
+// LinkInfo still carries the path.
+TEST(ShellLinkEncoder, NamesTooLongForTheIdListLeaveItOut) {
+  const std::string one_huge = "C:\\" + std::string(22000, 'a') + "\\app.exe";
+  const std::string two_large =
+      "C:\\" + std::string(11000, 'a') + "\\" + std::string(11000, 'b') + "\\app.exe";
+  for (const std::string& target : {one_huge, two_large}) {
+    LinkProperties p;
+    p.target = target;
+    ParsedShellLink link = Parse(EncodeShellLink(p));
+    EXPECT_EQ(link.link_flags & kHasLinkTargetIdList, 0u) << target.size();
+    EXPECT_EQ(link.local_base_path, target) << target.size();
+  }
+}
+
 TEST(ShellLinkEncoder, DriveTargetIdListItemsAndSizes) {
   std::string b = EncodeShellLink(FullDriveLink());
   ParsedShellLink p = Parse(b);
