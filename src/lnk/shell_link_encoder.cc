@@ -372,7 +372,10 @@ int32_t FileShowCommand(int32_t show_command) {
 }
 
 std::string EncodeShellLink(const LinkProperties& props) {
-  std::u16string raw_target = DecodeRecordText(props.target);
+  // The target is a path, which ends at its first zero character as it does
+  // for the shell's SetPath; a zero inside a shell item's name would make
+  // the item unreadable.
+  std::u16string raw_target = DecodeRecordText(props.target.substr(0, props.target.find('\0')));
   // A quoted target names the same file as the bare one.
   if (raw_target.size() >= 2 && raw_target.front() == u'"' && raw_target.back() == u'"') {
     raw_target = raw_target.substr(1, raw_target.size() - 2);

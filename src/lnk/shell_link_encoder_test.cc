@@ -95,6 +95,16 @@ TEST(ShellLinkEncoder, NamesTooLongForTheIdListLeaveItOut) {
   }
 }
 
+// A zero character ends the target path, as it does for the shell's SetPath.
+TEST(ShellLinkEncoder, TargetEndsAtItsFirstZeroCharacter) {
+  LinkProperties p;
+  static const char kTarget[] = "C:\\Tools\\app.exe\0\0junk\\more";
+  p.target = std::string(kTarget, sizeof kTarget - 1);
+  ParsedShellLink link = Parse(EncodeShellLink(p));
+  EXPECT_EQ(link.local_base_path, "C:\\Tools\\app.exe");
+  EXPECT_EQ(link.id_list_path, u"C:\\Tools\\app.exe");
+}
+
 TEST(ShellLinkEncoder, DriveTargetIdListItemsAndSizes) {
   std::string b = EncodeShellLink(FullDriveLink());
   ParsedShellLink p = Parse(b);
