@@ -1,7 +1,7 @@
 // Fuzzes the command-line classification: random parameter lists against a
 // fake file system that holds a few entries. Every list gets exactly one run
 // mode, the mode agrees with the rules the program documents, and the
-// parameter array keeps its capacities.
+// parsed entries keep their capacities.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -46,17 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params.push_back(p);
   }
 
-  lw::ParseCommandLine(params);
-  Check(lw::ParameterCount() == static_cast<int>(params.size()), "parameter count");
+  const lw::CommandLine cl = lw::ParseCommandLine(params, fake.files.program_path);
+  Check(cl.Count() == static_cast<int>(params.size()), "parameter count");
   for (size_t i = 0; i < params.size(); ++i) {
-    Check(lw::ParameterText(static_cast<int>(i) + 1) == params[i], "parameter not kept as typed");
+    Check(cl.Text(static_cast<int>(i) + 1) == params[i], "parameter not kept as typed");
   }
-  for (const lw::TParamEntry& e : lw::ParameterArray()) {
+  Check(cl.entries.empty() == params.empty(), "entries without parameters");
+  for (const lw::TParamEntry& e : cl.entries) {
     Check(e.Name.size() <= lw::kSwitchNameCapacity, "switch name over capacity");
     Check(e.Value.size() <= lw::kSwitchValueCapacity, "switch value over capacity");
   }
 
-  const int mode = lw::ClassifyCommandLine();
+  const int mode = lw::ClassifyCommandLine(cl, fake.files);
   Check(mode >= lw::kRunJob && mode <= lw::kJobNotFound, "run mode out of range");
   if (params.size() != 1) {
     Check(mode == lw::kInvalidCommand, "not one parameter but not refused");
@@ -78,7 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check((mode == lw::kRunJob) == fake.files.EntryExists(p), "job existence disagrees");
     }
   }
-  lw::ClearCommandLine();
-  Check(lw::ParameterCount() == 0 && lw::ParameterArray().empty(), "array not released");
   return 0;
 }

@@ -66,7 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t count = lw::ReadJobInteger(job, "Config", "NumberOfShortcuts");
   if (count > kMostSections) return 0;
 
-  lw::TokenOptions() = lw::tParms{};
   const int code = lw::RunShortcutProgram({"job.ini"});
   Check(code == 0 || code == 4 || code == 5, "exit code of a job run", std::to_string(code));
   Check(!lw::TokenEngineRunning(), "token engine left running");

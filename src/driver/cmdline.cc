@@ -2,13 +2,9 @@
 
 #include "common/paths.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
 
 namespace lw {
 namespace {
-
-TPArray g_params;                  // the parsed entries
-std::vector<std::string> g_typed;  // the parameters exactly as typed
 
 bool IsPrefix(char c) { return c == '/' || c == '-'; }
 
@@ -26,7 +22,10 @@ std::string Cut(const std::string& s, size_t capacity) {
 
 }  // namespace
 
-const TPArray& ParameterArray() { return g_params; }
+std::string CommandLine::Text(int i) const {
+  if (i < 1 || i > Count()) return std::string();
+  return typed[static_cast<size_t>(i - 1)];
+}
 
 std::string StripSwitchPrefix(const std::string& t) {
   if (!t.empty() && IsPrefix(t[0])) return t.substr(1);
@@ -50,34 +49,28 @@ std::string SwitchValue(const std::string& p) {
   return k > 0 ? p.substr(k) : std::string();
 }
 
-void ParseCommandLine(const std::vector<std::string>& params) {
-  g_params.clear();
-  g_typed = params;
-  if (params.empty()) return;
-  g_params.resize(params.size() + 1);
-  const std::string program = Sys().files->ProgramPath();
-  g_params[0].Name = Cut(FileNamePart(program), kSwitchNameCapacity);
-  g_params[0].Value = Cut(FolderPart(program), kSwitchValueCapacity);
+CommandLine ParseCommandLine(const std::vector<std::string>& params,
+                             const std::string& program_path) {
+  CommandLine result;
+  result.typed = params;
+  if (params.empty()) return result;
+  result.entries.resize(params.size() + 1);
+  result.entries[0].Name = Cut(FileNamePart(program_path), kSwitchNameCapacity);
+  result.entries[0].Value = Cut(FolderPart(program_path), kSwitchValueCapacity);
   for (size_t i = 0; i < params.size(); ++i) {
-    TParamEntry& e = g_params[i + 1];
+    TParamEntry& e = result.entries[i + 1];
     e.Name = Cut(SwitchName(params[i]), kSwitchNameCapacity);
     e.Value = Cut(SwitchValue(params[i]), kSwitchValueCapacity);
   }
+  return result;
 }
 
-int ParameterCount() { return static_cast<int>(g_typed.size()); }
-
-std::string ParameterText(int i) {
-  if (i < 1 || i > ParameterCount()) return std::string();
-  return g_typed[static_cast<size_t>(i - 1)];
-}
-
-bool HasSwitch(const std::string& switch_text, bool ignore_case) {
+bool HasSwitch(const CommandLine& command_line, const std::string& switch_text, bool ignore_case) {
   std::string s = StripSwitchPrefix(switch_text);
   if (ignore_case) s = AsciiUpper(s);
   bool result = false;
-  for (size_t i = 1; i < g_params.size(); ++i) {
-    std::string n = g_params[i].Name;
+  for (size_t i = 1; i < command_line.entries.size(); ++i) {
+    std::string n = command_line.entries[i].Name;
     if (ignore_case) n = AsciiUpper(n);
     if (s == n) result = true;
   }
@@ -90,23 +83,18 @@ bool IsSwitchParameter(const std::string& p) {
   return p == "?" || p == "L" || p == "l" || p == "D" || p == "d";
 }
 
-int ClassifyCommandLine() {
-  if (ParameterCount() != 1) return kInvalidCommand;
-  const std::string param = ParameterText(1);
+int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
+  if (command_line.Count() != 1) return kInvalidCommand;
+  const std::string param = command_line.Text(1);
   // A path that happens to begin with a drive letter (D:\jobs\a.ini, l:\x.ini)
   // has the switch name D or l; only a parameter written as a switch may
   // select a switch's mode, or such job files could never be run.
   if (IsSwitchParameter(param)) {
-    if (HasSwitch("?", true)) return kShowHelp;
-    if (HasSwitch("L", true)) return kListTokens;
-    if (HasSwitch("D", true)) return kWriteDemo;
+    if (HasSwitch(command_line, "?", true)) return kShowHelp;
+    if (HasSwitch(command_line, "L", true)) return kListTokens;
+    if (HasSwitch(command_line, "D", true)) return kWriteDemo;
   }
-  return Sys().files->EntryExists(param) ? kRunJob : kJobNotFound;
-}
-
-void ClearCommandLine() {
-  g_params.clear();
-  g_typed.clear();
+  return files.EntryExists(param) ? kRunJob : kJobNotFound;
 }
 
 }  // namespace lw

@@ -1,11 +1,12 @@
 #ifndef LW_DRIVER_CMDLINE_H_
 #define LW_DRIVER_CMDLINE_H_
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lw {
+
+class FileSystem;
 
 // The longest switch name and value an entry keeps; longer texts are cut.
 constexpr size_t kSwitchNameCapacity = 20;
@@ -13,11 +14,8 @@ constexpr size_t kSwitchValueCapacity = 128;
 
 // One parsed parameter.
 struct TParamEntry {
-  std::string Name;         // switch name, at most kSwitchNameCapacity characters
-  std::string Value;        // value, at most kSwitchValueCapacity characters
-  int64_t Number = 0;       // always 0; nothing reads it
-  bool FirstFlag = false;   // always false; nothing reads it
-  bool SecondFlag = false;  // always false; nothing reads it
+  std::string Name;   // switch name, at most kSwitchNameCapacity characters
+  std::string Value;  // value, at most kSwitchValueCapacity characters
 };
 
 // Entry 0 describes the program itself (file name, folder); entries 1..n the
@@ -34,36 +32,36 @@ enum RunModeValue : int {
   kJobNotFound = 5,     // one parameter that names nothing that exists
 };
 
-// The parsed parameter array (read-only view, for tests and diagnostics).
-const TPArray& ParameterArray();
+// The process's parameters, parsed once at start and then only read.
+struct CommandLine {
+  std::vector<std::string> typed;  // the parameters exactly as typed
+  TPArray entries;                 // the parsed entries (see TPArray)
 
-// Fills the parameter array from `params` (the process's parameters without
-// the program's name, none empty) and keeps the parameters as typed.
-// Replaces whatever an earlier call left.
-void ParseCommandLine(const std::vector<std::string>& params);
+  // The number of parameters.
+  int Count() const { return static_cast<int>(typed.size()); }
+  // Parameter `i` (1-based) exactly as typed; empty when there is no such parameter.
+  std::string Text(int i) const;
+};
 
-// The number of parameters of the last ParseCommandLine (0 after ClearCommandLine).
-int ParameterCount();
-
-// Parameter `i` (1-based) exactly as typed; empty when there is no such parameter.
-std::string ParameterText(int i);
+// Parses `params` (the process's parameters without the program's name, none
+// empty); `program_path` is the full path of the program's own file, which
+// entry 0 describes.
+CommandLine ParseCommandLine(const std::vector<std::string>& params,
+                             const std::string& program_path);
 
 // True when some parameter's switch name (entries 1..n) equals the name of
 // `switch_text` (its prefix dropped). With `ignore_case` both sides are
 // compared with the letters a..z upper-cased; no other byte changes.
-bool HasSwitch(const std::string& switch_text, bool ignore_case);
+bool HasSwitch(const CommandLine& command_line, const std::string& switch_text, bool ignore_case);
 
 // True when parameter `p` is written as a switch: it starts with "/" or "-",
 // or it is exactly "?", "L", "l", "D" or "d". Anything else (a drive-letter
 // path such as D:\jobs\a.ini, a plain file name) is a job file path.
 bool IsSwitchParameter(const std::string& p);
 
-// The run mode of the parsed command line (RunModeValue). The existence test
-// of a job file goes through the platform's FileSystem::EntryExists.
-int ClassifyCommandLine();
-
-// Releases the parameter array (length 0 afterwards).
-void ClearCommandLine();
+// The run mode of `command_line` (RunModeValue). The existence test of a job
+// file goes through `files.EntryExists`.
+int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
 
 // `t` without its first character when that is "/" or "-", otherwise `t`.
 std::string StripSwitchPrefix(const std::string& t);

@@ -15,11 +15,11 @@ class CmdlineTest : public ::testing::Test {
     fake_.files.AddFile("D:\\jobs\\a.ini");
     fake_.files.AddFile("l:\\x.ini");
   }
-  void TearDown() override { ClearCommandLine(); }
-
+  CommandLine Parse(const std::vector<std::string>& params) {
+    return ParseCommandLine(params, fake_.files.program_path);
+  }
   int Classify(const std::vector<std::string>& params) {
-    ParseCommandLine(params);
-    return ClassifyCommandLine();
+    return ClassifyCommandLine(Parse(params), fake_.files);
   }
 
   FakePlatform fake_;
@@ -110,42 +110,35 @@ TEST_F(CmdlineTest, FillsTheArrayWithCutTexts) {
   fake_.files.program_path = "C:\\Tools\\LWBUILD.EXE";
   const std::string long_name(25, 'n');
   const std::string long_value(140, 'v');
-  ParseCommandLine({"/" + long_name + ":" + long_value, "-?"});
-  const TPArray& a = ParameterArray();
+  const CommandLine cl = Parse({"/" + long_name + ":" + long_value, "-?"});
+  const TPArray& a = cl.entries;
   ASSERT_EQ(a.size(), 3u);
   EXPECT_EQ(a[0].Name, "LWBUILD.EXE");
   EXPECT_EQ(a[0].Value, "C:\\Tools\\");
   EXPECT_EQ(a[1].Name, std::string(20, 'n'));
   EXPECT_EQ(a[1].Value, std::string(128, 'v'));
   EXPECT_EQ(a[2].Name, "?");
-  for (const TParamEntry& e : a) {
-    EXPECT_EQ(e.Number, 0);
-    EXPECT_FALSE(e.FirstFlag);
-    EXPECT_FALSE(e.SecondFlag);
-  }
-  EXPECT_EQ(ParameterCount(), 2);
-  EXPECT_EQ(ParameterText(1), "/" + long_name + ":" + long_value);
-
-  ClearCommandLine();
-  EXPECT_TRUE(ParameterArray().empty());
-  EXPECT_EQ(ParameterCount(), 0);
+  EXPECT_EQ(cl.Count(), 2);
+  EXPECT_EQ(cl.Text(1), "/" + long_name + ":" + long_value);
+  EXPECT_EQ(cl.Text(3), "");
 }
 
 TEST_F(CmdlineTest, NoParametersLeaveTheArrayEmpty) {
-  ParseCommandLine({});
-  EXPECT_TRUE(ParameterArray().empty());
-  EXPECT_FALSE(HasSwitch("?", true));
+  const CommandLine cl = Parse({});
+  EXPECT_TRUE(cl.entries.empty());
+  EXPECT_EQ(cl.Count(), 0);
+  EXPECT_FALSE(HasSwitch(cl, "?", true));
 }
 
 TEST_F(CmdlineTest, HasSwitchUpperCasesBasicLettersOnly) {
-  ParseCommandLine({"/x\xe9", "job.ini"});
-  EXPECT_TRUE(HasSwitch("X\xe9", true));
-  EXPECT_TRUE(HasSwitch("-X\xe9", true));
-  EXPECT_FALSE(HasSwitch("X\xc9", true));  // é is not upper-cased to É
-  EXPECT_FALSE(HasSwitch("X\xe9", false));
-  EXPECT_TRUE(HasSwitch("JOB.INI", true));  // every entry is scanned
+  const CommandLine cl = Parse({"/x\xe9", "job.ini"});
+  EXPECT_TRUE(HasSwitch(cl, "X\xe9", true));
+  EXPECT_TRUE(HasSwitch(cl, "-X\xe9", true));
+  EXPECT_FALSE(HasSwitch(cl, "X\xc9", true));  // é is not upper-cased to É
+  EXPECT_FALSE(HasSwitch(cl, "X\xe9", false));
+  EXPECT_TRUE(HasSwitch(cl, "JOB.INI", true));  // every entry is scanned
   // Entry 0 (the program) is never consulted.
-  EXPECT_FALSE(HasSwitch("LWBUILD.EXE", true));
+  EXPECT_FALSE(HasSwitch(cl, "LWBUILD.EXE", true));
 }
 
 }  // namespace

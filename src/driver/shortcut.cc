@@ -11,10 +11,8 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "driver/cmdline.h"
+#include "driver/job_run.h"
 #include "driver/screens.h"
-#include "jobs/run_log.h"
-#include "jobs/shortcut_writer.h"
-#include "platform/com.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -23,8 +21,6 @@
 
 namespace lw {
 namespace {
-
-std::string SectionNumber() { return std::to_string(JobRecord().LinkNumber); }
 
 // Writes the crash report; a console that cannot take it is given up silently.
 void ReportEscapedError(const std::string& class_name, const std::string& message,
@@ -52,16 +48,6 @@ std::string ErrorClassName(const std::exception& e) {
   return name;
 }
 
-tparmrec& JobRecord() {
-  static tparmrec job;
-  return job;
-}
-
-TShellLink& LinkRecord() {
-  static TShellLink link;
-  return link;
-}
-
 std::vector<std::string> CrashReportLines(const std::string& class_name, const std::string& message,
                                           uintptr_t address, uintptr_t image_base,
                                           const std::string& program_file) {
@@ -76,19 +62,13 @@ std::vector<std::string> CrashReportLines(const std::string& class_name, const s
 
 int RunShortcutProgram(const std::vector<std::string>& params) {
   try {
-    ParseCommandLine(params);
-    const int mode = ClassifyCommandLine();
-    int code = kExitDone;
-    if (mode != kRunJob) {
-      // The banner comes first in every one of these modes; Quiet plays no part.
-      ShowBanner();
-      DispatchRunMode(mode);
-      code = ExitCodeForMode(mode);
-    } else {
-      code = RunShortcutJob(ParameterText(1));
-    }
-    ClearCommandLine();
-    return code;
+    const CommandLine command_line = ParseCommandLine(params, Sys().files->ProgramPath());
+    const int mode = ClassifyCommandLine(command_line, *Sys().files);
+    if (mode == kRunJob) return RunShortcutJob(command_line.Text(1));
+    // The banner comes first in every one of these modes; Quiet plays no part.
+    ShowBanner();
+    DispatchRunMode(mode, command_line);
+    return ExitCodeForMode(mode);
   } catch (const LwError& e) {
     ReportEscapedError(e.ClassName(), e.what(), e.Address());
   } catch (const std::exception& e) {
@@ -110,10 +90,10 @@ int ExitCodeForMode(int mode) {
   }
 }
 
-void DispatchRunMode(int mode) {
+void DispatchRunMode(int mode, const CommandLine& command_line) {
   switch (mode) {
     case kInvalidCommand:
-      if (ParameterCount() > 0) {
+      if (command_line.Count() > 0) {
         WriteConsoleLine("Error - invalid command line parameters given.");
         WriteConsoleLine("");
       }
@@ -133,114 +113,11 @@ void DispatchRunMode(int mode) {
       break;
     case kJobNotFound:
       WriteConsoleLine("");
-      WriteConsoleLine("Error - INI file not found: " + ParameterText(1));
+      WriteConsoleLine("Error - INI file not found: " + command_line.Text(1));
       WriteConsoleLine("Use LWBUILD.EXE /? for help");
       break;
     default:
       break;
-  }
-}
-
-int RunShortcutJob(const std::string& param) {
-  tparmrec& job = JobRecord();
-  TShellLink& link = LinkRecord();
-  ResetJob(link, job);
-  job.JobFile = Sys().files->FullPath(param);
-  const bool settings_ok = ReadJobSettings(job);
-
-  // The engine starts before anything can be logged, so that the log path is
-  // expanded once up front: no line, not even the refusal below or a
-  // section-not-read line, goes to a file named after unexpanded tokens.
-  if (!job.TokensOff) {
-    StartTokenEngine();
-    ExpandTokensInPlace(job.LogPath);
-  }
-
-  if (!settings_ok) {
-    const std::string message =
-        "Error - invalid NumberOfShortcuts in INI file: " + std::to_string(job.LinkCount);
-    if (!job.QuietOn) WriteConsoleLine(message);
-    LogMessage(job, message);
-    if (!job.TokensOff) StopTokenEngine();
-    return kExitBadSettings;
-  }
-
-  if (!job.QuietOn) ShowBanner();
-
-  Sys().com->Initialize();
-  bool all_written = true;
-  // Tested at the end: a count of 0 or -1 still handles SHORTCUT1.
-  do {
-    ++job.LinkNumber;
-    if (!HandleShortcutSection()) all_written = false;
-  } while (job.LinkNumber < job.LinkCount);
-  Sys().com->Uninitialize();
-
-  if (!job.TokensOff) StopTokenEngine();
-  return all_written ? kExitDone : kExitSectionFailed;
-}
-
-bool HandleShortcutSection() {
-  tparmrec& job = JobRecord();
-  TShellLink& link = LinkRecord();
-  const std::string n = SectionNumber();
-
-  if (!ReadShortcutDefinition(link, job)) {
-    if (!job.QuietOn) {
-      WriteConsoleLine("Error reading [SHORTCUT" + n +
-                       "]: section, TargetFile or ShortcutFile missing");
-    }
-    LogMessage(job, "==> INI File error reading section [SHORTCUT" + n + "]");
-    return false;
-  }
-
-  ExpandShortcutFields();
-  LogMessage(job, job.TokensOff ? "==> Varisigns are disabled, and may not be used."
-                                : "==> Varisigns are enabled, and may be used.");
-  LogMessage(job, "==> Trying to create Shortcut " + n + ", file is");
-  LogMessage(job, "    " + job.LinkFile);
-
-  if (!EnsureShortcutFolder()) {
-    const std::string folder = FolderPart(job.LinkFile);
-    if (!job.QuietOn) WriteConsoleLine("Unable to create directory path: " + folder);
-    LogMessage(job, "   - Unable to create directory path: " + folder);
-    // The write is still attempted; when it fails too, it reports that itself.
-  }
-
-  const int32_t code = CreateShortcutFile(link, job.LinkFile);
-  job.LinkResult = code;
-  if (code != 0) {
-    if (!job.QuietOn) WriteConsoleLine("Error creating [SHORTCUT" + n + "]: " + job.LinkFile);
-    LogMessage(job, "   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
-    return false;
-  }
-
-  FreeShortcutIdList(link);
-  LogMessage(job, "   - Created shortcut [SHORTCUT" + n + "] defined in " + job.JobFile);
-  if (!job.QuietOn) WriteConsoleLine("Created [SHORTCUT" + n + "]: " + job.LinkFile);
-  return true;
-}
-
-void ExpandShortcutFields() {
-  tparmrec& job = JobRecord();
-  TShellLink& link = LinkRecord();
-  if (job.TokensOff) return;
-  ExpandTokensInPlace(link.TargetPath);
-  ExpandTokensInPlace(link.StartFolder);
-  ExpandTokensInPlace(link.Comment);
-  ExpandTokensInPlace(job.LinkFile);
-  ExpandTokensInPlace(job.LogPath);
-  ExpandTokensInPlace(link.IconPath);
-  ExpandTokensInPlace(link.CmdArgs);
-}
-
-bool EnsureShortcutFolder() {
-  const tparmrec& job = JobRecord();
-  if (!job.MakeFolder) return true;
-  try {
-    return MakeFolderPath(FolderPart(job.LinkFile));
-  } catch (...) {
-    return false;
   }
 }
 

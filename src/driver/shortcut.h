@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/job_file.h"
+#include "driver/cmdline.h"
 
 namespace lw {
 
@@ -20,11 +20,6 @@ enum ExitCode : int {
   kExitSectionFailed = 5,   // a section could not be read or its shortcut not written
 };
 
-// The program-wide job record and link record; they live for the process and
-// are handed by reference to the job reader and the shortcut writer.
-tparmrec& JobRecord();
-TShellLink& LinkRecord();
-
 // The main routine: parses `params` (the process's parameters without the
 // program's name), classifies the command line and runs the chosen mode.
 // Every error is caught here: an escaping one is reported on standard output
@@ -32,30 +27,12 @@ TShellLink& LinkRecord();
 int RunShortcutProgram(const std::vector<std::string>& params);
 
 // Handles run modes 1 to 5 (invalid command line, help, token listing, demo
-// file, job file not found); any other value does nothing. Raises
-// EInOutError when a console line or the demo file cannot be written.
-void DispatchRunMode(int mode);
+// file, job file not found) of `command_line`; any other value does nothing.
+// Raises EInOutError when a console line or the demo file cannot be written.
+void DispatchRunMode(int mode, const CommandLine& command_line);
 
 // The exit code of a run mode other than the job run.
 int ExitCodeForMode(int mode);
-
-// The job run for the job file `param` (as typed): settings, token engine,
-// banner, the section loop with its console and log lines. Returns the exit
-// code (kExitDone, kExitBadSettings or kExitSectionFailed); console failures
-// raise EInOutError.
-int RunShortcutJob(const std::string& param);
-
-// Handles section JobRecord().LinkNumber: read, expand, create the folder on
-// request, write the shortcut, report. True when the shortcut was written.
-bool HandleShortcutSection();
-
-// Unless tokens are off, passes TargetPath, StartFolder, Comment, LinkFile,
-// LogPath, IconPath and CmdArgs, in this order, through ExpandTokensInPlace.
-void ExpandShortcutFields();
-
-// True when ForceDir is off, or the folder part of LinkFile exists after
-// MakeFolderPath; every error that MakeFolderPath raises gives false.
-bool EnsureShortcutFolder();
 
 // The class name that the crash report gives an error: our own errors' names
 // (EInOutError...), EOutOfMemory for a failed allocation, otherwise the

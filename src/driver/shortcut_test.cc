@@ -137,7 +137,6 @@ TEST_F(ShortcutRunTest, RunsEverySectionAndReportsEachStep) {
   EXPECT_EQ(p.icon_index, -3);
   EXPECT_EQ(p.working_directory, "C:\\Work");
   EXPECT_EQ(p.hotkey, 0x064E);
-  EXPECT_EQ(JobRecord().LinkResult, 0);
 }
 
 TEST_F(ShortcutRunTest, CountBelowOneStillHandlesTheFirstSectionOnly) {
@@ -179,7 +178,6 @@ TEST_F(ShortcutRunTest, FailedWriteGivesTheCodeInTheLog) {
   Lines log = LogLines();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[3], "   - Error -2147024893 creating shortcut in [SHORTCUT1]");
-  EXPECT_EQ(JobRecord().LinkResult, static_cast<int32_t>(0x80070003));
 }
 
 TEST_F(ShortcutRunTest, PositiveResultIsAFailureToo) {

@@ -91,94 +91,70 @@ bool ReadJobFlag(const std::string& file, const std::string& section, const std:
   return ReadJobInteger(file, section, key) != 0;
 }
 
-void ResetJob(TShellLink& link, tparmrec& job) {
-  job.LinkFile.clear();
-  job.LogPath.clear();
-  job.LogOn = false;
-  job.TokensOff = false;
-  job.LinkCount = 1;
-  job.LinkNumber = 1;
-  job.LinkResult = 0;
-  job.HotCtrl = false;
-  job.HotAlt = false;
-  job.HotShift = false;
-  job.HotChar = 0;
-
-  // The list is never ours to free here: nothing in this system allocates one.
-  link.ItemIds = nullptr;
-  link.CmdArgs.clear();
-  link.WindowState = kShowNormal;
-  link.StartFolder.clear();
-  link.TargetPath.clear();
-  link.Comment.clear();
-  link.IconPath.clear();
-  link.IconNumber = 0;
-  link.HotKeyCode = 0;
-}
-
-bool ReadJobSettings(tparmrec& job) {
+bool ReadJobSettings(JobSettings& settings) {
   static const char kConfig[] = "CONFIG";
-  job.LogPath = TrimControls(ReadJobString(job.JobFile, kConfig, "LogFile"));
-  job.LogOn = ReadJobFlag(job.JobFile, kConfig, "KeepLog");
-  if (job.LogPath.empty() && job.LogOn) job.LogPath = ProgramFolder() + "LW_LOG.TXT";
-  job.QuietOn = ReadJobFlag(job.JobFile, kConfig, "Quiet");
-  job.TokensOff = ReadJobFlag(job.JobFile, kConfig, "DisableReplacements");
-  job.LinkCount = ReadJobInteger(job.JobFile, kConfig, "NumberOfShortcuts");
-  job.LinkNumber = 0;
-  job.LinkResult = 0;
-  return job.LinkCount >= -1;
+  const std::string& file = settings.JobFile;
+  settings.LogPath = TrimControls(ReadJobString(file, kConfig, "LogFile"));
+  settings.LogOn = ReadJobFlag(file, kConfig, "KeepLog");
+  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder() + "LW_LOG.TXT";
+  settings.QuietOn = ReadJobFlag(file, kConfig, "Quiet");
+  settings.TokensOff = ReadJobFlag(file, kConfig, "DisableReplacements");
+  settings.LinkCount = ReadJobInteger(file, kConfig, "NumberOfShortcuts");
+  return settings.LinkCount >= -1;
 }
 
-bool ReadShortcutDefinition(TShellLink& link, tparmrec& job) {
-  const std::string section = "SHORTCUT" + std::to_string(job.LinkNumber);
-  const std::string& file = job.JobFile;
+bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec) {
+  const std::string section = "SHORTCUT" + std::to_string(n);
+  const std::string& file = settings.JobFile;
+  spec = ShortcutSpec{};
+  spec.number = n;
+  LinkProperties& link = spec.link;
 
-  link.ItemIds = nullptr;
-  link.TargetPath = ReadJobString(file, section, "TargetFile");
-  link.CmdArgs = ReadJobString(file, section, "Arguments");
-  link.StartFolder = ReadJobString(file, section, "WorkingDirectory");
-  link.IconPath = ReadJobString(file, section, "IconFile");
-  link.IconNumber = ReadJobInteger(file, section, "IconIndex");
+  link.target = ReadJobString(file, section, "TargetFile");
+  link.arguments = ReadJobString(file, section, "Arguments");
+  link.working_directory = ReadJobString(file, section, "WorkingDirectory");
+  link.icon_path = ReadJobString(file, section, "IconFile");
+  link.icon_index = ReadJobInteger(file, section, "IconIndex");
   const int32_t show = ReadJobInteger(file, section, "ShowWindow");
-  job.HotCtrl = ReadJobFlag(file, section, "HotKey_Ctrl");
-  job.HotAlt = ReadJobFlag(file, section, "HotKey_Alt");
-  job.HotShift = ReadJobFlag(file, section, "HotKey_Shift");
-  job.MakeFolder = ReadJobFlag(file, section, "ForceDir");
+  spec.hot_key.ctrl = ReadJobFlag(file, section, "HotKey_Ctrl");
+  spec.hot_key.alt = ReadJobFlag(file, section, "HotKey_Alt");
+  spec.hot_key.shift = ReadJobFlag(file, section, "HotKey_Shift");
+  spec.MakeFolder = ReadJobFlag(file, section, "ForceDir");
 
   // Every section stands alone: without a key character this shortcut gets no
   // hot key, rather than the one of the section before.
   const std::string hot_char = TrimControls(ReadJobString(file, section, "HotKey_Char"));
-  job.HotChar = hot_char.empty() ? 0 : hot_char[0];
-  link.HotKeyCode = ComposeHotKey(job);
+  spec.hot_key.key = hot_char.empty() ? 0 : hot_char[0];
+  link.hotkey = ComposeHotKey(spec.hot_key);
 
-  link.Comment = ReadJobString(file, section, "Description");
+  link.description = ReadJobString(file, section, "Description");
 
   // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
   // that link readers honour. Unknown values open the window normally instead
   // of inheriting the previous section's state.
   switch (show) {
     case 1:
-      link.WindowState = kShowMinNoActive;
+      link.show_command = kShowMinNoActive;
       break;
     case 2:
-      link.WindowState = kShowMaximized;
+      link.show_command = kShowMaximized;
       break;
     default:
-      link.WindowState = kShowNormal;
+      link.show_command = kShowNormal;
       break;
   }
 
-  job.LinkFile = ReadJobString(file, section, "ShortcutFile");
-  return !link.TargetPath.empty() && !job.LinkFile.empty();
+  spec.LinkFile = ReadJobString(file, section, "ShortcutFile");
+  return !link.target.empty() && !spec.LinkFile.empty();
 }
 
-uint16_t ComposeHotKey(tparmrec job) {
-  if (job.HotChar == 0) return 0;
+uint16_t ComposeHotKey(const HotKeyParts& parts) {
+  if (parts.key == 0) return 0;
   uint16_t flags = 0;
-  if (job.HotShift) flags |= kHotKeyShift;
-  if (job.HotCtrl) flags |= kHotKeyControl;
-  if (job.HotAlt) flags |= kHotKeyAlt;
-  uint8_t key = static_cast<uint8_t>(job.HotChar);
+  if (parts.shift) flags |= kHotKeyShift;
+  if (parts.ctrl) flags |= kHotKeyControl;
+  if (parts.alt) flags |= kHotKeyAlt;
+  uint8_t key = static_cast<uint8_t>(parts.key);
   // A letter's virtual-key code is its upper-case character code, so "n"
   // means the N key.
   if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');

@@ -16,22 +16,17 @@ const char kJob[] = "C:\\Jobs\\job.ini";
 
 class JobFileTest : public ::testing::Test {
  protected:
-  JobFileTest() {
-    ResetJob(link, job);
-    job.JobFile = kJob;
-  }
+  JobFileTest() { job.JobFile = kJob; }
   void Set(const std::string& section, const std::string& key, const std::string& value) {
     fake.profile.Set(kJob, section, key, value);
   }
   // Reads section n as the driver does.
-  bool ReadSection(int n) {
-    job.LinkNumber = n;
-    return ReadShortcutDefinition(link, job);
-  }
+  bool ReadSection(int n) { return ReadShortcutDefinition(job, n, spec); }
 
   FakePlatform fake;
-  TShellLink link;
-  tparmrec job;
+  ShortcutSpec spec;
+  const LinkProperties& link = spec.link;
+  JobSettings job;
 };
 
 TEST(ConvertJobIntegerTest, DecimalHexAndRejects) {
@@ -93,31 +88,6 @@ TEST_F(JobFileTest, ReadersMakeOneLookupEach) {
   EXPECT_EQ(fake.profile.lookups, 4);
 }
 
-TEST_F(JobFileTest, ResetJobSetsStartingValuesAndKeepsTheRest) {
-  job.LinkFile = "x.lnk";
-  job.LogPath = "log";
-  job.LogOn = job.TokensOff = job.HotCtrl = job.HotAlt = job.HotShift = true;
-  job.QuietOn = job.MakeFolder = true;
-  job.HotChar = 'N';
-  job.LinkCount = job.LinkNumber = job.LinkResult = 9;
-  link = TShellLink{"a", 3, "w", nullptr, "t", "c", "i", 4, 0x64E};
-  ResetJob(link, job);
-  EXPECT_EQ(job.JobFile, kJob);
-  EXPECT_TRUE(job.QuietOn);
-  EXPECT_TRUE(job.MakeFolder);
-  EXPECT_EQ(job.LinkFile, "");
-  EXPECT_EQ(job.LogPath, "");
-  EXPECT_FALSE(job.LogOn || job.TokensOff || job.HotCtrl || job.HotAlt || job.HotShift);
-  EXPECT_EQ(job.HotChar, 0);
-  EXPECT_EQ(job.LinkCount, 1);
-  EXPECT_EQ(job.LinkNumber, 1);
-  EXPECT_EQ(job.LinkResult, 0);
-  EXPECT_EQ(link.CmdArgs + link.StartFolder + link.TargetPath + link.Comment + link.IconPath, "");
-  EXPECT_EQ(link.WindowState, kShowNormal);
-  EXPECT_EQ(link.IconNumber, 0);
-  EXPECT_EQ(link.HotKeyCode, 0);
-}
-
 // The demo job file's names, in its own letter case.
 TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
   Set("Config", "NumberOfShortcuts", "1");
@@ -140,14 +110,14 @@ TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
   EXPECT_EQ(job.LinkCount, 1);
   EXPECT_FALSE(job.LogOn || job.QuietOn || job.TokensOff);
   EXPECT_EQ(job.LogPath, "");
-  EXPECT_EQ(job.LinkNumber, 0);
   ASSERT_TRUE(ReadSection(1));
-  EXPECT_EQ(link.TargetPath, "Notepad.exe");
-  EXPECT_EQ(link.Comment, "Notepad");
-  EXPECT_EQ(job.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
-  EXPECT_EQ(link.WindowState, kShowNormal);
-  EXPECT_EQ(link.HotKeyCode, 0x064E);
-  EXPECT_FALSE(job.MakeFolder);
+  EXPECT_EQ(spec.number, 1);
+  EXPECT_EQ(link.target, "Notepad.exe");
+  EXPECT_EQ(link.description, "Notepad");
+  EXPECT_EQ(spec.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
+  EXPECT_EQ(link.show_command, kShowNormal);
+  EXPECT_EQ(link.hotkey, 0x064E);
+  EXPECT_FALSE(spec.MakeFolder);
 }
 
 TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
@@ -173,9 +143,7 @@ TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {
   };
   for (const auto& c : cases) {
     FakePlatform local;
-    tparmrec j;
-    TShellLink l;
-    ResetJob(l, j);
+    JobSettings j;
     j.JobFile = kJob;
     local.profile.Set(kJob, "CONFIG", "KeepLog", c.keep_log);
     if (c.log_file) local.profile.Set(kJob, "CONFIG", "LogFile", c.log_file);
@@ -196,18 +164,14 @@ TEST_F(JobFileTest, FlagsAndShortcutCount) {
   };
   for (const auto& c : cases) {
     FakePlatform local;
-    tparmrec j;
+    JobSettings j;
     j.JobFile = kJob;
-    j.LinkNumber = 5;
-    j.LinkResult = 7;
     if (c.count) local.profile.Set(kJob, "CONFIG", "NumberOfShortcuts", c.count);
     local.profile.Set(kJob, "CONFIG", "KeepLog", "yes");
     local.profile.Set(kJob, "CONFIG", "Quiet", "2");
     local.profile.Set(kJob, "CONFIG", "DisableReplacements", "-1");
     EXPECT_EQ(ReadJobSettings(j), c.accepted) << (c.count ? c.count : "-");
     EXPECT_EQ(j.LinkCount, c.expected);
-    EXPECT_EQ(j.LinkNumber, 0);
-    EXPECT_EQ(j.LinkResult, 0);
     EXPECT_FALSE(j.LogOn);
     EXPECT_TRUE(j.QuietOn);
     EXPECT_TRUE(j.TokensOff);
@@ -224,30 +188,30 @@ TEST_F(JobFileTest, SectionFieldsAndValidity) {
   Set("SHORTCUT1", "ForceDir", "1");
   Set("SHORTCUT1", "ShortcutFile", "C:\\Links\\a.lnk");
   EXPECT_TRUE(ReadSection(1));
-  EXPECT_EQ(link.TargetPath, "C:\\Windows\\notepad.exe");
-  EXPECT_EQ(link.CmdArgs, "/a /b");
-  EXPECT_EQ(link.StartFolder, "C:\\Work");
-  EXPECT_EQ(link.IconPath, "C:\\icons.dll");
-  EXPECT_EQ(link.IconNumber, 16);
-  EXPECT_EQ(link.Comment, "An editor");
-  EXPECT_TRUE(job.MakeFolder);
-  EXPECT_EQ(job.LinkFile, "C:\\Links\\a.lnk");
+  EXPECT_EQ(link.target, "C:\\Windows\\notepad.exe");
+  EXPECT_EQ(link.arguments, "/a /b");
+  EXPECT_EQ(link.working_directory, "C:\\Work");
+  EXPECT_EQ(link.icon_path, "C:\\icons.dll");
+  EXPECT_EQ(link.icon_index, 16);
+  EXPECT_EQ(link.description, "An editor");
+  EXPECT_TRUE(spec.MakeFolder);
+  EXPECT_EQ(spec.LinkFile, "C:\\Links\\a.lnk");
 
   // Target without shortcut file, and the reverse: refused, fields still read.
   Set("SHORTCUT2", "TargetFile", "b.exe");
   Set("SHORTCUT2", "Description", "second");
   EXPECT_FALSE(ReadSection(2));
-  EXPECT_EQ(link.TargetPath, "b.exe");
-  EXPECT_EQ(link.Comment, "second");
-  EXPECT_EQ(link.CmdArgs, "");
-  EXPECT_EQ(job.LinkFile, "");
-  EXPECT_FALSE(job.MakeFolder);
+  EXPECT_EQ(link.target, "b.exe");
+  EXPECT_EQ(link.description, "second");
+  EXPECT_EQ(link.arguments, "");
+  EXPECT_EQ(spec.LinkFile, "");
+  EXPECT_FALSE(spec.MakeFolder);
   Set("SHORTCUT3", "ShortcutFile", "c.lnk");
   Set("SHORTCUT3", "IconIndex", "2");
   EXPECT_FALSE(ReadSection(3));
-  EXPECT_EQ(link.TargetPath, "");
-  EXPECT_EQ(link.IconNumber, 2);
-  EXPECT_EQ(job.LinkFile, "c.lnk");
+  EXPECT_EQ(link.target, "");
+  EXPECT_EQ(link.icon_index, 2);
+  EXPECT_EQ(spec.LinkFile, "c.lnk");
 }
 
 TEST_F(JobFileTest, ShowWindowStandsAlonePerSection) {
@@ -262,18 +226,15 @@ TEST_F(JobFileTest, ShowWindowStandsAlonePerSection) {
   for (const auto& c : cases) {
     // Each value is read after a section that asked for a maximised window.
     FakePlatform local;
-    tparmrec j;
-    TShellLink l;
-    ResetJob(l, j);
+    JobSettings j;
+    ShortcutSpec s;
     j.JobFile = kJob;
     local.profile.Set(kJob, "SHORTCUT1", "ShowWindow", "2");
     if (c.value) local.profile.Set(kJob, "SHORTCUT2", "ShowWindow", c.value);
-    j.LinkNumber = 1;
-    ReadShortcutDefinition(l, j);
-    ASSERT_EQ(l.WindowState, kShowMaximized);
-    j.LinkNumber = 2;
-    ReadShortcutDefinition(l, j);
-    EXPECT_EQ(l.WindowState, c.expected) << (c.value ? c.value : "-");
+    ReadShortcutDefinition(j, 1, s);
+    ASSERT_EQ(s.link.show_command, kShowMaximized);
+    ReadShortcutDefinition(j, 2, s);
+    EXPECT_EQ(s.link.show_command, c.expected) << (c.value ? c.value : "-");
   }
 }
 
@@ -302,9 +263,8 @@ TEST_F(JobFileTest, HotKeyPerSection) {
     for (int before : {0, 1}) {
       // Alone, and after a section that had a hot key of its own.
       FakePlatform local;
-      tparmrec j;
-      TShellLink l;
-      ResetJob(l, j);
+      JobSettings j;
+      ShortcutSpec s;
       j.JobFile = kJob;
       if (before) {
         local.profile.Set(kJob, "SHORTCUT1", "HotKey_Char", "Q");
@@ -315,28 +275,25 @@ TEST_F(JobFileTest, HotKeyPerSection) {
       local.profile.Set(kJob, section, "HotKey_Alt", c.alt);
       local.profile.Set(kJob, section, "HotKey_Shift", c.shift);
       if (c.key) local.profile.Set(kJob, section, "HotKey_Char", c.key);
-      for (int n = 1; n <= 1 + before; ++n) {
-        j.LinkNumber = n;
-        ReadShortcutDefinition(l, j);
-      }
+      for (int n = 1; n <= 1 + before; ++n) ReadShortcutDefinition(j, n, s);
       const std::string label = std::string(c.key ? c.key : "-") + " after " +
                                 std::to_string(before);
-      EXPECT_EQ(l.HotKeyCode, c.expected) << label;
-      EXPECT_EQ(j.HotChar, c.hot_char) << label;
-      EXPECT_EQ(j.HotCtrl, c.ctrl[0] == '1') << label;
+      EXPECT_EQ(s.link.hotkey, c.expected) << label;
+      EXPECT_EQ(s.hot_key.key, c.hot_char) << label;
+      EXPECT_EQ(s.hot_key.ctrl, c.ctrl[0] == '1') << label;
     }
   }
 }
 
 TEST(ComposeHotKeyTest, FlagsAndKey) {
-  tparmrec j;
+  HotKeyParts j;
   EXPECT_EQ(ComposeHotKey(j), 0);
-  j.HotCtrl = j.HotAlt = j.HotShift = true;
+  j.ctrl = j.alt = j.shift = true;
   EXPECT_EQ(ComposeHotKey(j), 0);  // no key character, no hot key
-  j.HotChar = 'a';
+  j.key = 'a';
   EXPECT_EQ(ComposeHotKey(j), 0x0741);
-  j.HotCtrl = j.HotAlt = false;
-  j.HotChar = static_cast<char>(0xE9);  // not a letter a-z: its own code
+  j.ctrl = j.alt = false;
+  j.key = static_cast<char>(0xE9);  // not a letter a-z: its own code
   EXPECT_EQ(ComposeHotKey(j), 0x01E9);
 }
 
@@ -355,28 +312,25 @@ TEST(JobFileOnDiskTest, DemoStyleFileReadsThroughTheSystemProfile) {
            "Hotkey_Shift=0\r\nHotKey_Ctrl=1\r\nHotkey_Alt=1\r\nHotkey_char=n\r\n"
            "[SHORTCUT2]\r\nTARGETFILE=b.exe\r\nshortcutfile='b.lnk'\r\n";
   }
-  tparmrec j;
-  TShellLink l;
-  ResetJob(l, j);
+  JobSettings j;
+  ShortcutSpec s;
   j.JobFile = path.string();
   EXPECT_TRUE(ReadJobSettings(j));
   EXPECT_EQ(j.LinkCount, 2);
   EXPECT_TRUE(j.QuietOn);
   EXPECT_FALSE(j.LogOn);
   EXPECT_EQ(j.LogPath, "");
-  j.LinkNumber = 1;
-  EXPECT_TRUE(ReadShortcutDefinition(l, j));
-  EXPECT_EQ(l.TargetPath, "Notepad.exe");
-  EXPECT_EQ(l.CmdArgs, "/a /b");
-  EXPECT_EQ(l.WindowState, kShowMinNoActive);
-  EXPECT_EQ(j.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
-  EXPECT_EQ(l.HotKeyCode, 0x064E);
-  j.LinkNumber = 2;
-  EXPECT_TRUE(ReadShortcutDefinition(l, j));
-  EXPECT_EQ(l.TargetPath, "b.exe");
-  EXPECT_EQ(j.LinkFile, "b.lnk");
-  EXPECT_EQ(l.CmdArgs, "");
-  EXPECT_EQ(l.HotKeyCode, 0);
+  EXPECT_TRUE(ReadShortcutDefinition(j, 1, s));
+  EXPECT_EQ(s.link.target, "Notepad.exe");
+  EXPECT_EQ(s.link.arguments, "/a /b");
+  EXPECT_EQ(s.link.show_command, kShowMinNoActive);
+  EXPECT_EQ(s.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
+  EXPECT_EQ(s.link.hotkey, 0x064E);
+  EXPECT_TRUE(ReadShortcutDefinition(j, 2, s));
+  EXPECT_EQ(s.link.target, "b.exe");
+  EXPECT_EQ(s.LinkFile, "b.lnk");
+  EXPECT_EQ(s.link.arguments, "");
+  EXPECT_EQ(s.link.hotkey, 0);
   std::filesystem::remove(path);
 }
 

@@ -21,13 +21,13 @@ constexpr int kBusyWaitTotalMs = 2000;
 
 }  // namespace
 
-void LogMessage(tparmrec job, const std::string& message) {
-  if (!job.LogOn) return;
+void LogMessage(const JobSettings& settings, const std::string& message) {
+  if (!settings.LogOn) return;
   // Only an expansion of LogFile to nothing brings this about; there is no
   // file to write to, and the program folder's default was not asked for.
-  if (job.LogPath.empty()) return;
+  if (settings.LogPath.empty()) return;
   try {
-    const std::string path = job.LogPath.substr(0, kMaxLogPath);
+    const std::string path = settings.LogPath.substr(0, kMaxLogPath);
     Clock& clock = *Sys().clock;
     const std::string line =
         DateTimeText(clock.Now(), clock.Regional()) + "  " + message + "\r\n";

@@ -7,9 +7,9 @@
 
 namespace lw {
 
-// Appends "<date-time text>  <message>" and a line end to job.LogPath when
-// job.LogOn is set. Never fails towards its caller.
-void LogMessage(tparmrec job, const std::string& message);
+// Appends "<date-time text>  <message>" and a line end to settings.LogPath
+// when settings.LogOn is set. Never fails towards its caller.
+void LogMessage(const JobSettings& settings, const std::string& message);
 
 }  // namespace lw
 

@@ -20,7 +20,7 @@ class RunLogTest : public ::testing::Test {
     fake.clock.now = LocalTime{2002, 12, 14, 6, 15, 4, 5, 250};
   }
   FakePlatform fake;
-  tparmrec job;
+  JobSettings job;
 };
 
 TEST_F(RunLogTest, AppendsOneStampedLinePerMessage) {

@@ -36,24 +36,8 @@ bool IsRoot(const std::string& path) {
 
 }  // namespace
 
-int32_t CreateShortcutFile(const TShellLink& link, const std::string& link_file) {
-  LinkProperties props;
-  props.arguments = link.CmdArgs;
-  props.show_command = link.WindowState;
-  props.working_directory = link.StartFolder;
-  props.target = link.TargetPath;
-  props.description = link.Comment;
-  props.hotkey = link.HotKeyCode;
-  props.icon_path = link.IconPath;
-  props.icon_index = link.IconNumber;
-  return Sys().links->Save(props, link_file);
-}
-
-bool FreeShortcutIdList(TShellLink& link) {
-  // Nothing in this system fills ItemIds, so there is never a block of the
-  // shell's allocator to hand back.
-  if (link.ItemIds == nullptr) return true;
-  return false;
+int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_file) {
+  return Sys().links->Save(link, link_file);
 }
 
 bool MakeFolderPath(const std::string& folder) {

@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "jobs/job_file.h"
+#include "platform/link_saver.h"
 
 namespace lw {
 
 // Writes the shortcut file at `link_file`; returns an HRESULT, 0 when saved.
-int32_t CreateShortcutFile(const TShellLink& link, const std::string& link_file);
-
-// Releases link.ItemIds; true when it is none afterwards.
-bool FreeShortcutIdList(TShellLink& link);
+int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_file);
 
 // Creates `folder` with its missing parents. True when it exists afterwards
 // (or is a root that is never created). Raises EFolderError("Unable to create

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "jobs/job_file.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/path_rules.h"
 
@@ -17,11 +18,18 @@ namespace {
 
 TEST(CreateShortcutFileTest, HandsEveryFieldToTheSaverAndReturnsItsResult) {
   FakePlatform fake;
-  TShellLink link{"/a /b", kShowMinNoActive, "C:\\Work", nullptr, "C:\\x.exe", "desc",
-                  "C:\\i.dll", 3, 0x064E};
+  LinkProperties link;
+  link.arguments = "/a /b";
+  link.show_command = kShowMinNoActive;
+  link.working_directory = "C:\\Work";
+  link.target = "C:\\x.exe";
+  link.description = "desc";
+  link.icon_path = "C:\\i.dll";
+  link.icon_index = 3;
+  link.hotkey = 0x064E;
   EXPECT_EQ(CreateShortcutFile(link, "C:\\Links\\x.lnk"), 0);
   fake.links.result = static_cast<int32_t>(0x80070003);
-  EXPECT_EQ(CreateShortcutFile(TShellLink{}, "C:\\Missing\\y.lnk"),
+  EXPECT_EQ(CreateShortcutFile(LinkProperties{}, "C:\\Missing\\y.lnk"),
             static_cast<int32_t>(0x80070003));
   ASSERT_EQ(fake.links.saved.size(), 2u);
   const LinkProperties& p = fake.links.saved[0].props;
@@ -34,12 +42,6 @@ TEST(CreateShortcutFileTest, HandsEveryFieldToTheSaverAndReturnsItsResult) {
   EXPECT_EQ(p.hotkey, 0x064E);
   EXPECT_EQ(p.icon_path, "C:\\i.dll");
   EXPECT_EQ(p.icon_index, 3);
-}
-
-TEST(FreeShortcutIdListTest, NoListIsAlreadyFree) {
-  TShellLink link;
-  EXPECT_TRUE(FreeShortcutIdList(link));
-  EXPECT_EQ(link.ItemIds, nullptr);
 }
 
 class MakeFolderPathTest : public ::testing::Test {
