@@ -20,7 +20,7 @@
 
 #include <string>
 
-#include "platform/link_saver.h"
+#include "lnk/link_properties.h"
 
 namespace lw::lnk {
 
