@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "lnk/link_properties.h"
 #include "lnk/shell_link_encoder.h"
-#include "platform/link_saver.h"
 #include "platform/platform.h"
 #include "platform/posix/ini_file.h"
 #include "platform/profile.h"

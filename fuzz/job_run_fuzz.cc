@@ -17,10 +17,10 @@
 #include "driver/shortcut.h"
 #include "jobs/job_file.h"
 #include "lnk/shell_link_encoder.h"
-#include "lnk/shell_link_reader.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/profile.h"
 #include "platform/system_parts.h"
+#include "support/shell_link_reader.h"
 #include "tokens/token_engine.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "lnk/shell_link_encoder.h"
-#include "lnk/shell_link_reader.h"
+#include "lnk/link_properties.h"
 #include "lnk/text_codec.h"
-#include "platform/link_saver.h"
+#include "support/shell_link_reader.h"
 
 namespace {
 

@@ -42,7 +42,7 @@
 
 #include <string>
 
-#include "platform/link_saver.h"
+#include "lnk/link_properties.h"
 
 namespace lw::lnk {
 

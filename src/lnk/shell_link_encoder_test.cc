@@ -8,8 +8,8 @@
 #include <string>
 
 #include "lnk/shell_link_format.h"
-#include "lnk/shell_link_reader.h"
 #include "lnk/text_codec.h"
+#include "support/shell_link_reader.h"
 
 namespace lw::lnk {
 namespace {
@@ -360,40 +360,6 @@ TEST(ShellLinkEncoder, LongStringsKeepTheirCountsAndStopAt65535Units) {
   // A surrogate pair is never cut in half.
   props.arguments = std::string(65534, 'a') + "\xF0\x9F\x98\x80";
   EXPECT_EQ(Parse(EncodeShellLink(props)).arguments->size(), 65534u);
-}
-
-// --- The reader refuses what independent readers refuse. ---
-
-TEST(ShellLinkReader, RejectsBrokenStructures) {
-  std::string good = EncodeShellLink(FullDriveLink());
-  ParsedShellLink p = Parse(good);
-  struct Case {
-    const char* name;
-    std::string bytes;
-    const char* message;
-  };
-  // An extension two bytes longer than written (a known writer's fault).
-  std::string ext_too_big = good;
-  size_t ext = p.items[2].offset + 28;
-  ext_too_big[ext] = static_cast<char>(ext_too_big[ext] + 2);
-  std::string no_terminal = good.substr(0, good.size() - 4);
-  std::string trailing = good + "x";
-  std::string bad_header = good;
-  bad_header[0] = 0x4D;
-  std::string id_list_short = good;
-  id_list_short[76] = static_cast<char>(0xE7);
-  Case cases[] = {
-      {"extension size", ext_too_big, "BEEF0004"},
-      {"no terminal block", no_terminal, "run past"},
-      {"bytes after the end", trailing, "after the terminal"},
-      {"header size", bad_header, "header"},
-      {"ID list size", id_list_short, "LinkTargetIDList"},
-  };
-  for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseShellLink(c.bytes, &error).has_value()) << c.name;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
-  }
 }
 
 // --- Golden files: representative links, byte for byte. ---

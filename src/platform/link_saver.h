@@ -4,20 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace lw {
+#include "lnk/link_properties.h"
 
-// The properties of one shortcut, as they are handed to the shell's link
-// object (8-bit text in the system's code page).
-struct LinkProperties {
-  std::string arguments;          // SetArguments
-  int32_t show_command = 1;       // SetShowCmd: 1 normal, 3 maximised, 7 minimised
-  std::string working_directory;  // SetWorkingDirectory
-  std::string target;             // SetPath
-  std::string description;        // SetDescription
-  uint16_t hotkey = 0;            // SetHotkey: modifiers high byte, key low byte
-  std::string icon_path;          // SetIconLocation, path
-  int32_t icon_index = 0;         // SetIconLocation, index
-};
+namespace lw {
 
 // Writes shell link (.lnk) files.
 class LinkSaver {

@@ -55,8 +55,8 @@
 #include <iterator>
 #include <string>
 
-#include "lnk/shell_link_reader.h"
 #include "lnk/text_codec.h"
+#include "support/shell_link_reader.h"
 
 namespace {
 

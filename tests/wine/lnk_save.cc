@@ -4,7 +4,7 @@
 //
 //   lnk_save DESCRIPTION OUT.lnk [DESCRIPTION OUT.lnk ...]
 //
-// DESCRIPTION is a file in the format of src/lnk/link_description.h, its text
+// DESCRIPTION is a file in the format of tests/support/link_description.h, its text
 // in the ANSI code page. For each pair one line "result: 0xXXXXXXXX" (the
 // saver's HRESULT) is printed. Exit code 0 when every save returned 0, 1
 // otherwise, 2 on a bad description.
@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "lnk/link_description.h"
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
+#include "support/link_description.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc % 2 == 0) {

@@ -8,6 +8,7 @@
 
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
+#include "platform/win32/com_ref.h"
 
 namespace lw {
 namespace {
@@ -18,9 +19,11 @@ constexpr int32_t kFilenameTooLong = static_cast<int32_t>(0x800700CE);
 class Win32LinkSaver : public LinkSaver {
  public:
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
-    IShellLinkA* link = nullptr;
+    // Both references are released on every path, in the reverse order of
+    // their making.
+    ComRef<IShellLinkA> link;
     HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                  reinterpret_cast<void**>(&link));
+                                  link.Put());
     if (FAILED(hr)) return hr;
 
     // Every property is set whatever it holds (empty text as "", never NULL);
@@ -34,22 +37,15 @@ class Win32LinkSaver : public LinkSaver {
     link->SetHotkey(props.hotkey);
     link->SetIconLocation(props.icon_path.c_str(), props.icon_index);
 
-    IPersistFile* file = nullptr;
-    hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    if (FAILED(hr)) {
-      link->Release();
-      return hr;
-    }
+    ComRef<IPersistFile> file;
+    hr = link->QueryInterface(IID_IPersistFile, file.Put());
+    if (FAILED(hr)) return hr;
 
     WCHAR wide[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, link_path.c_str(), -1, wide, MAX_PATH) == 0) {
-      hr = kFilenameTooLong;  // too long for the buffer: nothing is written
-    } else {
-      hr = file->Save(wide, TRUE);
+      return kFilenameTooLong;  // too long for the buffer: nothing is written
     }
-    file->Release();
-    link->Release();
-    return hr;
+    return file->Save(wide, TRUE);
   }
 };
 

@@ -5,16 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
+#include "platform/win32/com_ref.h"
 
 namespace lw {
 namespace {
 
 constexpr int32_t Hr(uint32_t v) { return static_cast<int32_t>(v); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t U32At(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(b[at + k]);
+  return v;
+}
 
 class Win32LinkSaverTest : public ::testing::Test {
  protected:
@@ -49,17 +65,19 @@ TEST_F(Win32LinkSaverTest, SavesEveryPropertyThroughTheShellsLinkObject) {
   std::string path = dir_ + "\\App.lnk";
   ASSERT_EQ(saver_->Save(props, path), 0);
 
-  IShellLinkA* link = nullptr;
+  ComRef<IShellLinkA> link;
   ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                             reinterpret_cast<void**>(&link)), S_OK);
-  IPersistFile* file = nullptr;
-  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+                             link.Put()), S_OK);
+  ComRef<IPersistFile> file;
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, file.Put()), S_OK);
   WCHAR wide[MAX_PATH];
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
   ASSERT_EQ(file->Load(wide, STGM_READ), S_OK);
-  char buf[MAX_PATH];
+  char buf[MAX_PATH] = {};
   int index = 0;
   WORD hotkey = 0;
+  link->GetPath(buf, MAX_PATH, nullptr, 0);
+  EXPECT_STREQ(buf, "C:\\Tools\\tool.exe");
   link->GetArguments(buf, MAX_PATH);
   EXPECT_STREQ(buf, "/a \"b c\"");
   link->GetWorkingDirectory(buf, MAX_PATH);
@@ -71,8 +89,23 @@ TEST_F(Win32LinkSaverTest, SavesEveryPropertyThroughTheShellsLinkObject) {
   EXPECT_EQ(index, 2);
   link->GetHotkey(&hotkey);
   EXPECT_EQ(hotkey, 0x0641);
-  file->Release();
-  link->Release();
+  // The show command from the file's header (ShowCommand, offset 0x3C):
+  // Wine's GetShowCmd answers 1 after a load whatever the file holds.
+  std::string bytes = ReadFile(path);
+  ASSERT_GE(bytes.size(), 0x40u);
+  EXPECT_EQ(U32At(bytes, 0x3C), 3u);
+}
+
+// The link object cannot be made on a thread without COM: its code comes
+// back unchanged and nothing is written.
+TEST_F(Win32LinkSaverTest, WithoutComOnTheThreadTheCreationCodeIsReturned) {
+  LinkProperties props;
+  props.target = "C:\\Tools\\tool.exe";
+  std::string path = dir_ + "\\App.lnk";
+  int32_t hr = 0;
+  std::thread([&] { hr = saver_->Save(props, path); }).join();
+  EXPECT_EQ(hr, Hr(0x800401F0));  // CO_E_NOTINITIALIZED
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST_F(Win32LinkSaverTest, FailuresReturnTheShellsCodes) {

@@ -1,5 +1,5 @@
-#ifndef LW_LNK_LINK_DESCRIPTION_H_
-#define LW_LNK_LINK_DESCRIPTION_H_
+#ifndef LW_SUPPORT_LINK_DESCRIPTION_H_
+#define LW_SUPPORT_LINK_DESCRIPTION_H_
 
 // A link record as plain text, for the test tools that write links from a
 // description (lnkwrite natively, lnk_save.exe under Wine):
@@ -20,7 +20,7 @@
 
 #include <string>
 
-#include "platform/link_saver.h"
+#include "lnk/link_properties.h"
 
 namespace lw::lnk {
 
@@ -29,4 +29,4 @@ bool ParseLinkDescription(const std::string& text, LinkProperties& props, std::s
 
 }  // namespace lw::lnk
 
-#endif  // LW_LNK_LINK_DESCRIPTION_H_
+#endif  // LW_SUPPORT_LINK_DESCRIPTION_H_

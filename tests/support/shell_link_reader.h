@@ -1,9 +1,10 @@
-#ifndef LW_LNK_SHELL_LINK_READER_H_
-#define LW_LNK_SHELL_LINK_READER_H_
+#ifndef LW_SUPPORT_SHELL_LINK_READER_H_
+#define LW_SUPPORT_SHELL_LINK_READER_H_
 
-// A strict reader of shell link (.lnk) files, for tests and the lnkdump tool:
-// it parses every structure the encoder writes, checks each size and offset
-// against the bytes, and says where a file departs from the format.
+// A strict reader of shell link (.lnk) files, for the tests, the fuzz targets
+// and the lnkdump tool (the program itself never reads a link): it parses
+// every structure the encoder writes, checks each size and offset against the
+// bytes, and says where a file departs from the format.
 
 #include <cstdint>
 #include <optional>
@@ -93,4 +94,4 @@ std::optional<ParsedShellLink> ParseShellLink(std::string_view bytes, std::strin
 
 }  // namespace lw::lnk
 
-#endif  // LW_LNK_SHELL_LINK_READER_H_
+#endif  // LW_SUPPORT_SHELL_LINK_READER_H_

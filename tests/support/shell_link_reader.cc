@@ -1,4 +1,4 @@
-#include "lnk/shell_link_reader.h"
+#include "support/shell_link_reader.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "lnk/link_description.h"
+#include "support/link_description.h"
 
 #include <cstdlib>
 
