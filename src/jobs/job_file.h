@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/link_saver.h"
+#include "lnk/link_properties.h"
 
 namespace lw {
 

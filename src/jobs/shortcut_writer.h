@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/link_saver.h"
+#include "lnk/link_properties.h"
 
 namespace lw {
 
