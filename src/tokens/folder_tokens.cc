@@ -4,14 +4,15 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/system_facts.h"
+#include "platform/folder_facts.h"
+#include "platform/registry_facts.h"
 #include "tokens/providers.h"
 #include "tokens/token_table.h"
 
 namespace lw {
 namespace {
 
-SystemFacts& Facts() { return *Sys().facts; }
+FolderFacts& Folders() { return *Sys().folders; }
 
 enum class Source { kShell, kWindows, kSystem, kTemp, kRegistry };
 
@@ -74,21 +75,21 @@ constexpr char kCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVers
 std::string FolderPath(const FolderRow& row) {
   switch (row.source) {
     case Source::kShell:
-      return Facts().ShellFolderPath(row.csidl);
+      return Folders().ShellFolderPath(row.csidl);
     case Source::kWindows:
-      return Facts().WindowsFolder();
+      return Folders().WindowsFolder();
     case Source::kSystem:
-      return Facts().SystemFolder();
+      return Folders().SystemFolder();
     case Source::kTemp: {
       // The system reports the temporary folder with a trailing backslash;
       // the token has none, like every other folder token (a root "C:\"
       // becomes "C:").
-      std::string path = Facts().TempFolder();
+      std::string path = Folders().TempFolder();
       if (!path.empty() && path.back() == '\\') path.pop_back();
       return path;
     }
     case Source::kRegistry: {
-      RegistryValue v = Facts().MachineRegistryValue(kCurrentVersionKey, row.value_name);
+      RegistryValue v = Sys().registry->MachineRegistryValue(kCurrentVersionKey, row.value_name);
       return v.kind == RegistryValue::Kind::kText ? v.text : std::string();
     }
   }

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/system_facts.h"
+#include "platform/adapter_facts.h"
+#include "platform/display_facts.h"
+#include "platform/wmi_facts.h"
 #include "tokens/providers.h"
 #include "tokens/token_table.h"
 
 namespace lw {
 namespace {
-
-SystemFacts& Facts() { return *Sys().facts; }
 
 constexpr char kInvalidMac[] = "Invalid_MAC";
 
@@ -65,7 +65,7 @@ std::string FormatAdapterAddress(const AdapterAddress& a) {
 
 void ListAdapterAddresses(std::vector<std::string>& list) {
   list.clear();
-  std::optional<std::vector<AdapterAddress>> addresses = Facts().AdapterAddresses();
+  std::optional<std::vector<AdapterAddress>> addresses = Sys().adapters->AdapterAddresses();
   if (!addresses) return;
   for (const AdapterAddress& a : *addresses) list.push_back(FormatAdapterAddress(a));
 }
@@ -91,7 +91,7 @@ void AddAdapterTokens(TokenTable& table) {
 }
 
 void ReadDisplayMode(tmoderec& mode) {
-  std::optional<DisplayModeFacts> facts = Facts().DisplayMode();
+  std::optional<DisplayModeFacts> facts = Sys().display->DisplayMode();
   if (!facts) return;
   mode.ModeWidth = facts->width;
   mode.ModeHeight = facts->height;
@@ -110,7 +110,7 @@ void AddDisplayTokens(TokenTable& table) {
 std::string QueryWmiProperty(const std::string& server, const std::string& class_name,
                              const std::string& property) {
   try {
-    auto values = Facts().WmiPropertyValues(server, class_name, property);
+    auto values = Sys().wmi->WmiPropertyValues(server, class_name, property);
     if (!values) return std::string();
     // Every object overwrites the result: the last one in the set decides.
     std::string result;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_facts.h"
+#include "platform/adapter_facts.h"
 
 namespace lw {
 

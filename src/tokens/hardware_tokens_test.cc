@@ -60,7 +60,7 @@ TEST(AdapterTokensTest, MarkingSortingAndNumbering) {
   };
   for (const Case& k : cases) {
     FakePlatform fake;
-    fake.facts.adapters = k.reported;
+    fake.adapters.addresses = k.reported;
     TokenTable table;
     AddAdapterTokens(table);
     auto entries = Entries(table);
@@ -76,7 +76,7 @@ TEST(AdapterTokensTest, MarkingSortingAndNumbering) {
 
 TEST(AdapterTokensTest, AnErrorBeforeTheTokensAreAddedEscapes) {
   FakePlatform fake;
-  fake.facts.throw_from = {"AdapterAddresses"};
+  fake.adapters.throw_from = {"AdapterAddresses"};
   TokenTable table;
   EXPECT_THROW(AddAdapterTokens(table), std::exception);
 }
@@ -95,7 +95,7 @@ TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    fake.facts.display = c.mode;
+    fake.display.mode = c.mode;
     TokenTable table;
     AddDisplayTokens(table);
     auto e = Entries(table);
@@ -108,9 +108,9 @@ TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
 
 TEST(WmiTokensTest, ValuesFromTheirClassesAndProperties) {
   FakePlatform fake;
-  fake.facts.wmi[{"Win32_BIOS", "SerialNumber"}] = {"SN-1"};
-  fake.facts.wmi[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
-  fake.facts.wmi[{"Win32_ComputerSystem", "Model"}] = {"Box 9"};
+  fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = {"SN-1"};
+  fake.wmi.values[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
+  fake.wmi.values[{"Win32_ComputerSystem", "Model"}] = {"Box 9"};
   TokenTable table;
   AddWmiTokens(table);
   auto e = Entries(table);
@@ -136,7 +136,7 @@ TEST(WmiTokensTest, NullEmptySetsLastObjectAndFailures) {
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    if (c.values) fake.facts.wmi[{"Win32_BIOS", "SerialNumber"}] = *c.values;
+    if (c.values) fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = *c.values;
     TokenTable table;
     AddWmiTokens(table);
     auto e = Entries(table);
@@ -147,8 +147,8 @@ TEST(WmiTokensTest, NullEmptySetsLastObjectAndFailures) {
 
 TEST(WmiTokensTest, AnErrorInsideTheQueryGivesAnEmptyValue) {
   FakePlatform fake;
-  fake.facts.wmi[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
-  fake.facts.throw_from = {"WmiPropertyValues:Win32_BIOS.SerialNumber"};
+  fake.wmi.values[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
+  fake.wmi.throw_from = {"WmiPropertyValues:Win32_BIOS.SerialNumber"};
   TokenTable table;
   ASSERT_NO_THROW(AddWmiTokens(table));
   auto e = Entries(table);

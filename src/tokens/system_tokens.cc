@@ -14,7 +14,9 @@
 #include "common/paths.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/system_facts.h"
+#include "platform/machine_facts.h"
+#include "platform/printer_facts.h"
+#include "platform/registry_facts.h"
 #include "tokens/providers.h"
 #include "tokens/random.h"
 #include "tokens/token_table.h"
@@ -22,7 +24,8 @@
 namespace lw {
 namespace {
 
-SystemFacts& Facts() { return *Sys().facts; }
+MachineFacts& Machine() { return *Sys().machine; }
+PrinterFacts& PrinterSource() { return *Sys().printers; }
 
 // A clipboard that another program holds open is usually free again within a
 // few milliseconds (it is held for the length of one copy). Waiting longer
@@ -56,7 +59,7 @@ class DriveTypeMemo {
     Entry& e = entries_[static_cast<size_t>(letter - 'A')];
     if (e.state == State::kUnknown) {
       try {
-        e.type = Facts().DriveTypeOf(letter);
+        e.type = Machine().DriveTypeOf(letter);
         e.state = State::kKnown;
       } catch (const std::exception&) {
         e.state = State::kRaised;
@@ -78,7 +81,7 @@ class DriveTypeMemo {
 
 unsigned DriveTypeOf(char letter) {
   if (DriveTypeMemo* memo = DriveTypeMemo::Active()) return memo->TypeOf(letter);
-  return Facts().DriveTypeOf(letter);
+  return Machine().DriveTypeOf(letter);
 }
 
 // --- printers -----------------------------------------------------------
@@ -123,11 +126,11 @@ const std::vector<PrinterEntry>& PrinterList() {
   PrinterObject& p = Printers();
   if (p.loaded) return p.entries;
   std::vector<PrinterEntry> entries;
-  if (Facts().IsNtFamily()) {
-    for (const std::string& name : Facts().PrinterNames()) entries.push_back({name, name});
+  if (Machine().IsNtFamily()) {
+    for (const std::string& name : PrinterSource().PrinterNames()) entries.push_back({name, name});
   } else {
     // The 9x family lists a printer once per port it prints to.
-    for (const PrinterPorts& printer : Facts().PrinterPortList()) {
+    for (const PrinterPorts& printer : PrinterSource().PrinterPortList()) {
       for (const std::string& port : SplitPorts(printer.ports)) {
         entries.push_back({printer.name + " on " + port, printer.name});
       }
@@ -142,10 +145,10 @@ const std::vector<PrinterEntry>& PrinterList() {
 // default printer cannot be found in the list.
 void SelectDefaultPrinter() {
   std::string name;
-  if (std::optional<std::string> enumerated = Facts().EnumeratedDefaultPrinter()) {
+  if (std::optional<std::string> enumerated = PrinterSource().EnumeratedDefaultPrinter()) {
     name = *enumerated;
   } else {
-    std::string device = Facts().ProfileDefaultDevice();
+    std::string device = PrinterSource().ProfileDefaultDevice();
     name = device.substr(0, device.find(','));
   }
   const std::vector<PrinterEntry>& list = PrinterList();
@@ -165,9 +168,9 @@ std::string Numbered(const char* prefix, int n) {
 }
 
 std::string RegisteredName(const char* value_name) {
-  const char* key = Facts().IsNtFamily() ? "Software\\Microsoft\\Windows NT\\CurrentVersion"
+  const char* key = Machine().IsNtFamily() ? "Software\\Microsoft\\Windows NT\\CurrentVersion"
                                          : "Software\\Microsoft\\Windows\\CurrentVersion";
-  RegistryValue v = Facts().MachineRegistryValue(key, value_name);
+  RegistryValue v = Sys().registry->MachineRegistryValue(key, value_name);
   return v.kind == RegistryValue::Kind::kText ? v.text : std::string();
 }
 
@@ -176,7 +179,7 @@ std::string RegisteredName(const char* value_name) {
 // not cost the user their shortcuts.
 std::string ClipboardValue() {
   for (int attempt = 1;; ++attempt) {
-    ClipboardRead read = Facts().ClipboardText();
+    ClipboardRead read = Machine().ClipboardText();
     switch (read.status) {
       case ClipboardRead::Status::kText:
         return read.text;
@@ -191,7 +194,7 @@ std::string ClipboardValue() {
 }
 
 std::string ComputerNameValue() {
-  NameRead read = Facts().ComputerName();
+  NameRead read = Machine().ComputerName();
   if (!read.ok) {
     throw EOSError("System Error.  Code: " + std::to_string(read.error_code) + ".\r\n" +
                    read.error_message);
@@ -201,9 +204,9 @@ std::string ComputerNameValue() {
 
 std::string DomainValue() {
   try {
-    std::optional<std::string> user = Facts().UserName();
+    std::optional<std::string> user = Machine().UserName();
     if (!user) return std::string();
-    return Facts().AccountDomain(*user).value_or(std::string());
+    return Machine().AccountDomain(*user).value_or(std::string());
   } catch (const std::exception&) {
     return std::string();
   }
@@ -211,7 +214,7 @@ std::string DomainValue() {
 
 std::string IpAddressValue() {
   try {
-    HostLookup lookup = Facts().HostIpv4Address();
+    HostLookup lookup = Machine().HostIpv4Address();
     switch (lookup.status) {
       case HostLookup::Status::kNoStack:
       case HostLookup::Status::kNoEntry:
@@ -231,7 +234,7 @@ std::string IpAddressValue() {
 // keyboard state entry. The high-order bit only tells that the key is held
 // down at this moment, which says nothing about the lock.
 std::string LockKeyValue(int virtual_key) {
-  std::optional<std::array<uint8_t, 256>> state = Facts().KeyboardState();
+  std::optional<std::array<uint8_t, 256>> state = Machine().KeyboardState();
   if (!state) return "OFF";
   return ((*state)[static_cast<size_t>(virtual_key)] & 1) ? "ON" : "OFF";
 }
@@ -297,11 +300,11 @@ void AddSystemTokens(TokenTable& table) {
   table.Add("#CLIPBOARD#", ClipboardValue());
   table.Add("#COMPUTERNAME#", ComputerNameValue());
   table.Add("#DOMAIN#", DomainValue());
-  table.Add("#USERNAME#", Facts().UserName().value_or(std::string()));
-  table.Add("#CURRENTDIR#", Facts().CurrentDirectory());
-  table.Add("#CURRENTDRIVE#", DrivePart(Facts().CurrentDirectory()));
-  table.Add("#EXECDIR#", FolderPart(Facts().ModulePath()));
-  table.Add("#EXECDRIVE#", DrivePart(Facts().ModulePath()));
+  table.Add("#USERNAME#", Machine().UserName().value_or(std::string()));
+  table.Add("#CURRENTDIR#", Machine().CurrentDirectory());
+  table.Add("#CURRENTDRIVE#", DrivePart(Machine().CurrentDirectory()));
+  table.Add("#EXECDIR#", FolderPart(Machine().ModulePath()));
+  table.Add("#EXECDRIVE#", DrivePart(Machine().ModulePath()));
   table.Add("#DEFPRINTER#", DefaultPrinterEntry());
   for (int n = 0; n <= 7; ++n) table.Add(Numbered("#PRINTER", n), PrinterAtIndex(n));
   for (int n = 1; n <= 8; ++n) table.Add(Numbered("#HDD", n), NthDriveOfType(kDriveFixed, n));

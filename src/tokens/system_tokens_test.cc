@@ -33,7 +33,9 @@ class SystemTokensTest : public ::testing::Test {
   }
 
   FakePlatform fake;
-  FakeSystemFacts& facts = fake.facts;
+  FakeMachineFacts& facts = fake.machine;
+  FakePrinterFacts& printers = fake.printers;
+  FakeRegistryFacts& registry = fake.registry;
 };
 
 TEST_F(SystemTokensTest, AddsAll47EntriesEvenWhenEmpty) {
@@ -75,7 +77,7 @@ TEST_F(SystemTokensTest, DriveScanErrorGivesErrorOnlyToScansThatReachIt) {
 
 TEST(NthDriveOfTypeTest, CountsFromOneAndNeverMatchesNumberZero) {
   FakePlatform fake;
-  fake.facts.drive_types = {{'C', kDriveFixed}};
+  fake.machine.drive_types = {{'C', kDriveFixed}};
   EXPECT_EQ(NthDriveOfType(kDriveFixed, 1), "C:");
   EXPECT_EQ(NthDriveOfType(kDriveFixed, 0), "");
   EXPECT_EQ(NthDriveOfType(kDriveFixed, -1), "");
@@ -150,8 +152,8 @@ TEST_F(SystemTokensTest, DomainAndUserName) {
   };
   for (const Case& c : cases) {
     FakePlatform local;
-    local.facts.user_name = c.user;
-    local.facts.account_domains = c.domains;
+    local.machine.user_name = c.user;
+    local.machine.account_domains = c.domains;
     TokenTable table;
     AddSystemTokens(table);
     auto e = Entries(table);
@@ -177,8 +179,8 @@ TEST_F(SystemTokensTest, CurrentAndProgramFolderWithTheirDrives) {
   };
   for (const Case& c : cases) {
     FakePlatform local;
-    local.facts.current_directory = c.current;
-    local.facts.module_path = c.module;
+    local.machine.current_directory = c.current;
+    local.machine.module_path = c.module;
     TokenTable table;
     AddSystemTokens(table);
     auto e = Entries(table);
@@ -217,7 +219,7 @@ TEST_F(SystemTokensTest, NoPrinterGivesEmptyEntriesAndNoError) {
 }
 
 TEST_F(SystemTokensTest, PrinterTokensCountFromZeroAndStopAtTheListEnd) {
-  facts.printer_names = {"Laser", "Ink", "PDF"};
+  printers.names = {"Laser", "Ink", "PDF"};
   auto e = Build();
   EXPECT_EQ(e["#PRINTER0#"], "Laser");
   EXPECT_EQ(e["#PRINTER2#"], "PDF");
@@ -227,7 +229,7 @@ TEST_F(SystemTokensTest, PrinterTokensCountFromZeroAndStopAtTheListEnd) {
 }
 
 TEST_F(SystemTokensTest, TenPrintersLeaveTheLastTwoWithoutToken) {
-  for (int i = 0; i < 10; ++i) facts.printer_names.push_back("P" + std::to_string(i));
+  for (int i = 0; i < 10; ++i) printers.names.push_back("P" + std::to_string(i));
   auto e = Build();
   EXPECT_EQ(e["#PRINTER7#"], "P7");
   EXPECT_FALSE(e.count("#PRINTER8#"));
@@ -253,9 +255,9 @@ TEST_F(SystemTokensTest, DefaultPrinter) {
   for (const Case& c : cases) {
     ForgetPrinterList();
     FakePlatform local;
-    local.facts.printer_names = {"Laser", "Ink", "PDF"};
-    local.facts.enumerated_default_printer = c.enumerated;
-    local.facts.profile_default_device = c.profile;
+    local.printers.names = {"Laser", "Ink", "PDF"};
+    local.printers.enumerated_default = c.enumerated;
+    local.printers.profile_device = c.profile;
     TokenTable table;
     AddSystemTokens(table);
     EXPECT_EQ(Entries(table)["#DEFPRINTER#"], c.expected) << c.what;
@@ -264,9 +266,9 @@ TEST_F(SystemTokensTest, DefaultPrinter) {
 
 TEST_F(SystemTokensTest, NinetyFivePrinterListHasOneEntryPerPort) {
   facts.nt_family = false;
-  facts.printer_ports = {{"HP", "LPT1:,  FILE:, COM1:"}, {"Fax", "FAX:"}, {"Idle", ""}};
-  facts.printer_names = {"never used on this family"};
-  facts.enumerated_default_printer = "HP";
+  printers.ports = {{"HP", "LPT1:,  FILE:, COM1:"}, {"Fax", "FAX:"}, {"Idle", ""}};
+  printers.names = {"never used on this family"};
+  printers.enumerated_default = "HP";
   auto e = Build();
   EXPECT_EQ(e["#PRINTER0#"], "HP on LPT1:");
   EXPECT_EQ(e["#PRINTER1#"], "HP on FILE:");
@@ -275,21 +277,21 @@ TEST_F(SystemTokensTest, NinetyFivePrinterListHasOneEntryPerPort) {
   EXPECT_EQ(e["#PRINTER4#"], "");
   // The default printer is matched by its name: its first entry.
   EXPECT_EQ(e["#DEFPRINTER#"], "HP on LPT1:");
-  EXPECT_EQ(facts.calls["PrinterNames"], 0);
+  EXPECT_EQ(printers.calls["PrinterNames"], 0);
 }
 
 TEST_F(SystemTokensTest, PrinterListIsReadOncePerProcess) {
-  facts.printer_names = {"Laser"};
-  facts.enumerated_default_printer = "Laser";
+  printers.names = {"Laser"};
+  printers.enumerated_default = "Laser";
   Build();
-  facts.printer_names = {"Other"};
+  printers.names = {"Other"};
   auto e = Build();
   EXPECT_EQ(e["#PRINTER0#"], "Laser");
-  EXPECT_EQ(facts.calls["PrinterNames"], 1);
+  EXPECT_EQ(printers.calls["PrinterNames"], 1);
 }
 
 TEST_F(SystemTokensTest, PrinterEnumerationErrorGivesEmptyEntries) {
-  facts.throw_from = {"PrinterNames"};
+  printers.throw_from = {"PrinterNames"};
   std::map<std::string, std::string> e;
   ASSERT_NO_THROW(e = Build());
   EXPECT_EQ(e["#DEFPRINTER#"], "");
@@ -309,7 +311,7 @@ TEST_F(SystemTokensTest, IpAddressFallbacks) {
   };
   for (const auto& [lookup, expected] : cases) {
     FakePlatform local;
-    local.facts.host_lookup = lookup;
+    local.machine.host_lookup = lookup;
     TokenTable table;
     AddSystemTokens(table);
     EXPECT_EQ(Entries(table)["#IPADDRESS#"], expected) << static_cast<int>(lookup.status);
@@ -338,10 +340,10 @@ TEST_F(SystemTokensTest, RegisteredNamesComeFromTheFamilysKeyAndOnlyFromText) {
   const std::string nt = "Software\\Microsoft\\Windows NT\\CurrentVersion";
   const std::string w9x = "Software\\Microsoft\\Windows\\CurrentVersion";
   using K = RegistryValue::Kind;
-  facts.registry[{nt, "RegisteredOrganization"}] = {K::kText, "%Corp% Ltd"};
-  facts.registry[{nt, "RegisteredOwner"}] = {K::kOther, "\x2a"};  // stored as a number
-  facts.registry[{w9x, "RegisteredOrganization"}] = {K::kText, "Old Corp"};
-  facts.registry[{w9x, "RegisteredOwner"}] = {K::kText, "Old Owner"};
+  registry.values[{nt, "RegisteredOrganization"}] = {K::kText, "%Corp% Ltd"};
+  registry.values[{nt, "RegisteredOwner"}] = {K::kOther, "\x2a"};  // stored as a number
+  registry.values[{w9x, "RegisteredOrganization"}] = {K::kText, "Old Corp"};
+  registry.values[{w9x, "RegisteredOwner"}] = {K::kText, "Old Owner"};
   auto e = Build();
   EXPECT_EQ(e["#REGCOMPANY#"], "%Corp% Ltd");  // as stored, not expanded
   EXPECT_EQ(e["#REGOWNER#"], "");
@@ -360,8 +362,8 @@ TEST_F(SystemTokensTest, LockKeysFollowTheToggleBitNotTheKeyDown) {
       {0x00, "OFF"}, {0x01, "ON"}, {0x80, "OFF"}, {0x81, "ON"}, {0x7F, "ON"}, {0xFE, "OFF"}};
   for (const auto& [state, expected] : cases) {
     FakePlatform local;
-    local.facts.keyboard = std::array<uint8_t, 256>{};
-    (*local.facts.keyboard)[144] = state;  // VK_NUMLOCK
+    local.machine.keyboard = std::array<uint8_t, 256>{};
+    (*local.machine.keyboard)[144] = state;  // VK_NUMLOCK
     TokenTable table;
     AddSystemTokens(table);
     EXPECT_EQ(Entries(table)["#NUMLOCK#"], expected) << int(state);
