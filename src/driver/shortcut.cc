@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
 #include <typeinfo>
 
 #include "common/errors.h"
@@ -122,11 +123,13 @@ void DispatchRunMode(int mode) {
     case kShowHelp:
       ShowHelp();
       break;
-    case kListTokens:
-      StartTokenEngine();
-      ListTokens();
-      StopTokenEngine();
+    case kListTokens: {
+      TokenEngine engine(TokenServicesOf(Sys()));
+      engine.Start();
+      ListTokens(engine);
+      engine.Stop();
       break;
+    }
     case kWriteDemo:
       WriteDemoJobFile();
       WriteConsoleLine("Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");
@@ -151,9 +154,11 @@ int RunShortcutJob(const std::string& param) {
   // The engine starts before anything can be logged, so that the log path is
   // expanded once up front: no line, not even the refusal below or a
   // section-not-read line, goes to a file named after unexpanded tokens.
+  std::optional<TokenEngine> engine;  // the run's engine, when replacements are on
   if (!job.TokensOff) {
-    StartTokenEngine();
-    ExpandTokensInPlace(job.LogPath);
+    engine.emplace(TokenServicesOf(Sys()));
+    engine->Start();
+    engine->ExpandTokensInPlace(job.LogPath);
   }
 
   if (!settings_ok) {
@@ -161,7 +166,7 @@ int RunShortcutJob(const std::string& param) {
         "Error - invalid NumberOfShortcuts in INI file: " + std::to_string(job.LinkCount);
     if (!job.QuietOn) WriteConsoleLine(message);
     LogMessage(job, message);
-    if (!job.TokensOff) StopTokenEngine();
+    if (!job.TokensOff) engine->Stop();
     return kExitBadSettings;
   }
 
@@ -172,15 +177,15 @@ int RunShortcutJob(const std::string& param) {
   // Tested at the end: a count of 0 or -1 still handles SHORTCUT1.
   do {
     ++job.LinkNumber;
-    if (!HandleShortcutSection()) all_written = false;
+    if (!HandleShortcutSection(engine ? &*engine : nullptr)) all_written = false;
   } while (job.LinkNumber < job.LinkCount);
   Sys().com->Uninitialize();
 
-  if (!job.TokensOff) StopTokenEngine();
+  if (!job.TokensOff) engine->Stop();
   return all_written ? kExitDone : kExitSectionFailed;
 }
 
-bool HandleShortcutSection() {
+bool HandleShortcutSection(TokenEngine* engine) {
   tparmrec& job = JobRecord();
   TShellLink& link = LinkRecord();
   const std::string n = SectionNumber();
@@ -194,7 +199,7 @@ bool HandleShortcutSection() {
     return false;
   }
 
-  ExpandShortcutFields();
+  ExpandShortcutFields(engine);
   LogMessage(job, job.TokensOff ? "==> Varisigns are disabled, and may not be used."
                                 : "==> Varisigns are enabled, and may be used.");
   LogMessage(job, "==> Trying to create Shortcut " + n + ", file is");
@@ -221,17 +226,17 @@ bool HandleShortcutSection() {
   return true;
 }
 
-void ExpandShortcutFields() {
+void ExpandShortcutFields(TokenEngine* engine) {
   tparmrec& job = JobRecord();
   TShellLink& link = LinkRecord();
-  if (job.TokensOff) return;
-  ExpandTokensInPlace(link.TargetPath);
-  ExpandTokensInPlace(link.StartFolder);
-  ExpandTokensInPlace(link.Comment);
-  ExpandTokensInPlace(job.LinkFile);
-  ExpandTokensInPlace(job.LogPath);
-  ExpandTokensInPlace(link.IconPath);
-  ExpandTokensInPlace(link.CmdArgs);
+  if (job.TokensOff || engine == nullptr) return;
+  engine->ExpandTokensInPlace(link.TargetPath);
+  engine->ExpandTokensInPlace(link.StartFolder);
+  engine->ExpandTokensInPlace(link.Comment);
+  engine->ExpandTokensInPlace(job.LinkFile);
+  engine->ExpandTokensInPlace(job.LogPath);
+  engine->ExpandTokensInPlace(link.IconPath);
+  engine->ExpandTokensInPlace(link.CmdArgs);
 }
 
 bool EnsureShortcutFolder() {

@@ -10,6 +10,8 @@
 
 namespace lw {
 
+class TokenEngine;
+
 // The process's exit codes. A failure is never reported as success.
 enum ExitCode : int {
   kExitDone = 0,            // everything asked was done
@@ -45,13 +47,15 @@ int ExitCodeForMode(int mode);
 // raise EInOutError.
 int RunShortcutJob(const std::string& param);
 
-// Handles section JobRecord().LinkNumber: read, expand, create the folder on
+// Handles section JobRecord().LinkNumber: read, expand through `engine` (the
+// run's engine; null when replacements are off), create the folder on
 // request, write the shortcut, report. True when the shortcut was written.
-bool HandleShortcutSection();
+bool HandleShortcutSection(TokenEngine* engine);
 
 // Unless tokens are off, passes TargetPath, StartFolder, Comment, LinkFile,
-// LogPath, IconPath and CmdArgs, in this order, through ExpandTokensInPlace.
-void ExpandShortcutFields();
+// LogPath, IconPath and CmdArgs, in this order, through the engine's
+// ExpandTokensInPlace.
+void ExpandShortcutFields(TokenEngine* engine);
 
 // True when ForceDir is off, or the folder part of LinkFile exists after
 // MakeFolderPath; every error that MakeFolderPath raises gives false.

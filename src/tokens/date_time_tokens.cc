@@ -4,9 +4,7 @@
 
 #include "common/regional_text.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
 #include "tokens/providers.h"
-#include "tokens/token_engine.h"
 #include "tokens/token_table.h"
 
 namespace lw {
@@ -62,8 +60,7 @@ class OrderSuspension {
 
 }  // namespace
 
-void AddDateTimeTokens(TokenTable& table) {
-  Clock& clock = *Sys().clock;
+void AddDateTimeTokens(TokenTable& table, Clock& clock) {
   const RegionalSettings& r = clock.Regional();
   // Each token takes the reading that its place in this sequence gives it;
   // readings follow each other within moments.
@@ -88,10 +85,8 @@ void AddDateTimeTokens(TokenTable& table) {
   table.Add("#TIMESTAMP#", DateTimeText(clock.Now(), r));
 }
 
-void RefreshTimeTokens(TokenTable& table) {
-  Clock& clock = *Sys().clock;
+void RefreshTimeTokens(TokenTable& table, Clock& clock, const tParms& o) {
   const RegionalSettings& r = clock.Regional();
-  const tParms& o = TokenOptions();
   OrderSuspension suspension(table);
 
   const LocalTime time = clock.Now();

@@ -23,13 +23,12 @@ class FolderTokensTest : public ::testing::Test {
  protected:
   std::map<std::string, std::string> Build() {
     TokenTable table;
-    AddFolderTokens(table);
+    AddFolderTokens(table, fake.folders, fake.registry);
     return Entries(table);
   }
   FakePlatform fake;
   FakeFolderFacts& folders = fake.folders;
   FakeRegistryFacts& registry = fake.registry;
-  FakeMachineFacts& machine = fake.machine;
 };
 
 TEST_F(FolderTokensTest, EachShellFolderTokenReadsItsCsidl) {
@@ -83,13 +82,11 @@ TEST_F(FolderTokensTest, RegistryFoldersAreTextTakenAsStoredFromOneKeyOnEveryFam
   using K = RegistryValue::Kind;
   registry.values[{kKey, "ProgramFilesDir"}] = {K::kText, "%SystemDrive%\\Program Files"};
   registry.values[{kKey, "CommonFilesDir"}] = {K::kOther, ""};
-  for (bool nt : {true, false}) {
-    machine.nt_family = nt;
-    auto e = Build();
-    EXPECT_EQ(e["#PROGRAMFILES#"], "%SystemDrive%\\Program Files") << nt;
-    ASSERT_TRUE(e.count("#COMMONFILES#"));
-    EXPECT_EQ(e["#COMMONFILES#"], "") << nt;
-  }
+  // The provider is not told the Windows family: one key serves every family.
+  auto e = Build();
+  EXPECT_EQ(e["#PROGRAMFILES#"], "%SystemDrive%\\Program Files");
+  ASSERT_TRUE(e.count("#COMMONFILES#"));
+  EXPECT_EQ(e["#COMMONFILES#"], "");
 }
 
 TEST_F(FolderTokensTest, AppDataAndCacheErrorsLeaveOnlyThatTokenOut) {
@@ -97,7 +94,7 @@ TEST_F(FolderTokensTest, AppDataAndCacheErrorsLeaveOnlyThatTokenOut) {
     FakePlatform local;
     local.folders.throw_from = {std::string("ShellFolderPath:") + failing};
     TokenTable table;
-    ASSERT_NO_THROW(AddFolderTokens(table)) << failing;
+    ASSERT_NO_THROW(AddFolderTokens(table, local.folders, local.registry)) << failing;
     auto e = Entries(table);
     EXPECT_EQ(e.size(), 21u) << failing;
     EXPECT_EQ(e.count("#APPDATA#"), std::string(failing) == "26" ? 0u : 1u);
@@ -108,7 +105,7 @@ TEST_F(FolderTokensTest, AppDataAndCacheErrorsLeaveOnlyThatTokenOut) {
 TEST_F(FolderTokensTest, ErrorsInOtherRowsEscapeAndEndTheProvider) {
   folders.throw_from = {"ShellFolderPath:16"};  // #DESKTOP#, the fourth row
   TokenTable table;
-  EXPECT_THROW(AddFolderTokens(table), std::exception);
+  EXPECT_THROW(AddFolderTokens(table, fake.folders, fake.registry), std::exception);
   auto e = Entries(table);
   EXPECT_TRUE(e.count("#HISTORY#"));
   EXPECT_FALSE(e.count("#DESKTOP#"));

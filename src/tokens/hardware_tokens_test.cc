@@ -62,7 +62,7 @@ TEST(AdapterTokensTest, MarkingSortingAndNumbering) {
     FakePlatform fake;
     fake.adapters.addresses = k.reported;
     TokenTable table;
-    AddAdapterTokens(table);
+    AddAdapterTokens(table, fake.adapters);
     auto entries = Entries(table);
     EXPECT_EQ(entries.size(), k.expected.size()) << k.what;
     for (size_t i = 0; i < k.expected.size(); ++i) {
@@ -78,7 +78,7 @@ TEST(AdapterTokensTest, AnErrorBeforeTheTokensAreAddedEscapes) {
   FakePlatform fake;
   fake.adapters.throw_from = {"AdapterAddresses"};
   TokenTable table;
-  EXPECT_THROW(AddAdapterTokens(table), std::exception);
+  EXPECT_THROW(AddAdapterTokens(table, fake.adapters), std::exception);
 }
 
 TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
@@ -97,7 +97,7 @@ TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
     FakePlatform fake;
     fake.display.mode = c.mode;
     TokenTable table;
-    AddDisplayTokens(table);
+    AddDisplayTokens(table, fake.display);
     auto e = Entries(table);
     EXPECT_EQ(e.size(), 3u);
     EXPECT_EQ(e["#VIDEORES#"], c.res);
@@ -112,7 +112,7 @@ TEST(WmiTokensTest, ValuesFromTheirClassesAndProperties) {
   fake.wmi.values[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
   fake.wmi.values[{"Win32_ComputerSystem", "Model"}] = {"Box 9"};
   TokenTable table;
-  AddWmiTokens(table);
+  AddWmiTokens(table, fake.wmi);
   auto e = Entries(table);
   EXPECT_EQ(e["#SERIALNUM#"], "SN-1");
   EXPECT_EQ(e["#MANUFACTURER#"], "Maker");
@@ -138,7 +138,7 @@ TEST(WmiTokensTest, NullEmptySetsLastObjectAndFailures) {
     FakePlatform fake;
     if (c.values) fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = *c.values;
     TokenTable table;
-    AddWmiTokens(table);
+    AddWmiTokens(table, fake.wmi);
     auto e = Entries(table);
     EXPECT_EQ(e.size(), 3u) << c.what;  // always all three
     EXPECT_EQ(e["#SERIALNUM#"], c.expected) << c.what;
@@ -150,7 +150,7 @@ TEST(WmiTokensTest, AnErrorInsideTheQueryGivesAnEmptyValue) {
   fake.wmi.values[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
   fake.wmi.throw_from = {"WmiPropertyValues:Win32_BIOS.SerialNumber"};
   TokenTable table;
-  ASSERT_NO_THROW(AddWmiTokens(table));
+  ASSERT_NO_THROW(AddWmiTokens(table, fake.wmi));
   auto e = Entries(table);
   EXPECT_EQ(e["#SERIALNUM#"], "");
   EXPECT_EQ(e["#MANUFACTURER#"], "Maker");

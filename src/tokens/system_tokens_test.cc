@@ -8,7 +8,6 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
-#include "tokens/providers.h"
 #include "tokens/random.h"
 #include "tokens/token_table.h"
 
@@ -21,14 +20,21 @@ std::map<std::string, std::string> Entries(const TokenTable& table) {
   return entries;
 }
 
+// The entries a fresh provider adds on the fakes of `p`.
+std::map<std::string, std::string> BuildOn(FakePlatform& p) {
+  RandomGenerator random;
+  TokenTable table;
+  SystemTokens(p.machine, p.printers, p.registry, p.clock, random).AddSystemTokens(table);
+  return Entries(table);
+}
+
 class SystemTokensTest : public ::testing::Test {
  protected:
-  void SetUp() override { ForgetPrinterList(); }
-  void TearDown() override { ForgetPrinterList(); }
-
+  // The entries the test's provider adds; it keeps its printer list between
+  // calls, as it does for one start of the engine.
   std::map<std::string, std::string> Build() {
     TokenTable table;
-    AddSystemTokens(table);
+    provider.AddSystemTokens(table);
     return Entries(table);
   }
 
@@ -36,6 +42,8 @@ class SystemTokensTest : public ::testing::Test {
   FakeMachineFacts& facts = fake.machine;
   FakePrinterFacts& printers = fake.printers;
   FakeRegistryFacts& registry = fake.registry;
+  RandomGenerator random;
+  SystemTokens provider{fake.machine, fake.printers, fake.registry, fake.clock, random};
 };
 
 TEST_F(SystemTokensTest, AddsAll47EntriesEvenWhenEmpty) {
@@ -78,9 +86,11 @@ TEST_F(SystemTokensTest, DriveScanErrorGivesErrorOnlyToScansThatReachIt) {
 TEST(NthDriveOfTypeTest, CountsFromOneAndNeverMatchesNumberZero) {
   FakePlatform fake;
   fake.machine.drive_types = {{'C', kDriveFixed}};
-  EXPECT_EQ(NthDriveOfType(kDriveFixed, 1), "C:");
-  EXPECT_EQ(NthDriveOfType(kDriveFixed, 0), "");
-  EXPECT_EQ(NthDriveOfType(kDriveFixed, -1), "");
+  RandomGenerator random;
+  SystemTokens provider(fake.machine, fake.printers, fake.registry, fake.clock, random);
+  EXPECT_EQ(provider.NthDriveOfType(kDriveFixed, 1), "C:");
+  EXPECT_EQ(provider.NthDriveOfType(kDriveFixed, 0), "");
+  EXPECT_EQ(provider.NthDriveOfType(kDriveFixed, -1), "");
 }
 
 // --- clipboard ------------------------------------------------------------
@@ -126,7 +136,7 @@ TEST_F(SystemTokensTest, ComputerNameFailureEscapesAndEndsTheProvider) {
   facts.computer_name = NameRead{false, "", 111, "The file name is too long."};
   TokenTable table;
   try {
-    AddSystemTokens(table);
+    provider.AddSystemTokens(table);
     FAIL() << "no error escaped";
   } catch (const EOSError& e) {
     EXPECT_NE(std::string(e.what()).find("111"), std::string::npos);
@@ -154,9 +164,7 @@ TEST_F(SystemTokensTest, DomainAndUserName) {
     FakePlatform local;
     local.machine.user_name = c.user;
     local.machine.account_domains = c.domains;
-    TokenTable table;
-    AddSystemTokens(table);
-    auto e = Entries(table);
+    auto e = BuildOn(local);
     EXPECT_EQ(e["#DOMAIN#"], c.domain) << c.what;
     EXPECT_EQ(e["#USERNAME#"], c.user_value) << c.what;
   }
@@ -181,9 +189,7 @@ TEST_F(SystemTokensTest, CurrentAndProgramFolderWithTheirDrives) {
     FakePlatform local;
     local.machine.current_directory = c.current;
     local.machine.module_path = c.module;
-    TokenTable table;
-    AddSystemTokens(table);
-    auto e = Entries(table);
+    auto e = BuildOn(local);
     EXPECT_EQ(e["#CURRENTDIR#"], c.current_dir) << c.current;
     EXPECT_EQ(e["#CURRENTDRIVE#"], c.current_drive) << c.current;
     EXPECT_EQ(e["#EXECDIR#"], c.exec_dir) << c.module;
@@ -225,7 +231,7 @@ TEST_F(SystemTokensTest, PrinterTokensCountFromZeroAndStopAtTheListEnd) {
   EXPECT_EQ(e["#PRINTER2#"], "PDF");
   EXPECT_EQ(e["#PRINTER3#"], "");
   EXPECT_EQ(e["#PRINTER7#"], "");
-  EXPECT_EQ(PrinterAtIndex(-1), "");
+  EXPECT_EQ(provider.PrinterAtIndex(-1), "");
 }
 
 TEST_F(SystemTokensTest, TenPrintersLeaveTheLastTwoWithoutToken) {
@@ -233,7 +239,7 @@ TEST_F(SystemTokensTest, TenPrintersLeaveTheLastTwoWithoutToken) {
   auto e = Build();
   EXPECT_EQ(e["#PRINTER7#"], "P7");
   EXPECT_FALSE(e.count("#PRINTER8#"));
-  EXPECT_EQ(PrinterAtIndex(9), "P9");  // still in the list, just without a token
+  EXPECT_EQ(provider.PrinterAtIndex(9), "P9");  // still in the list, just without a token
 }
 
 TEST_F(SystemTokensTest, DefaultPrinter) {
@@ -253,14 +259,11 @@ TEST_F(SystemTokensTest, DefaultPrinter) {
       {"no default at all", std::nullopt, "", ""},
   };
   for (const Case& c : cases) {
-    ForgetPrinterList();
     FakePlatform local;
     local.printers.names = {"Laser", "Ink", "PDF"};
     local.printers.enumerated_default = c.enumerated;
     local.printers.profile_device = c.profile;
-    TokenTable table;
-    AddSystemTokens(table);
-    EXPECT_EQ(Entries(table)["#DEFPRINTER#"], c.expected) << c.what;
+    EXPECT_EQ(BuildOn(local)["#DEFPRINTER#"], c.expected) << c.what;
   }
 }
 
@@ -280,7 +283,7 @@ TEST_F(SystemTokensTest, NinetyFivePrinterListHasOneEntryPerPort) {
   EXPECT_EQ(printers.calls["PrinterNames"], 0);
 }
 
-TEST_F(SystemTokensTest, PrinterListIsReadOncePerProcess) {
+TEST_F(SystemTokensTest, PrinterListIsReadOnceAndKept) {
   printers.names = {"Laser"};
   printers.enumerated_default = "Laser";
   Build();
@@ -312,9 +315,7 @@ TEST_F(SystemTokensTest, IpAddressFallbacks) {
   for (const auto& [lookup, expected] : cases) {
     FakePlatform local;
     local.machine.host_lookup = lookup;
-    TokenTable table;
-    AddSystemTokens(table);
-    EXPECT_EQ(Entries(table)["#IPADDRESS#"], expected) << static_cast<int>(lookup.status);
+    EXPECT_EQ(BuildOn(local)["#IPADDRESS#"], expected) << static_cast<int>(lookup.status);
   }
   facts.throw_from = {"HostIpv4Address"};
   EXPECT_EQ(Build()["#IPADDRESS#"], "0.0.0.0");
@@ -323,10 +324,10 @@ TEST_F(SystemTokensTest, IpAddressFallbacks) {
 // --- random numbers ---------------------------------------------------------
 
 TEST_F(SystemTokensTest, RandomNumbersAreThreeDrawsInRange) {
-  SeedRandom(4711);
-  const uint32_t first = RandomBelow(1000000), second = RandomBelow(1000000),
-                 third = RandomBelow(1000000);
-  SeedRandom(4711);
+  RandomGenerator expected(4711);
+  const uint32_t first = expected.Below(1000000), second = expected.Below(1000000),
+                 third = expected.Below(1000000);
+  random.Seed(4711);
   auto e = Build();
   EXPECT_EQ(e["#RANDOM1#"], std::to_string(first));
   EXPECT_EQ(e["#RANDOM2#"], std::to_string(second));
@@ -348,7 +349,6 @@ TEST_F(SystemTokensTest, RegisteredNamesComeFromTheFamilysKeyAndOnlyFromText) {
   EXPECT_EQ(e["#REGCOMPANY#"], "%Corp% Ltd");  // as stored, not expanded
   EXPECT_EQ(e["#REGOWNER#"], "");
 
-  ForgetPrinterList();
   facts.nt_family = false;
   e = Build();
   EXPECT_EQ(e["#REGCOMPANY#"], "Old Corp");
@@ -364,9 +364,7 @@ TEST_F(SystemTokensTest, LockKeysFollowTheToggleBitNotTheKeyDown) {
     FakePlatform local;
     local.machine.keyboard = std::array<uint8_t, 256>{};
     (*local.machine.keyboard)[144] = state;  // VK_NUMLOCK
-    TokenTable table;
-    AddSystemTokens(table);
-    EXPECT_EQ(Entries(table)["#NUMLOCK#"], expected) << int(state);
+    EXPECT_EQ(BuildOn(local)["#NUMLOCK#"], expected) << int(state);
   }
 }
 
@@ -380,7 +378,6 @@ TEST_F(SystemTokensTest, EachLockKeyReadsItsOwnEntry) {
   EXPECT_EQ(e["#NUMLOCK#"], "OFF");
   EXPECT_EQ(facts.calls["KeyboardState"], 3);  // afresh for each key
 
-  ForgetPrinterList();
   facts.keyboard.reset();  // the state cannot be read
   e = Build();
   EXPECT_EQ(e["#CAPSLOCK#"], "OFF");
