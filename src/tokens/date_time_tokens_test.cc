@@ -178,6 +178,41 @@ TEST_F(DateTimeTokensTest, RefreshUpdatesByOptionAndLeavesTheRestAlone) {
   }
 }
 
+TEST_F(DateTimeTokensTest, RefreshTakesItsReadingsTimeTokensFirst) {
+  struct Case {
+    bool refresh_time;
+    bool refresh_date;
+    int readings;
+    std::map<std::string, std::string> expected;
+  };
+  // Readings: 1 time of day, 2 date, then one for each token that reads
+  // afresh, the time tokens before the date tokens.
+  const std::vector<Case> cases = {
+      {true, true, 7,
+       {{"#SECOND#", "01"}, {"#TIMECODE#", "90501007"}, {"#DAY#", "02"},
+        {"#TIME#", "9:05:03 AM"}, {"#TIME24#", "9:05:04"},
+        {"#TIMESTAMP#", "1/5/2002 9:05:05 AM"}, {"#DATE#", "1/6/2002"},
+        {"#DAYOFWEEK#", "SUNDAY"}}},
+      {false, true, 5,
+       {{"#DAY#", "02"}, {"#DATE#", "1/3/2002"}, {"#DAYOFWEEK#", "THURSDAY"},
+        {"#TIMESTAMP#", "1/5/2002 9:05:05 AM"}}},
+      {true, false, 5,
+       {{"#SECOND#", "01"}, {"#TIME#", "9:05:03 AM"}, {"#TIME24#", "9:05:04"},
+        {"#TIMESTAMP#", "1/5/2002 9:05:05 AM"}}},
+  };
+  for (const Case& c : cases) {
+    TickingClock clock;
+    TokenTable t;
+    RefreshTimeTokens(t, clock, RefreshOptions(c.refresh_time, c.refresh_date));
+    EXPECT_EQ(clock.readings, c.readings);
+    const auto v = AsMap(t);
+    for (const auto& [name, value] : c.expected) {
+      EXPECT_EQ(v.at(name), value) << name << " time " << c.refresh_time << " date "
+                                   << c.refresh_date;
+    }
+  }
+}
+
 TEST_F(DateTimeTokensTest, RefreshAtNineGivesHour24WithoutLeadingZero) {
   TokenTable t;
   AddDateTimeTokens(t, fake.clock);
