@@ -2,6 +2,7 @@
 #include "tokens/system_tokens.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "common/errors.h"
@@ -62,8 +63,8 @@ SystemTokens::SystemTokens(MachineFacts& machine, PrinterFacts& printers, Regist
 // Windows and more under Wine. A letter whose query raised an error raises
 // again on every later scan, as it would have.
 unsigned SystemTokens::DriveTypeOf(char letter) {
-  if (!drive_types_) return machine_.DriveTypeOf(letter);
-  DriveType& e = (*drive_types_)[static_cast<size_t>(letter - 'A')];
+  if (!remember_drive_types_) return machine_.DriveTypeOf(letter);
+  DriveType& e = drive_types_[static_cast<size_t>(letter - 'A')];
   if (e.state == DriveType::State::kUnknown) {
     try {
       e.type = machine_.DriveTypeOf(letter);
@@ -242,14 +243,15 @@ std::string DrivePart(const std::string& path) {
 void SystemTokens::AddSystemTokens(TokenTable& table) {
   // The drive memo lasts for this call only, however it ends.
   struct DriveMemo {
-    explicit DriveMemo(std::optional<std::array<DriveType, 26>>& memo) : memo_(memo) {
-      memo_.emplace();
+    explicit DriveMemo(SystemTokens& p) : p_(p) {
+      p_.drive_types_ = {};
+      p_.remember_drive_types_ = true;
     }
-    ~DriveMemo() { memo_.reset(); }
+    ~DriveMemo() { p_.remember_drive_types_ = false; }
     DriveMemo(const DriveMemo&) = delete;
     DriveMemo& operator=(const DriveMemo&) = delete;
-    std::optional<std::array<DriveType, 26>>& memo_;
-  } drive_memo(drive_types_);
+    SystemTokens& p_;
+  } drive_memo(*this);
 
   for (int n = 1; n <= 3; ++n) table.Add(Numbered("#CDROM", n), NthDriveOfType(kDriveCdRom, n));
   table.Add("#CLIPBOARD#", ClipboardValue());

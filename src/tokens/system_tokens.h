@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +83,9 @@ class SystemTokens {
   int current_printer_ = -1;  // the current printer's index; -1 until one is selected
 
   // The drive types seen during one AddSystemTokens call (see DriveTypeOf);
-  // nullopt outside it.
-  std::optional<std::array<DriveType, 26>> drive_types_;
+  // used only while `remember_drive_types_` is set.
+  bool remember_drive_types_ = false;
+  std::array<DriveType, 26> drive_types_{};
 };
 
 // The drive part of a path: "C:" for "C:\x", "\\server\share" for a UNC path,
