@@ -20,12 +20,12 @@ class AdapterFacts {
  public:
   virtual ~AdapterFacts() = default;
 
-  // NetBIOS: the six-byte address of every adapter that answers the status
-  // query, in the order of the enumerated LANA numbers (NCBENUM, then per LANA
-  // NCBRESET and NCBASTAT for "*"; an adapter whose reset or status query
-  // fails is skipped). nullopt when NetBIOS is not available or the
-  // enumeration fails. POSIX: the interfaces' hardware addresses (loopback and
-  // interfaces without one skipped), in interface order.
+  // The address of every NetBIOS adapter that answers the adapter status
+  // query for the local name, in the order of the enumerated LANA numbers;
+  // an adapter whose reset or status query fails is skipped. nullopt when
+  // NetBIOS is not available or the enumeration fails. POSIX: the
+  // interfaces' hardware addresses (loopback and interfaces without one
+  // skipped), in interface order.
   virtual std::optional<std::vector<AdapterAddress>> AdapterAddresses() = 0;
 };
 

@@ -21,7 +21,7 @@ class DisplayFacts {
  public:
   virtual ~DisplayFacts() = default;
 
-  // EnumDisplaySettingsA(NULL, ENUM_CURRENT_SETTINGS), read afresh; nullopt
+  // The current mode of the current display device, read afresh; nullopt
   // when the settings cannot be read. POSIX: nullopt.
   virtual std::optional<DisplayModeFacts> DisplayMode() = 0;
 };

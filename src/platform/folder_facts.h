@@ -16,18 +16,17 @@ class FolderFacts {
  public:
   virtual ~FolderFacts() = default;
 
-  // The file-system path of the shell folder `csidl` (SHGetSpecialFolderLocation
-  // without the create flag, then SHGetPathFromIDListA into 260 characters, the
-  // item ID list freed through the shell's allocator); empty when the folder
-  // cannot be named or has no file-system path. POSIX: the XDG counterpart,
-  // empty where there is none.
+  // The file-system path of the shell folder `csidl` (a CSIDL value), at
+  // most 259 characters; a missing folder is not created. Empty when the
+  // folder cannot be named or has no file-system path. POSIX: the XDG
+  // counterpart, empty where there is none.
   virtual std::string ShellFolderPath(int csidl) = 0;
 
-  // GetWindowsDirectoryA / GetSystemDirectoryA / GetTempPathA, each asked for
-  // the length first; empty when it is 0. As the system gives them (the
-  // temporary folder keeps its trailing backslash). POSIX: the Windows and
-  // system folders are empty; the temporary folder is TMPDIR (when set and
-  // not empty) or /tmp, without a trailing "/".
+  // The Windows folder, the system folder and the temporary folder as the
+  // system gives them (the temporary folder keeps its trailing backslash);
+  // empty when the system reports none. POSIX: the Windows and system
+  // folders are empty; the temporary folder is TMPDIR (when set and not
+  // empty) or /tmp, without a trailing "/".
   virtual std::string WindowsFolder() = 0;
   virtual std::string SystemFolder() = 0;
   virtual std::string TempFolder() = 0;

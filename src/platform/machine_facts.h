@@ -69,52 +69,51 @@ class MachineFacts {
  public:
   virtual ~MachineFacts() = default;
 
-  // True on the NT family (GetVersionExA's platform id is
-  // VER_PLATFORM_WIN32_NT), false on the 9x family. Decided once per process.
-  // POSIX: true.
+  // True on the NT family of Windows, false on the 9x family; the same
+  // answer for the whole process. POSIX: true.
   virtual bool IsNtFamily() = 0;
 
-  // GetDriveTypeA of `letter` ("A".."Z") followed by ":\". POSIX has no drive
-  // letters: always kDriveNoRootDir.
+  // The type of the drive whose root is `letter` ("A".."Z") followed by
+  // ":\", one of the values above as the system reports it. POSIX has no
+  // drive letters: always kDriveNoRootDir.
   virtual unsigned DriveTypeOf(char letter) = 0;
 
-  // One attempt at the clipboard's CF_TEXT: looks for the format first and
-  // opens the clipboard only when it is offered; the clipboard is closed
-  // again before the call returns. POSIX: always kNoText.
+  // One attempt at the clipboard's text (CF_TEXT). The clipboard is opened
+  // only when it offers text, and is closed again before the call returns.
+  // POSIX: always kNoText.
   virtual ClipboardRead ClipboardText() = 0;
 
-  // GetComputerNameA into 16 characters. POSIX: the host name's first label
-  // upper-cased, cut to 15 characters.
+  // The computer's NetBIOS name, at most 15 characters, or the system's
+  // error code and text for why it cannot be read. POSIX: the host name's
+  // first label upper-cased, cut to 15 characters.
   virtual NameRead ComputerName() = 0;
 
-  // GetUserNameA into 257 characters; nullopt when the call fails. POSIX: the
-  // effective user's login name (nullopt when it has none).
+  // The user's logon name, at most 256 characters; nullopt when it cannot be
+  // read. POSIX: the effective user's login name (nullopt when it has none).
   virtual std::optional<std::string> UserName() = 0;
 
-  // The referenced domain of `account` on the local computer
-  // (LookupAccountNameA asked for the sizes first, then with buffers);
-  // nullopt when the lookup fails. POSIX: the DNS or NIS domain when the
-  // machine has one, else ComputerName()'s name.
+  // The domain that the local computer's account lookup names for
+  // `account`; nullopt when the lookup fails. POSIX: the DNS or NIS domain
+  // when the machine has one, else ComputerName()'s name.
   virtual std::optional<std::string> AccountDomain(const std::string& account) = 0;
 
-  // GetCurrentDirectoryA asked for the size, then read; empty when the size
-  // is 0. POSIX: getcwd, empty when it fails.
+  // The process's current folder, as the system writes it (a drive root
+  // keeps its backslash); empty when it cannot be read.
   virtual std::string CurrentDirectory() = 0;
 
-  // The full path of the process's main module (GetModuleFileNameA into 261
-  // characters; POSIX: /proc/self/exe).
+  // The full path of the program's own file, at most 260 characters
+  // (POSIX: /proc/self/exe).
   virtual std::string ModulePath() = 0;
 
-  // Winsock 1.1 started, the host name (gethostname into 260 characters)
-  // looked up with gethostbyname, the first address written by inet_ntoa,
-  // Winsock cleaned up after a successful start. A failing gethostname counts
-  // as no host entry. POSIX: the host name resolved without any network
-  // traffic (the interfaces' own addresses and /etc/hosts), never waiting on
-  // DNS; kNoEntry when it is not local.
+  // The first IPv4 address that the machine's own host name resolves to, in
+  // dotted decimal, or the reason there is none (see HostLookup). A host name
+  // that cannot be read counts as no host entry. POSIX: the host name
+  // resolved without any network traffic (the interfaces' own addresses and
+  // /etc/hosts), never waiting on DNS; kNoEntry when it is not local.
   virtual HostLookup HostIpv4Address() = 0;
 
-  // GetKeyboardState's 256 bytes, read afresh; nullopt when the call fails.
-  // POSIX: nullopt.
+  // The keyboard state, one byte per virtual key (bit 128: held down; bit 1:
+  // toggled on), read afresh; nullopt when it cannot be read. POSIX: nullopt.
   virtual std::optional<std::array<uint8_t, 256>> KeyboardState() = 0;
 };
 

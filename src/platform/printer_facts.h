@@ -24,24 +24,23 @@ class PrinterFacts {
  public:
   virtual ~PrinterFacts() = default;
 
-  // NT family: the printer names of EnumPrintersA(PRINTER_ENUM_LOCAL |
-  // PRINTER_ENUM_CONNECTIONS, level 4), in the order returned; empty when the
-  // enumeration fails or reports nothing. POSIX: the CUPS destinations (empty
-  // without CUPS or without a reachable server).
+  // The names of the local and the connected printers (the NT family's
+  // list), in the system's order; empty when the enumeration fails or reports
+  // nothing. POSIX: the CUPS queues (empty without CUPS or without a
+  // reachable server).
   virtual std::vector<std::string> PrinterNames() = 0;
 
-  // 9x family: EnumPrintersA(PRINTER_ENUM_LOCAL, level 5), each printer's
-  // name and port field, in the order returned; empty when it fails.
-  // POSIX: empty.
+  // The local printers with their port fields (the 9x family's list), in
+  // the system's order; empty when the enumeration fails. POSIX: empty.
   virtual std::vector<PrinterPorts> PrinterPortList() = 0;
 
-  // The printer name of the first structure of EnumPrintersA(
-  // PRINTER_ENUM_DEFAULT, level 5); nullopt when the call returns none.
-  // POSIX: the CUPS default destination, nullopt when there is none.
+  // The default printer's name as the printer enumeration reports it;
+  // nullopt when it reports none. POSIX: the CUPS default destination,
+  // nullopt when there is none.
   virtual std::optional<std::string> EnumeratedDefaultPrinter() = 0;
 
-  // GetProfileStringA("windows", "device") with at most 79 characters, as
-  // stored ("name,driver,port"); empty when absent. POSIX: empty.
+  // The user profile's default device ("name,driver,port") as stored, at
+  // most 79 characters; empty when absent. POSIX: empty.
   virtual std::string ProfileDefaultDevice() = 0;
 };
 

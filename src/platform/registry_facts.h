@@ -26,9 +26,9 @@ class RegistryFacts {
  public:
   virtual ~RegistryFacts() = default;
 
-  // The value `name` under HKEY_LOCAL_MACHINE\`key`, read afresh: the key
-  // opened with KEY_READ, the value asked for its type and size first and
-  // read only when it is text, the key closed again. POSIX: always kMissing.
+  // The value `name` under HKEY_LOCAL_MACHINE\`key`, read afresh with read
+  // access only; a value that is not text is never read. POSIX: always
+  // kMissing.
   virtual RegistryValue MachineRegistryValue(const std::string& key, const std::string& name) = 0;
 };
 

@@ -20,10 +20,10 @@ class WmiFacts {
   // The value of `property` of every object of "SELECT * FROM `class_name`"
   // in "root\cimv2" on `server` (empty: the local computer), in the object
   // set's order, each converted to text or nullopt for a Null value; an empty
-  // set gives an empty list. Each call uses its own locator and connection
-  // (COM must be initialised on the thread). nullopt for the whole answer when
-  // anything fails (no WMI, COM not usable, the class or property unknown, a
-  // value that cannot be converted to text). POSIX: from /sys/class/dmi/id
+  // set gives an empty list. Each call makes its own connection and releases
+  // it (COM must be initialised on the thread). nullopt for the whole answer
+  // when anything fails (no WMI, COM not usable, the class or property
+  // unknown, a value that cannot be converted to text). POSIX: from /sys/class/dmi/id
   // (Win32_BIOS SerialNumber: product_serial, Win32_BIOS Manufacturer:
   // bios_vendor, Win32_ComputerSystem Model: product_name; one value), nullopt
   // when unreadable or for anything else.

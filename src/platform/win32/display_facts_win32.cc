@@ -12,7 +12,8 @@ namespace {
 class Win32DisplayFacts : public DisplayFacts {
  public:
   std::optional<DisplayModeFacts> DisplayMode() override {
-    // A zeroed DEVMODEA with its size set, for the current display device.
+    // EnumDisplaySettingsA(NULL, ENUM_CURRENT_SETTINGS) into a zeroed
+    // DEVMODEA with its size set.
     DEVMODEA mode;
     std::memset(&mode, 0, sizeof mode);
     mode.dmSize = sizeof mode;

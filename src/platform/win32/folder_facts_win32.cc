@@ -14,7 +14,8 @@ namespace {
 class Win32FolderFacts : public FolderFacts {
  public:
   std::string ShellFolderPath(int csidl) override {
-    // The plain CSIDL, without the create flag: a missing folder is not made.
+    // SHGetSpecialFolderLocation with the plain CSIDL, without the create
+    // flag, then SHGetPathFromIDListA into MAX_PATH characters.
     LPITEMIDLIST list = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return std::string();
     char buffer[MAX_PATH] = {};

@@ -77,8 +77,9 @@ class Win32MachineFacts : public MachineFacts {
   }
 
   std::optional<std::string> AccountDomain(const std::string& account) override {
-    // Asked without buffers first for the SID size and the domain's length,
-    // then with a domain buffer one character longer than that length.
+    // LookupAccountNameA on the local computer, asked without buffers first
+    // for the SID size and the domain's length, then with a domain buffer one
+    // character longer than that length.
     DWORD sid_size = 0;
     DWORD domain_length = 0;
     SID_NAME_USE use;
@@ -106,7 +107,8 @@ class Win32MachineFacts : public MachineFacts {
 
   HostLookup HostIpv4Address() override {
     // Winsock 1.1 for the one lookup, cleaned up again after a successful
-    // start whatever the lookup gave.
+    // start whatever the lookup gave: gethostname into 260 characters, then
+    // gethostbyname, and the entry's first address written by inet_ntoa.
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return HostLookup{};
     HostLookup lookup{HostLookup::Status::kNoEntry, ""};

@@ -18,8 +18,9 @@ class Win32RegistryFacts : public RegistryFacts {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
       return RegistryValue{};
     }
-    // Asked for the type and size first; only text is read, and taken as
-    // stored (a REG_EXPAND_SZ value is not expanded).
+    // RegOpenKeyExA with KEY_READ; RegQueryValueExA asked for the type and
+    // size first, and only text read, into a buffer of that size, taken as
+    // stored (a REG_EXPAND_SZ value is not expanded); the key closed again.
     RegistryValue value;
     DWORD type = 0;
     DWORD size = 0;
