@@ -84,28 +84,30 @@ BENCHMARK(BM_ProfileLookup);
 // system's own token values.
 void BM_ExpandField(benchmark::State& state) {
   setenv("LW_BENCH_DATA", "/srv/data", 1);
-  lw::StartTokenEngine();
+  lw::TokenEngine engine(lw::TokenServicesOf(lw::Sys()));
+  engine.Start();
   const std::string field =
       "%LW_BENCH_DATA%\\App42 for #USERNAME# on #COMPUTERNAME#, #DATE#";
   for (auto _ : state) {
     std::string text = field;
-    lw::ExpandTokensInPlace(text);
+    engine.ExpandTokensInPlace(text);
     benchmark::DoNotOptimize(text);
   }
-  lw::StopTokenEngine();
+  engine.Stop();
 }
 BENCHMARK(BM_ExpandField);
 
 // A field without any token or variable: the common case of most keys.
 void BM_ExpandPlainField(benchmark::State& state) {
-  lw::StartTokenEngine();
+  lw::TokenEngine engine(lw::TokenServicesOf(lw::Sys()));
+  engine.Start();
   const std::string field = "C:\\Program Files\\Vendor42\\App42\\app42.exe";
   for (auto _ : state) {
     std::string text = field;
-    lw::ExpandTokensInPlace(text);
+    engine.ExpandTokensInPlace(text);
     benchmark::DoNotOptimize(text);
   }
-  lw::StopTokenEngine();
+  engine.Stop();
 }
 BENCHMARK(BM_ExpandPlainField);
 

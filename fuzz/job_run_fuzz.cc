@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 #include "platform/profile.h"
 #include "platform/system_parts.h"
 #include "support/shell_link_reader.h"
-#include "tokens/token_engine.h"
 
 namespace {
 
@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int code = lw::RunShortcutProgram({"job.ini"});
   Check(code == 0 || code == 4 || code == 5, "exit code of a job run", std::to_string(code));
-  Check(!lw::TokenEngineRunning(), "token engine left running");
+  // Whatever the run did, the engine's and the driver's COM apartments were
+  // both closed again.
+  const auto opened = std::count(fake.com.calls.begin(), fake.com.calls.end(), "CoInitialize");
+  Check(2 * static_cast<size_t>(opened) == fake.com.calls.size(), "COM left initialised");
   if (code == 4) Check(count <= -2, "refused a job whose count is allowed");
   if (code == 0) {
     const size_t sections = count < 1 ? 1 : static_cast<size_t>(count);

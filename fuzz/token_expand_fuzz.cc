@@ -61,14 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool refresh = in.ConsumeBool();
   const std::string text = in.ConsumeRemainingBytesAsString();
 
-  lw::TokenOptions() = lw::tParms{};
-  lw::SetTokenOptions(dates, refresh, refresh, true, true);
-  lw::StartTokenEngine();
-  const lw::TokenTable& table = lw::ActiveTokenTable();
+  lw::tParms options;
+  options.DateTimeTokens = dates;
+  options.RefreshDate = refresh;
+  options.RefreshTime = refresh;
+  lw::TokenEngine engine(lw::TokenServicesOf(fake.platform), options);
+  engine.Start();
+  const lw::TokenTable& table = engine.Table();
 
   // The expansion may first refresh the clock tokens (RefreshDate), so the
   // table is read once it has run; the fake clock stands still.
-  const std::string got = lw::ExpandTokens(text);
+  const std::string got = engine.ExpandTokens(text);
   std::string expect = text;
   if (std::optional<std::string> env = fake.environment.ExpandVariables(text)) expect = *env;
   const std::array<uint8_t, 256> upper = fake.environment.UpperCaseMap();
@@ -79,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "text [%s]\ngot  [%s]\nwant [%s]\n", text.c_str(), got.c_str(), expect.c_str());
   }
   Check(got == expect, "expansion differs from replace-all per entry");
-  lw::StopTokenEngine();
+  engine.Stop();
   return 0;
 }

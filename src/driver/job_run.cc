@@ -1,6 +1,7 @@
 #include "driver/job_run.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/paths.h"
@@ -23,9 +24,11 @@ int RunShortcutJob(const std::string& param) {
   // The engine starts before anything can be logged, so that the log path is
   // expanded once up front: no line, not even the refusal below or a
   // section-not-read line, goes to a file named after unexpanded tokens.
+  std::optional<TokenEngine> engine;  // the run's engine, when replacements are on
   if (!settings.TokensOff) {
-    StartTokenEngine();
-    ExpandTokensInPlace(settings.LogPath);
+    engine.emplace(TokenServicesOf(Sys()));
+    engine->Start();
+    engine->ExpandTokensInPlace(settings.LogPath);
   }
 
   if (!settings_ok) {
@@ -33,7 +36,7 @@ int RunShortcutJob(const std::string& param) {
         "Error - invalid NumberOfShortcuts in INI file: " + std::to_string(settings.LinkCount);
     if (!settings.QuietOn) WriteConsoleLine(message);
     LogMessage(settings, message);
-    if (!settings.TokensOff) StopTokenEngine();
+    if (engine) engine->Stop();
     return kExitBadSettings;
   }
 
@@ -45,13 +48,13 @@ int RunShortcutJob(const std::string& param) {
   int32_t n = 0;
   do {
     ++n;
-    const SectionPlan plan = PlanSection(settings, n, settings.LogPath);
+    const SectionPlan plan = PlanSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
     settings.LogPath = plan.log_path;
     if (!ApplySectionPlan(plan, settings)) all_written = false;
   } while (n < settings.LinkCount);
   Sys().com->Uninitialize();
 
-  if (!settings.TokensOff) StopTokenEngine();
+  if (engine) engine->Stop();
   return all_written ? kExitDone : kExitSectionFailed;
 }
 

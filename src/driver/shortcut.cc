@@ -102,11 +102,13 @@ void DispatchRunMode(int mode, const CommandLine& command_line) {
     case kShowHelp:
       ShowHelp();
       break;
-    case kListTokens:
-      StartTokenEngine();
-      ListTokens();
-      StopTokenEngine();
+    case kListTokens: {
+      TokenEngine engine(TokenServicesOf(Sys()));
+      engine.Start();
+      ListTokens(engine);
+      engine.Stop();
       break;
+    }
     case kWriteDemo:
       WriteDemoJobFile();
       WriteConsoleLine("Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");

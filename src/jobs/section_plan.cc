@@ -6,26 +6,27 @@
 
 namespace lw {
 
-SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path) {
+SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+                        TokenEngine* engine) {
   SectionPlan plan;
   plan.number = n;
   plan.log_path = log_path;
-  plan.tokens_on = !settings.TokensOff;
+  plan.tokens_on = engine != nullptr;
   if (!ReadShortcutDefinition(settings, n, plan.spec)) return plan;
-  if (plan.tokens_on) ExpandShortcutFields(plan.spec, plan.log_path);
+  if (engine != nullptr) ExpandShortcutFields(plan.spec, plan.log_path, *engine);
   plan.action = SectionAction::kWrite;
   return plan;
 }
 
-void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path) {
+void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine& engine) {
   LinkProperties& link = spec.link;
-  ExpandTokensInPlace(link.target);
-  ExpandTokensInPlace(link.working_directory);
-  ExpandTokensInPlace(link.description);
-  ExpandTokensInPlace(spec.LinkFile);
-  ExpandTokensInPlace(log_path);
-  ExpandTokensInPlace(link.icon_path);
-  ExpandTokensInPlace(link.arguments);
+  engine.ExpandTokensInPlace(link.target);
+  engine.ExpandTokensInPlace(link.working_directory);
+  engine.ExpandTokensInPlace(link.description);
+  engine.ExpandTokensInPlace(spec.LinkFile);
+  engine.ExpandTokensInPlace(log_path);
+  engine.ExpandTokensInPlace(link.icon_path);
+  engine.ExpandTokensInPlace(link.arguments);
 }
 
 std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {

@@ -14,6 +14,8 @@
 
 namespace lw {
 
+class TokenEngine;
+
 // What the run does with a section.
 enum class SectionAction {
   kNotRead,  // the section is missing, or names no target or no link file:
@@ -30,16 +32,17 @@ struct SectionPlan {
   std::string log_path;      // the run log's path after this section's expansion
 };
 
-// Reads section `n` of the job, passes its fields through the token engine
-// unless settings.TokensOff, and decides what to do. `log_path` is the run
+// Reads section `n` of the job, passes its fields through `engine` (null
+// when replacements are off), and decides what to do. `log_path` is the run
 // log's path as it stands before this section; the plan holds it after this
 // section's expansion.
-SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path);
+SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+                        TokenEngine* engine);
 
 // Passes the link's target, working folder, description, the link file, the
 // log path, the icon file and the arguments, in this order, through the token
 // engine.
-void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path);
+void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine& engine);
 
 // The plan as text, one line per fact: the section and its action first, then
 // each property the link would carry, named by its job-file key.

@@ -41,7 +41,7 @@ TEST_F(SectionPlanTest, ValidSectionIsPlannedAsAWriteAndPrintsItsProperties) {
   Section(2, "HotKey_Char", "a");
   Section(2, "ForceDir", "1");
 
-  const SectionPlan plan = PlanSection(settings, 2, "C:\\Logs\\run.log");
+  const SectionPlan plan = PlanSection(settings, 2, "C:\\Logs\\run.log", nullptr);
   ExpectNothingWritten();
   EXPECT_EQ(plan.action, SectionAction::kWrite);
   EXPECT_EQ(plan.number, 2);
@@ -62,12 +62,12 @@ TEST_F(SectionPlanTest, ValidSectionIsPlannedAsAWriteAndPrintsItsProperties) {
 
 TEST_F(SectionPlanTest, SectionWithoutTargetOrLinkIsNotRead) {
   Section(1, "TargetFile", "C:\\Apps\\app.exe");  // no ShortcutFile
-  const SectionPlan plan = PlanSection(settings, 1, "");
+  const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
   ExpectNothingWritten();
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(DescribeSectionPlan(plan),
             (Lines{"[SHORTCUT1] not read: section, TargetFile or ShortcutFile missing"}));
-  EXPECT_EQ(PlanSection(settings, 7, "").action, SectionAction::kNotRead);  // no section at all
+  EXPECT_EQ(PlanSection(settings, 7, "", nullptr).action, SectionAction::kNotRead);  // no section at all
 }
 
 }  // namespace

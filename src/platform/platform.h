@@ -15,7 +15,14 @@ class Environment;
 class FileSystem;
 class LinkSaver;
 class Profile;
-class SystemFacts;
+// What the token providers ask of the system, one interface per provider.
+class AdapterFacts;
+class DisplayFacts;
+class FolderFacts;
+class MachineFacts;
+class PrinterFacts;
+class RegistryFacts;
+class WmiFacts;
 
 struct Platform {
   Profile* profile = nullptr;
@@ -25,7 +32,14 @@ struct Platform {
   Com* com = nullptr;
   LinkSaver* links = nullptr;
   Environment* environment = nullptr;
-  SystemFacts* facts = nullptr;  // what the token providers ask of the system
+  // What the token providers ask of the system, one narrow interface each.
+  MachineFacts* machine = nullptr;    // drives, clipboard, names, host address, keyboard
+  PrinterFacts* printers = nullptr;   // the printer enumerations
+  RegistryFacts* registry = nullptr;  // machine registry text values
+  AdapterFacts* adapters = nullptr;   // network adapter addresses
+  DisplayFacts* display = nullptr;    // the current display mode
+  FolderFacts* folders = nullptr;     // special folders
+  WmiFacts* wmi = nullptr;            // WMI properties
 };
 
 // The real platform of this build, made on first use and kept for the process.

@@ -14,7 +14,13 @@ class Environment;
 class FileSystem;
 class LinkSaver;
 class Profile;
-class SystemFacts;
+class AdapterFacts;
+class DisplayFacts;
+class FolderFacts;
+class MachineFacts;
+class PrinterFacts;
+class RegistryFacts;
+class WmiFacts;
 
 Profile* NewSystemProfile();
 FileSystem* NewSystemFileSystem();
@@ -23,7 +29,13 @@ Clock* NewSystemClock();
 Com* NewSystemCom();
 LinkSaver* NewSystemLinkSaver();
 Environment* NewSystemEnvironment();
-SystemFacts* NewSystemFacts();
+MachineFacts* NewSystemMachineFacts();
+PrinterFacts* NewSystemPrinterFacts();
+RegistryFacts* NewSystemRegistryFacts();
+AdapterFacts* NewSystemAdapterFacts();
+DisplayFacts* NewSystemDisplayFacts();
+FolderFacts* NewSystemFolderFacts();
+WmiFacts* NewSystemWmiFacts();
 
 }  // namespace lw
 

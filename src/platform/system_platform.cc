@@ -15,7 +15,13 @@ Platform& SystemPlatform() {
     p->com = NewSystemCom();
     p->links = NewSystemLinkSaver();
     p->environment = NewSystemEnvironment();
-    p->facts = NewSystemFacts();
+    p->machine = NewSystemMachineFacts();
+    p->printers = NewSystemPrinterFacts();
+    p->registry = NewSystemRegistryFacts();
+    p->adapters = NewSystemAdapterFacts();
+    p->display = NewSystemDisplayFacts();
+    p->folders = NewSystemFolderFacts();
+    p->wmi = NewSystemWmiFacts();
     return p;
   }();
   return *platform;

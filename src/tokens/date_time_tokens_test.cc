@@ -7,7 +7,6 @@
 
 #include "platform/fake/fake_platform.h"
 #include "tokens/providers.h"
-#include "tokens/token_engine.h"
 #include "tokens/token_table.h"
 
 namespace lw {
@@ -33,10 +32,15 @@ LocalTime At(int hour, int minute, int second, int ms) {
   return LocalTime{2002, 1, 5, 6, hour, minute, second, ms};
 }
 
+tParms RefreshOptions(bool refresh_time, bool refresh_date) {
+  tParms options;
+  options.RefreshTime = refresh_time;
+  options.RefreshDate = refresh_date;
+  return options;
+}
+
 class DateTimeTokensTest : public ::testing::Test {
  protected:
-  void SetUp() override { TokenOptions() = tParms{}; }
-  void TearDown() override { TokenOptions() = tParms{}; }
   FakePlatform fake;  // regional defaults: M/d/yyyy, 12-hour clock, no leading zero
 };
 
@@ -71,7 +75,7 @@ TEST_F(DateTimeTokensTest, SixteenTokensAtFixedMoments) {
   for (const Case& c : cases) {
     fake.clock.now = c.now;
     TokenTable t;
-    AddDateTimeTokens(t);
+    AddDateTimeTokens(t, fake.clock);
     EXPECT_EQ(t.Count(), 16);
     EXPECT_TRUE(IsSorted(t));
     const auto values = AsMap(t);
@@ -88,7 +92,7 @@ TEST_F(DateTimeTokensTest, RegionalTextsFollowTheSettings) {
   fake.clock.regional.clock_24h = true;
   fake.clock.regional.hour_leading_zero = true;
   TokenTable t;
-  AddDateTimeTokens(t);
+  AddDateTimeTokens(t, fake.clock);
   const auto values = AsMap(t);
   EXPECT_EQ(values.at("#DATE#"), "05.01.2002");
   EXPECT_EQ(values.at("#TIME#"), "09.05.03");
@@ -114,9 +118,8 @@ class TickingClock : public FakeClock {
 
 TEST_F(DateTimeTokensTest, EachTokenTakesItsOwnReading) {
   TickingClock clock;
-  fake.platform.clock = &clock;
   TokenTable t;
-  AddDateTimeTokens(t);
+  AddDateTimeTokens(t, clock);
   const auto v = AsMap(t);
   // Readings: 1 time of day, 2 date, 3 #TIME#, 4 #DATE#, 5 #DAYOFWEEK#,
   // 6 #TIME24#, 7 #TIMESTAMP#.
@@ -135,7 +138,7 @@ TEST_F(DateTimeTokensTest, EachTokenTakesItsOwnReading) {
 TEST_F(DateTimeTokensTest, RefreshUpdatesByOptionAndLeavesTheRestAlone) {
   fake.clock.now = At(11, 59, 58, 500);
   TokenTable start;
-  AddDateTimeTokens(start);
+  AddDateTimeTokens(start, fake.clock);
   start.Add("#OTHER#=kept");
 
   struct Case {
@@ -163,9 +166,8 @@ TEST_F(DateTimeTokensTest, RefreshUpdatesByOptionAndLeavesTheRestAlone) {
   };
   for (const Case& c : cases) {
     TokenTable t = start;
-    SetTokenOptions(true, c.refresh_date, c.refresh_time, true, true);
     fake.clock.now = LocalTime{2002, 1, 6, 0, 13, 2, 4, 0};
-    RefreshTimeTokens(t);
+    RefreshTimeTokens(t, fake.clock, RefreshOptions(c.refresh_time, c.refresh_date));
     EXPECT_EQ(t.Count(), 17);
     EXPECT_TRUE(IsSorted(t));
     const auto v = AsMap(t);
@@ -176,20 +178,53 @@ TEST_F(DateTimeTokensTest, RefreshUpdatesByOptionAndLeavesTheRestAlone) {
   }
 }
 
+TEST_F(DateTimeTokensTest, RefreshTakesItsReadingsTimeTokensFirst) {
+  struct Case {
+    bool refresh_time;
+    bool refresh_date;
+    int readings;
+    std::map<std::string, std::string> expected;
+  };
+  // Readings: 1 time of day, 2 date, then one for each token that reads
+  // afresh, the time tokens before the date tokens.
+  const std::vector<Case> cases = {
+      {true, true, 7,
+       {{"#SECOND#", "01"}, {"#TIMECODE#", "90501007"}, {"#DAY#", "02"},
+        {"#TIME#", "9:05:03 AM"}, {"#TIME24#", "9:05:04"},
+        {"#TIMESTAMP#", "1/5/2002 9:05:05 AM"}, {"#DATE#", "1/6/2002"},
+        {"#DAYOFWEEK#", "SUNDAY"}}},
+      {false, true, 5,
+       {{"#DAY#", "02"}, {"#DATE#", "1/3/2002"}, {"#DAYOFWEEK#", "THURSDAY"},
+        {"#TIMESTAMP#", "1/5/2002 9:05:05 AM"}}},
+      {true, false, 5,
+       {{"#SECOND#", "01"}, {"#TIME#", "9:05:03 AM"}, {"#TIME24#", "9:05:04"},
+        {"#TIMESTAMP#", "1/5/2002 9:05:05 AM"}}},
+  };
+  for (const Case& c : cases) {
+    TickingClock clock;
+    TokenTable t;
+    RefreshTimeTokens(t, clock, RefreshOptions(c.refresh_time, c.refresh_date));
+    EXPECT_EQ(clock.readings, c.readings);
+    const auto v = AsMap(t);
+    for (const auto& [name, value] : c.expected) {
+      EXPECT_EQ(v.at(name), value) << name << " time " << c.refresh_time << " date "
+                                   << c.refresh_date;
+    }
+  }
+}
+
 TEST_F(DateTimeTokensTest, RefreshAtNineGivesHour24WithoutLeadingZero) {
   TokenTable t;
-  AddDateTimeTokens(t);
+  AddDateTimeTokens(t, fake.clock);
   ASSERT_EQ(AsMap(t).at("#HOUR24#"), "09");
-  SetTokenOptions(true, true, true, true, true);
-  RefreshTimeTokens(t);
+  RefreshTimeTokens(t, fake.clock, RefreshOptions(true, true));
   EXPECT_EQ(AsMap(t).at("#HOUR24#"), "9");
 }
 
 TEST_F(DateTimeTokensTest, RefreshAddsTokensThatWereNeverBuilt) {
   TokenTable t;
   t.Add("#USER#=root");
-  SetTokenOptions(false, true, true, true, true);
-  RefreshTimeTokens(t);
+  RefreshTimeTokens(t, fake.clock, RefreshOptions(true, true));
   const auto v = AsMap(t);
   EXPECT_EQ(v.at("#HOUR24#"), "9");
   EXPECT_EQ(v.at("#DATE#"), "1/5/2002");

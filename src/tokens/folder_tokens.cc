@@ -3,15 +3,13 @@
 #include <exception>
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/system_facts.h"
+#include "platform/folder_facts.h"
+#include "platform/registry_facts.h"
 #include "tokens/providers.h"
 #include "tokens/token_table.h"
 
 namespace lw {
 namespace {
-
-SystemFacts& Facts() { return *Sys().facts; }
 
 enum class Source { kShell, kWindows, kSystem, kTemp, kRegistry };
 
@@ -71,24 +69,24 @@ constexpr FolderRow kRows[] = {
 // The same key on every Windows family.
 constexpr char kCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
-std::string FolderPath(const FolderRow& row) {
+std::string FolderPath(const FolderRow& row, FolderFacts& folders, RegistryFacts& registry) {
   switch (row.source) {
     case Source::kShell:
-      return Facts().ShellFolderPath(row.csidl);
+      return folders.ShellFolderPath(row.csidl);
     case Source::kWindows:
-      return Facts().WindowsFolder();
+      return folders.WindowsFolder();
     case Source::kSystem:
-      return Facts().SystemFolder();
+      return folders.SystemFolder();
     case Source::kTemp: {
       // The system reports the temporary folder with a trailing backslash;
       // the token has none, like every other folder token (a root "C:\"
       // becomes "C:").
-      std::string path = Facts().TempFolder();
+      std::string path = folders.TempFolder();
       if (!path.empty() && path.back() == '\\') path.pop_back();
       return path;
     }
     case Source::kRegistry: {
-      RegistryValue v = Facts().MachineRegistryValue(kCurrentVersionKey, row.value_name);
+      RegistryValue v = registry.MachineRegistryValue(kCurrentVersionKey, row.value_name);
       return v.kind == RegistryValue::Kind::kText ? v.text : std::string();
     }
   }
@@ -97,14 +95,14 @@ std::string FolderPath(const FolderRow& row) {
 
 }  // namespace
 
-void AddFolderTokens(TokenTable& table) {
+void AddFolderTokens(TokenTable& table, FolderFacts& folders, RegistryFacts& registry) {
   for (const FolderRow& row : kRows) {
     if (!row.guarded) {
-      table.Add(row.token, FolderPath(row));
+      table.Add(row.token, FolderPath(row, folders, registry));
       continue;
     }
     try {
-      table.Add(row.token, FolderPath(row));
+      table.Add(row.token, FolderPath(row, folders, registry));
     } catch (const std::exception&) {
       // Left out of the table: the token then stays in a job field as written.
     }

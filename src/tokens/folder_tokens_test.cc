@@ -23,11 +23,12 @@ class FolderTokensTest : public ::testing::Test {
  protected:
   std::map<std::string, std::string> Build() {
     TokenTable table;
-    AddFolderTokens(table);
+    AddFolderTokens(table, fake.folders, fake.registry);
     return Entries(table);
   }
   FakePlatform fake;
-  FakeSystemFacts& facts = fake.facts;
+  FakeFolderFacts& folders = fake.folders;
+  FakeRegistryFacts& registry = fake.registry;
 };
 
 TEST_F(FolderTokensTest, EachShellFolderTokenReadsItsCsidl) {
@@ -39,19 +40,19 @@ TEST_F(FolderTokensTest, EachShellFolderTokenReadsItsCsidl) {
       {"#COMMONSTARTMENU#", 22}, {"#COMMONSTARTUP#", 24},  {"#PROGRAMS#", 2},
       {"#APPDATA#", 26},         {"#CACHE#", 32}};
   for (int csidl = 0; csidl < 64; ++csidl) {
-    facts.shell_folders[csidl] = "C:\\F" + std::to_string(csidl);
+    folders.shell_folders[csidl] = "C:\\F" + std::to_string(csidl);
   }
   auto e = Build();
   EXPECT_EQ(e.size(), 22u);
   for (const auto& [token, csidl] : csidls) {
     EXPECT_EQ(e[token], "C:\\F" + std::to_string(csidl)) << token;
   }
-  EXPECT_EQ(facts.calls["ShellFolderPath"], 17);
+  EXPECT_EQ(folders.calls["ShellFolderPath"], 17);
 }
 
 TEST_F(FolderTokensTest, SystemFoldersAndMissingFolders) {
-  facts.windows_folder = "C:\\WINNT";
-  facts.system_folder = "C:\\WINNT\\system32";
+  folders.windows_folder = "C:\\WINNT";
+  folders.system_folder = "C:\\WINNT\\system32";
   auto e = Build();
   EXPECT_EQ(e["#WINDIR#"], "C:\\WINNT");
   EXPECT_EQ(e["#WINSYSDIR#"], "C:\\WINNT\\system32");
@@ -72,30 +73,28 @@ TEST_F(FolderTokensTest, TempFolderLosesOneTrailingBackslash) {
       {"", ""},
   };
   for (const auto& [reported, expected] : cases) {
-    facts.temp_folder = reported;
+    folders.temp_folder = reported;
     EXPECT_EQ(Build()["#WINTEMPDIR#"], expected) << reported;
   }
 }
 
 TEST_F(FolderTokensTest, RegistryFoldersAreTextTakenAsStoredFromOneKeyOnEveryFamily) {
   using K = RegistryValue::Kind;
-  facts.registry[{kKey, "ProgramFilesDir"}] = {K::kText, "%SystemDrive%\\Program Files"};
-  facts.registry[{kKey, "CommonFilesDir"}] = {K::kOther, ""};
-  for (bool nt : {true, false}) {
-    facts.nt_family = nt;
-    auto e = Build();
-    EXPECT_EQ(e["#PROGRAMFILES#"], "%SystemDrive%\\Program Files") << nt;
-    ASSERT_TRUE(e.count("#COMMONFILES#"));
-    EXPECT_EQ(e["#COMMONFILES#"], "") << nt;
-  }
+  registry.values[{kKey, "ProgramFilesDir"}] = {K::kText, "%SystemDrive%\\Program Files"};
+  registry.values[{kKey, "CommonFilesDir"}] = {K::kOther, ""};
+  // The provider is not told the Windows family: one key serves every family.
+  auto e = Build();
+  EXPECT_EQ(e["#PROGRAMFILES#"], "%SystemDrive%\\Program Files");
+  ASSERT_TRUE(e.count("#COMMONFILES#"));
+  EXPECT_EQ(e["#COMMONFILES#"], "");
 }
 
 TEST_F(FolderTokensTest, AppDataAndCacheErrorsLeaveOnlyThatTokenOut) {
   for (const char* failing : {"26", "32"}) {
     FakePlatform local;
-    local.facts.throw_from = {std::string("ShellFolderPath:") + failing};
+    local.folders.throw_from = {std::string("ShellFolderPath:") + failing};
     TokenTable table;
-    ASSERT_NO_THROW(AddFolderTokens(table)) << failing;
+    ASSERT_NO_THROW(AddFolderTokens(table, local.folders, local.registry)) << failing;
     auto e = Entries(table);
     EXPECT_EQ(e.size(), 21u) << failing;
     EXPECT_EQ(e.count("#APPDATA#"), std::string(failing) == "26" ? 0u : 1u);
@@ -104,9 +103,9 @@ TEST_F(FolderTokensTest, AppDataAndCacheErrorsLeaveOnlyThatTokenOut) {
 }
 
 TEST_F(FolderTokensTest, ErrorsInOtherRowsEscapeAndEndTheProvider) {
-  facts.throw_from = {"ShellFolderPath:16"};  // #DESKTOP#, the fourth row
+  folders.throw_from = {"ShellFolderPath:16"};  // #DESKTOP#, the fourth row
   TokenTable table;
-  EXPECT_THROW(AddFolderTokens(table), std::exception);
+  EXPECT_THROW(AddFolderTokens(table, fake.folders, fake.registry), std::exception);
   auto e = Entries(table);
   EXPECT_TRUE(e.count("#HISTORY#"));
   EXPECT_FALSE(e.count("#DESKTOP#"));

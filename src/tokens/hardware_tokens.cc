@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/system_facts.h"
+#include "platform/adapter_facts.h"
+#include "platform/display_facts.h"
+#include "platform/wmi_facts.h"
 #include "tokens/providers.h"
 #include "tokens/token_table.h"
 
 namespace lw {
 namespace {
-
-SystemFacts& Facts() { return *Sys().facts; }
 
 constexpr char kInvalidMac[] = "Invalid_MAC";
 
@@ -63,16 +62,16 @@ std::string FormatAdapterAddress(const AdapterAddress& a) {
   return text;
 }
 
-void ListAdapterAddresses(std::vector<std::string>& list) {
+void ListAdapterAddresses(AdapterFacts& adapters, std::vector<std::string>& list) {
   list.clear();
-  std::optional<std::vector<AdapterAddress>> addresses = Facts().AdapterAddresses();
+  std::optional<std::vector<AdapterAddress>> addresses = adapters.AdapterAddresses();
   if (!addresses) return;
   for (const AdapterAddress& a : *addresses) list.push_back(FormatAdapterAddress(a));
 }
 
-void AddAdapterTokens(TokenTable& table) {
+void AddAdapterTokens(TokenTable& table, AdapterFacts& adapters) {
   std::vector<std::string> list;
-  ListAdapterAddresses(list);
+  ListAdapterAddresses(adapters, list);
   SortTexts(list);
   MarkInvalid(list);
   // No adapter answered (or NetBIOS is missing): no adapter token at all.
@@ -90,8 +89,8 @@ void AddAdapterTokens(TokenTable& table) {
   }
 }
 
-void ReadDisplayMode(tmoderec& mode) {
-  std::optional<DisplayModeFacts> facts = Facts().DisplayMode();
+void ReadDisplayMode(DisplayFacts& display, tmoderec& mode) {
+  std::optional<DisplayModeFacts> facts = display.DisplayMode();
   if (!facts) return;
   mode.ModeWidth = facts->width;
   mode.ModeHeight = facts->height;
@@ -99,18 +98,18 @@ void ReadDisplayMode(tmoderec& mode) {
   mode.ModeFrequency = facts->frequency;
 }
 
-void AddDisplayTokens(TokenTable& table) {
+void AddDisplayTokens(TokenTable& table, DisplayFacts& display) {
   tmoderec mode;
-  ReadDisplayMode(mode);
+  ReadDisplayMode(display, mode);
   table.Add("#VIDEORES#", std::to_string(mode.ModeWidth) + "x" + std::to_string(mode.ModeHeight));
   table.Add("#VIDFREQ#", std::to_string(mode.ModeFrequency) + "Hz");
   table.Add("#VIDDEPTH#", std::to_string(mode.ModeBits) + " bits");
 }
 
-std::string QueryWmiProperty(const std::string& server, const std::string& class_name,
-                             const std::string& property) {
+std::string QueryWmiProperty(WmiFacts& wmi, const std::string& server,
+                             const std::string& class_name, const std::string& property) {
   try {
-    auto values = Facts().WmiPropertyValues(server, class_name, property);
+    auto values = wmi.WmiPropertyValues(server, class_name, property);
     if (!values) return std::string();
     // Every object overwrites the result: the last one in the set decides.
     std::string result;
@@ -121,10 +120,10 @@ std::string QueryWmiProperty(const std::string& server, const std::string& class
   }
 }
 
-void AddWmiTokens(TokenTable& table) {
-  table.Add("#SERIALNUM#", QueryWmiProperty("", "Win32_BIOS", "SerialNumber"));
-  table.Add("#MANUFACTURER#", QueryWmiProperty("", "Win32_BIOS", "Manufacturer"));
-  table.Add("#MODEL#", QueryWmiProperty("", "Win32_ComputerSystem", "Model"));
+void AddWmiTokens(TokenTable& table, WmiFacts& wmi) {
+  table.Add("#SERIALNUM#", QueryWmiProperty(wmi, "", "Win32_BIOS", "SerialNumber"));
+  table.Add("#MANUFACTURER#", QueryWmiProperty(wmi, "", "Win32_BIOS", "Manufacturer"));
+  table.Add("#MODEL#", QueryWmiProperty(wmi, "", "Win32_ComputerSystem", "Model"));
 }
 
 }  // namespace lw

@@ -2,15 +2,18 @@
 #define LW_TOKENS_HARDWARE_TOKENS_H_
 
 // The pieces of the adapter, display and WMI providers that the tests reach
-// directly.
+// directly. The providers themselves are declared in providers.h.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/system_facts.h"
+#include "platform/adapter_facts.h"
 
 namespace lw {
+
+class DisplayFacts;
+class WmiFacts;
 
 // The display mode.
 struct tmoderec {
@@ -25,17 +28,17 @@ std::string FormatAdapterAddress(const AdapterAddress& address);
 
 // Empties `list` and appends the address text of every adapter that answers,
 // in LANA order; the list stays empty when NetBIOS is not available.
-void ListAdapterAddresses(std::vector<std::string>& list);
+void ListAdapterAddresses(AdapterFacts& adapters, std::vector<std::string>& list);
 
 // Fills `mode` from the current display settings; leaves it unchanged when
 // they cannot be read.
-void ReadDisplayMode(tmoderec& mode);
+void ReadDisplayMode(DisplayFacts& display, tmoderec& mode);
 
 // The value of `property` of the last object of class `class_name` on
 // `server` (empty: the local computer) as text; empty for a Null value, an
 // empty set or any failure.
-std::string QueryWmiProperty(const std::string& server, const std::string& class_name,
-                             const std::string& property);
+std::string QueryWmiProperty(WmiFacts& wmi, const std::string& server,
+                             const std::string& class_name, const std::string& property);
 
 }  // namespace lw
 

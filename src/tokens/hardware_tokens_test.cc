@@ -60,9 +60,9 @@ TEST(AdapterTokensTest, MarkingSortingAndNumbering) {
   };
   for (const Case& k : cases) {
     FakePlatform fake;
-    fake.facts.adapters = k.reported;
+    fake.adapters.addresses = k.reported;
     TokenTable table;
-    AddAdapterTokens(table);
+    AddAdapterTokens(table, fake.adapters);
     auto entries = Entries(table);
     EXPECT_EQ(entries.size(), k.expected.size()) << k.what;
     for (size_t i = 0; i < k.expected.size(); ++i) {
@@ -76,9 +76,9 @@ TEST(AdapterTokensTest, MarkingSortingAndNumbering) {
 
 TEST(AdapterTokensTest, AnErrorBeforeTheTokensAreAddedEscapes) {
   FakePlatform fake;
-  fake.facts.throw_from = {"AdapterAddresses"};
+  fake.adapters.throw_from = {"AdapterAddresses"};
   TokenTable table;
-  EXPECT_THROW(AddAdapterTokens(table), std::exception);
+  EXPECT_THROW(AddAdapterTokens(table, fake.adapters), std::exception);
 }
 
 TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
@@ -95,9 +95,9 @@ TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    fake.facts.display = c.mode;
+    fake.display.mode = c.mode;
     TokenTable table;
-    AddDisplayTokens(table);
+    AddDisplayTokens(table, fake.display);
     auto e = Entries(table);
     EXPECT_EQ(e.size(), 3u);
     EXPECT_EQ(e["#VIDEORES#"], c.res);
@@ -108,11 +108,11 @@ TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
 
 TEST(WmiTokensTest, ValuesFromTheirClassesAndProperties) {
   FakePlatform fake;
-  fake.facts.wmi[{"Win32_BIOS", "SerialNumber"}] = {"SN-1"};
-  fake.facts.wmi[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
-  fake.facts.wmi[{"Win32_ComputerSystem", "Model"}] = {"Box 9"};
+  fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = {"SN-1"};
+  fake.wmi.values[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
+  fake.wmi.values[{"Win32_ComputerSystem", "Model"}] = {"Box 9"};
   TokenTable table;
-  AddWmiTokens(table);
+  AddWmiTokens(table, fake.wmi);
   auto e = Entries(table);
   EXPECT_EQ(e["#SERIALNUM#"], "SN-1");
   EXPECT_EQ(e["#MANUFACTURER#"], "Maker");
@@ -136,9 +136,9 @@ TEST(WmiTokensTest, NullEmptySetsLastObjectAndFailures) {
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    if (c.values) fake.facts.wmi[{"Win32_BIOS", "SerialNumber"}] = *c.values;
+    if (c.values) fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = *c.values;
     TokenTable table;
-    AddWmiTokens(table);
+    AddWmiTokens(table, fake.wmi);
     auto e = Entries(table);
     EXPECT_EQ(e.size(), 3u) << c.what;  // always all three
     EXPECT_EQ(e["#SERIALNUM#"], c.expected) << c.what;
@@ -147,10 +147,10 @@ TEST(WmiTokensTest, NullEmptySetsLastObjectAndFailures) {
 
 TEST(WmiTokensTest, AnErrorInsideTheQueryGivesAnEmptyValue) {
   FakePlatform fake;
-  fake.facts.wmi[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
-  fake.facts.throw_from = {"WmiPropertyValues:Win32_BIOS.SerialNumber"};
+  fake.wmi.values[{"Win32_BIOS", "Manufacturer"}] = {"Maker"};
+  fake.wmi.throw_from = {"WmiPropertyValues:Win32_BIOS.SerialNumber"};
   TokenTable table;
-  ASSERT_NO_THROW(AddWmiTokens(table));
+  ASSERT_NO_THROW(AddWmiTokens(table, fake.wmi));
   auto e = Entries(table);
   EXPECT_EQ(e["#SERIALNUM#"], "");
   EXPECT_EQ(e["#MANUFACTURER#"], "Maker");

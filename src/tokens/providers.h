@@ -1,21 +1,93 @@
 #ifndef LW_TOKENS_PROVIDERS_H_
 #define LW_TOKENS_PROVIDERS_H_
 
+// What the token engine and its providers share: the engine's options, the
+// platform services they are built with, and the table of provider groups
+// that a start runs. The system, user and device provider keeps state of its
+// own and lives in system_tokens.h.
+
+#include <functional>
+#include <vector>
+
 namespace lw {
 
+class AdapterFacts;
+class Clock;
+class Com;
+class Console;
+class DisplayFacts;
+class Environment;
+class FolderFacts;
+class MachineFacts;
+class PrinterFacts;
+class RandomGenerator;
+class RegistryFacts;
 class TokenTable;
+class WmiFacts;
+struct Platform;
 
-// The token providers, called by StartTokenEngine in this order. Each adds its
-// entries to the table; what they do on failures is each one's own rule.
-void AddSystemTokens(TokenTable& table);    // system_tokens.cc
-void AddAdapterTokens(TokenTable& table);   // hardware_tokens.cc
-void AddDisplayTokens(TokenTable& table);   // hardware_tokens.cc
-void AddDateTimeTokens(TokenTable& table);  // date_time_tokens.cc
-void AddFolderTokens(TokenTable& table);    // folder_tokens.cc
-void AddWmiTokens(TokenTable& table);       // hardware_tokens.cc
+// The engine's options; the defaults are what every run of the program uses.
+struct tParms {
+  bool DateTimeTokens = true;  // a start adds the date and time tokens
+  bool RefreshTime = true;     // a refresh updates the time-of-day tokens
+  bool RefreshDate = false;    // every expansion refreshes the clock tokens
+                               // first, and a refresh updates the date tokens
+  bool FolderTokens = true;    // a start adds the special-folder tokens
+  bool WmiTokens = true;       // a start adds the WMI tokens
+};
 
-// Brings the clock tokens up to date (only when RefreshDate is on).
-void RefreshTimeTokens(TokenTable& table);  // date_time_tokens.cc
+// The platform services the engine and its providers use. The engine keeps
+// the references; the services must outlive it.
+struct TokenServices {
+  Environment& environment;  // %NAME% expansion, the listed block, letter case
+  Clock& clock;              // the random seed, the clock tokens, clipboard retries
+  Com& com;                  // the engine's COM apartment, which WMI needs
+  Console& console;          // the listing
+  MachineFacts& machine;     // the system provider: drives, names, keyboard...
+  PrinterFacts& printers;    // the system provider: the printer list
+  RegistryFacts& registry;   // the system and folder providers
+  AdapterFacts& adapters;    // the adapter provider
+  DisplayFacts& display;     // the display provider
+  FolderFacts& folders;      // the folder provider
+  WmiFacts& wmi;             // the WMI provider
+};
+
+// The services of `platform`, every one of which must be set.
+TokenServices TokenServicesOf(Platform& platform);
+
+// What a provider is given when the engine runs it.
+struct ProviderContext {
+  const TokenServices& services;
+  RandomGenerator& random;  // the engine's generator, seeded at its start
+};
+
+// One group of tokens that the engine builds when it starts.
+struct TokenProvider {
+  const char* label;             // its line in the LW_TOKEN_TIMING report
+  bool tParms::*option;          // the option that turns it on; nullptr: always built
+  std::function<void(TokenTable&, ProviderContext&)> add;  // empty: skipped
+};
+
+// The six groups in the order a start runs them: system, user and device
+// tokens; network adapters; display; date and time (DateTimeTokens);
+// special folders (FolderTokens); WMI (WmiTokens). The table sorts itself, so
+// the order decides only when each group reads the system.
+std::vector<TokenProvider> StandardTokenProviders();
+
+// The providers without state of their own. Each adds its entries to the
+// table and asks only the interfaces it is given; what each does on failures
+// is its own rule.
+void AddAdapterTokens(TokenTable& table, AdapterFacts& adapters);  // hardware_tokens.cc
+void AddDisplayTokens(TokenTable& table, DisplayFacts& display);   // hardware_tokens.cc
+void AddDateTimeTokens(TokenTable& table, Clock& clock);           // date_time_tokens.cc
+void AddFolderTokens(TokenTable& table, FolderFacts& folders,
+                     RegistryFacts& registry);                     // folder_tokens.cc
+void AddWmiTokens(TokenTable& table, WmiFacts& wmi);               // hardware_tokens.cc
+
+// Brings the clock tokens up to date as `options` ask (RefreshTime,
+// RefreshDate); the expansion calls it only when RefreshDate is on.
+void RefreshTimeTokens(TokenTable& table, Clock& clock,
+                       const tParms& options);  // date_time_tokens.cc
 
 }  // namespace lw
 

@@ -1,28 +1,21 @@
-// System, user and device tokens: drives by type, clipboard, names, the
-// current and program folders, printers, the IP address, random numbers, the
-// registered names and the lock keys.
+// System, user and device tokens.
 #include "tokens/system_tokens.h"
 
-#include <array>
-#include <cstdint>
 #include <exception>
 #include <optional>
-#include <string>
-#include <vector>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/paths.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/system_facts.h"
-#include "tokens/providers.h"
+#include "platform/machine_facts.h"
+#include "platform/printer_facts.h"
+#include "platform/registry_facts.h"
 #include "tokens/random.h"
 #include "tokens/token_table.h"
 
 namespace lw {
 namespace {
-
-SystemFacts& Facts() { return *Sys().facts; }
 
 // A clipboard that another program holds open is usually free again within a
 // few milliseconds (it is held for the length of one copy). Waiting longer
@@ -31,77 +24,9 @@ SystemFacts& Facts() { return *Sys().facts; }
 constexpr int kClipboardAttempts = 6;
 constexpr int kClipboardRetryMs = 100;
 
-// --- drives -------------------------------------------------------------
-
-// The drive types seen during one AddSystemTokens call. The 21 drive tokens
-// each scan the letters A to Z; asking the system once per letter instead of
-// once per scan gives the same answers (drives do not come and go within the
-// milliseconds of one start) and spares up to 520 drive queries, which cost
-// about a millisecond each on Windows and more under Wine. A letter whose
-// query raised an error raises again on every later scan, as it would have.
-class DriveTypeMemo {
- public:
-  DriveTypeMemo() { Active() = this; }
-  ~DriveTypeMemo() { Active() = nullptr; }
-  DriveTypeMemo(const DriveTypeMemo&) = delete;
-  DriveTypeMemo& operator=(const DriveTypeMemo&) = delete;
-
-  // The memo in force, or nullptr outside AddSystemTokens.
-  static DriveTypeMemo*& Active() {
-    static DriveTypeMemo* active = nullptr;
-    return active;
-  }
-
-  unsigned TypeOf(char letter) {
-    Entry& e = entries_[static_cast<size_t>(letter - 'A')];
-    if (e.state == State::kUnknown) {
-      try {
-        e.type = Facts().DriveTypeOf(letter);
-        e.state = State::kKnown;
-      } catch (const std::exception&) {
-        e.state = State::kRaised;
-        throw;
-      }
-    }
-    if (e.state == State::kRaised) throw LwError("EOSError", "drive type query failed");
-    return e.type;
-  }
-
- private:
-  enum class State { kUnknown, kKnown, kRaised };
-  struct Entry {
-    State state = State::kUnknown;
-    unsigned type = 0;
-  };
-  std::array<Entry, 26> entries_{};
-};
-
-unsigned DriveTypeOf(char letter) {
-  if (DriveTypeMemo* memo = DriveTypeMemo::Active()) return memo->TypeOf(letter);
-  return Facts().DriveTypeOf(letter);
-}
-
-// --- printers -----------------------------------------------------------
-
-// One entry of the printer list: the text the tokens show and the printer's
-// own name, which the default printer is matched against.
-struct PrinterEntry {
-  std::string text;
-  std::string name;
-};
-
-// The printer list and the current printer, read at first use and kept for
-// the process (as a printer object of the program would keep them).
-struct PrinterObject {
-  bool loaded = false;
-  std::vector<PrinterEntry> entries;
-  int current = -1;  // the current printer's index; -1 until one is selected
-};
-
-PrinterObject& Printers() {
-  static PrinterObject printers;
-  return printers;
-}
+constexpr int kVkCapital = 20;
+constexpr int kVkNumLock = 144;
+constexpr int kVkScroll = 145;
 
 // Splits a level-5 port field: items separated by ",", leading blanks of each
 // item skipped. Trailing text after the last comma is an item of its own.
@@ -119,64 +44,132 @@ std::vector<std::string> SplitPorts(const std::string& field) {
   return ports;
 }
 
-const std::vector<PrinterEntry>& PrinterList() {
-  PrinterObject& p = Printers();
-  if (p.loaded) return p.entries;
+std::string Numbered(const char* prefix, int n) {
+  return std::string(prefix) + std::to_string(n) + "#";
+}
+
+}  // namespace
+
+SystemTokens::SystemTokens(MachineFacts& machine, PrinterFacts& printers, RegistryFacts& registry,
+                           Clock& clock, RandomGenerator& random)
+    : machine_(machine), printers_(printers), registry_(registry), clock_(clock), random_(random) {}
+
+// --- drives -----------------------------------------------------------------
+
+// During AddSystemTokens the 21 drive tokens each scan the letters A to Z;
+// asking the system once per letter instead of once per scan gives the same
+// answers (drives do not come and go within the milliseconds of one start)
+// and spares up to 520 drive queries, which cost about a millisecond each on
+// Windows and more under Wine. A letter whose query raised an error raises
+// again on every later scan, as it would have.
+unsigned SystemTokens::DriveTypeOf(char letter) {
+  if (!remember_drive_types_) return machine_.DriveTypeOf(letter);
+  DriveType& e = drive_types_[static_cast<size_t>(letter - 'A')];
+  if (e.state == DriveType::State::kUnknown) {
+    try {
+      e.type = machine_.DriveTypeOf(letter);
+      e.state = DriveType::State::kKnown;
+    } catch (const std::exception&) {
+      e.state = DriveType::State::kRaised;
+      throw;
+    }
+  }
+  if (e.state == DriveType::State::kRaised) throw LwError("EOSError", "drive type query failed");
+  return e.type;
+}
+
+std::string SystemTokens::NthDriveOfType(uint16_t type, int32_t n) {
+  try {
+    int32_t count = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (DriveTypeOf(letter) == type && ++count == n) {
+        return std::string(1, letter) + ":";
+      }
+    }
+    return std::string();
+  } catch (const std::exception&) {
+    return "Error";
+  }
+}
+
+// --- printers ---------------------------------------------------------------
+
+const std::vector<SystemTokens::PrinterEntry>& SystemTokens::PrinterList() {
+  if (printers_loaded_) return printer_list_;
   std::vector<PrinterEntry> entries;
-  if (Facts().IsNtFamily()) {
-    for (const std::string& name : Facts().PrinterNames()) entries.push_back({name, name});
+  if (machine_.IsNtFamily()) {
+    for (const std::string& name : printers_.PrinterNames()) entries.push_back({name, name});
   } else {
     // The 9x family lists a printer once per port it prints to.
-    for (const PrinterPorts& printer : Facts().PrinterPortList()) {
+    for (const PrinterPorts& printer : printers_.PrinterPortList()) {
       for (const std::string& port : SplitPorts(printer.ports)) {
         entries.push_back({printer.name + " on " + port, printer.name});
       }
     }
   }
-  p.entries = std::move(entries);
-  p.loaded = true;
-  return p.entries;
+  printer_list_ = std::move(entries);
+  printers_loaded_ = true;
+  return printer_list_;
 }
 
 // Selects the system's default printer as the current one. Throws when the
 // default printer cannot be found in the list.
-void SelectDefaultPrinter() {
+void SystemTokens::SelectDefaultPrinter() {
   std::string name;
-  if (std::optional<std::string> enumerated = Facts().EnumeratedDefaultPrinter()) {
+  if (std::optional<std::string> enumerated = printers_.EnumeratedDefaultPrinter()) {
     name = *enumerated;
   } else {
-    std::string device = Facts().ProfileDefaultDevice();
+    std::string device = printers_.ProfileDefaultDevice();
     name = device.substr(0, device.find(','));
   }
   const std::vector<PrinterEntry>& list = PrinterList();
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].name == name) {  // exact: case counts
-      Printers().current = static_cast<int>(i);
+      current_printer_ = static_cast<int>(i);
       return;
     }
   }
   throw LwError("EPrinter", "There is no default printer currently selected");
 }
 
-// --- small helpers ------------------------------------------------------
-
-std::string Numbered(const char* prefix, int n) {
-  return std::string(prefix) + std::to_string(n) + "#";
+std::string SystemTokens::PrinterAtIndex(int32_t index) {
+  try {
+    const std::vector<PrinterEntry>& list = PrinterList();
+    if (index < 0 || index >= static_cast<int32_t>(list.size())) return std::string();
+    return list[static_cast<size_t>(index)].text;
+  } catch (const std::exception&) {
+    return std::string();
+  }
 }
 
-std::string RegisteredName(const char* value_name) {
-  const char* key = Facts().IsNtFamily() ? "Software\\Microsoft\\Windows NT\\CurrentVersion"
-                                         : "Software\\Microsoft\\Windows\\CurrentVersion";
-  RegistryValue v = Facts().MachineRegistryValue(key, value_name);
+std::string SystemTokens::DefaultPrinterEntry() {
+  try {
+    if (current_printer_ < 0) SelectDefaultPrinter();
+    const std::vector<PrinterEntry>& list = PrinterList();
+    if (current_printer_ < 0 || current_printer_ >= static_cast<int>(list.size())) {
+      return std::string();
+    }
+    return list[static_cast<size_t>(current_printer_)].text;
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+// --- the other values -------------------------------------------------------
+
+std::string SystemTokens::RegisteredName(const char* value_name) {
+  const char* key = machine_.IsNtFamily() ? "Software\\Microsoft\\Windows NT\\CurrentVersion"
+                                          : "Software\\Microsoft\\Windows\\CurrentVersion";
+  RegistryValue v = registry_.MachineRegistryValue(key, value_name);
   return v.kind == RegistryValue::Kind::kText ? v.text : std::string();
 }
 
 // The clipboard's text. A clipboard held open by another program is tried
 // again a few times and then taken as empty: a busy clipboard at logon must
 // not cost the user their shortcuts.
-std::string ClipboardValue() {
+std::string SystemTokens::ClipboardValue() {
   for (int attempt = 1;; ++attempt) {
-    ClipboardRead read = Facts().ClipboardText();
+    ClipboardRead read = machine_.ClipboardText();
     switch (read.status) {
       case ClipboardRead::Status::kText:
         return read.text;
@@ -186,12 +179,12 @@ std::string ClipboardValue() {
         break;
     }
     if (attempt >= kClipboardAttempts) return std::string();
-    Sys().clock->Sleep(kClipboardRetryMs);
+    clock_.Sleep(kClipboardRetryMs);
   }
 }
 
-std::string ComputerNameValue() {
-  NameRead read = Facts().ComputerName();
+std::string SystemTokens::ComputerNameValue() {
+  NameRead read = machine_.ComputerName();
   if (!read.ok) {
     throw EOSError("System Error.  Code: " + std::to_string(read.error_code) + ".\r\n" +
                    read.error_message);
@@ -199,19 +192,19 @@ std::string ComputerNameValue() {
   return read.name;
 }
 
-std::string DomainValue() {
+std::string SystemTokens::DomainValue() {
   try {
-    std::optional<std::string> user = Facts().UserName();
+    std::optional<std::string> user = machine_.UserName();
     if (!user) return std::string();
-    return Facts().AccountDomain(*user).value_or(std::string());
+    return machine_.AccountDomain(*user).value_or(std::string());
   } catch (const std::exception&) {
     return std::string();
   }
 }
 
-std::string IpAddressValue() {
+std::string SystemTokens::IpAddressValue() {
   try {
-    HostLookup lookup = Facts().HostIpv4Address();
+    HostLookup lookup = machine_.HostIpv4Address();
     switch (lookup.status) {
       case HostLookup::Status::kNoStack:
       case HostLookup::Status::kNoEntry:
@@ -230,55 +223,11 @@ std::string IpAddressValue() {
 // "ON" when the lock is switched on: the low-order (toggle) bit of the key's
 // keyboard state entry. The high-order bit only tells that the key is held
 // down at this moment, which says nothing about the lock.
-std::string LockKeyValue(int virtual_key) {
-  std::optional<std::array<uint8_t, 256>> state = Facts().KeyboardState();
+std::string SystemTokens::LockKeyValue(int virtual_key) {
+  std::optional<std::array<uint8_t, 256>> state = machine_.KeyboardState();
   if (!state) return "OFF";
   return ((*state)[static_cast<size_t>(virtual_key)] & 1) ? "ON" : "OFF";
 }
-
-constexpr int kVkCapital = 20;
-constexpr int kVkNumLock = 144;
-constexpr int kVkScroll = 145;
-
-}  // namespace
-
-std::string NthDriveOfType(uint16_t type, int32_t n) {
-  try {
-    int32_t count = 0;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      if (DriveTypeOf(letter) == type && ++count == n) {
-        return std::string(1, letter) + ":";
-      }
-    }
-    return std::string();
-  } catch (const std::exception&) {
-    return "Error";
-  }
-}
-
-std::string PrinterAtIndex(int32_t index) {
-  try {
-    const std::vector<PrinterEntry>& list = PrinterList();
-    if (index < 0 || index >= static_cast<int32_t>(list.size())) return std::string();
-    return list[static_cast<size_t>(index)].text;
-  } catch (const std::exception&) {
-    return std::string();
-  }
-}
-
-std::string DefaultPrinterEntry() {
-  try {
-    if (Printers().current < 0) SelectDefaultPrinter();
-    const std::vector<PrinterEntry>& list = PrinterList();
-    int current = Printers().current;
-    if (current < 0 || current >= static_cast<int>(list.size())) return std::string();
-    return list[static_cast<size_t>(current)].text;
-  } catch (const std::exception&) {
-    return std::string();
-  }
-}
-
-void ForgetPrinterList() { Printers() = PrinterObject(); }
 
 std::string DrivePart(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
@@ -291,17 +240,28 @@ std::string DrivePart(const std::string& path) {
   return std::string();
 }
 
-void AddSystemTokens(TokenTable& table) {
-  DriveTypeMemo drive_types;
+void SystemTokens::AddSystemTokens(TokenTable& table) {
+  // The drive memo lasts for this call only, however it ends.
+  struct DriveMemo {
+    explicit DriveMemo(SystemTokens& p) : p_(p) {
+      p_.drive_types_ = {};
+      p_.remember_drive_types_ = true;
+    }
+    ~DriveMemo() { p_.remember_drive_types_ = false; }
+    DriveMemo(const DriveMemo&) = delete;
+    DriveMemo& operator=(const DriveMemo&) = delete;
+    SystemTokens& p_;
+  } drive_memo(*this);
+
   for (int n = 1; n <= 3; ++n) table.Add(Numbered("#CDROM", n), NthDriveOfType(kDriveCdRom, n));
   table.Add("#CLIPBOARD#", ClipboardValue());
   table.Add("#COMPUTERNAME#", ComputerNameValue());
   table.Add("#DOMAIN#", DomainValue());
-  table.Add("#USERNAME#", Facts().UserName().value_or(std::string()));
-  table.Add("#CURRENTDIR#", Facts().CurrentDirectory());
-  table.Add("#CURRENTDRIVE#", DrivePart(Facts().CurrentDirectory()));
-  table.Add("#EXECDIR#", FolderPart(Facts().ModulePath()));
-  table.Add("#EXECDRIVE#", DrivePart(Facts().ModulePath()));
+  table.Add("#USERNAME#", machine_.UserName().value_or(std::string()));
+  table.Add("#CURRENTDIR#", machine_.CurrentDirectory());
+  table.Add("#CURRENTDRIVE#", DrivePart(machine_.CurrentDirectory()));
+  table.Add("#EXECDIR#", FolderPart(machine_.ModulePath()));
+  table.Add("#EXECDRIVE#", DrivePart(machine_.ModulePath()));
   table.Add("#DEFPRINTER#", DefaultPrinterEntry());
   for (int n = 0; n <= 7; ++n) table.Add(Numbered("#PRINTER", n), PrinterAtIndex(n));
   for (int n = 1; n <= 8; ++n) table.Add(Numbered("#HDD", n), NthDriveOfType(kDriveFixed, n));
@@ -310,7 +270,7 @@ void AddSystemTokens(TokenTable& table) {
     table.Add(Numbered("#NETDRV", n), NthDriveOfType(kDriveRemote, n));
   }
   for (int n = 1; n <= 3; ++n) {
-    table.Add(Numbered("#RANDOM", n), std::to_string(RandomBelow(1000000)));
+    table.Add(Numbered("#RANDOM", n), std::to_string(random_.Below(1000000)));
   }
   table.Add("#REGCOMPANY#", RegisteredName("RegisteredOrganization"));
   table.Add("#REGOWNER#", RegisteredName("RegisteredOwner"));

@@ -1,34 +1,96 @@
 #ifndef LW_TOKENS_SYSTEM_TOKENS_H_
 #define LW_TOKENS_SYSTEM_TOKENS_H_
 
-// The pieces of the system, user and device provider that other code and the
-// tests reach directly.
+// The system, user and device provider: drives by type, clipboard, names,
+// the current and program folders, printers, the IP address, random numbers,
+// the registered names and the lock keys.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lw {
 
-// The letter and ":" of the n-th drive (n from 1) whose drive type equals
-// `type`, scanning "A" to "Z"; empty when fewer drives have the type; "Error"
-// when an error is raised during the scan.
-std::string NthDriveOfType(uint16_t type, int32_t n);
+class Clock;
+class MachineFacts;
+class PrinterFacts;
+class RandomGenerator;
+class RegistryFacts;
+class TokenTable;
 
-// The printer list entry at `index` (from 0); empty when there is none or the
-// list cannot be read. Never throws.
-std::string PrinterAtIndex(int32_t index);
+// One provider object serves one start of the engine: it reads the printer
+// list at its first use and keeps it, with the current printer, for as long
+// as it lives, as a printer object of the program would.
+class SystemTokens {
+ public:
+  // `clock` serves the waits between clipboard attempts; `random` gives the
+  // random tokens. All must outlive the object.
+  SystemTokens(MachineFacts& machine, PrinterFacts& printers, RegistryFacts& registry,
+               Clock& clock, RandomGenerator& random);
 
-// The printer list entry of the default printer; empty when there is no
-// default printer or it is not in the list. Never throws.
-std::string DefaultPrinterEntry();
+  // Adds the 47 entries to the table in their order. A computer name that
+  // cannot be read raises EOSError, which ends the provider: the later
+  // entries are not added.
+  void AddSystemTokens(TokenTable& table);
+
+  // The letter and ":" of the n-th drive (n from 1) whose drive type equals
+  // `type`, scanning "A" to "Z"; empty when fewer drives have the type;
+  // "Error" when an error is raised during the scan.
+  std::string NthDriveOfType(uint16_t type, int32_t n);
+
+  // The printer list entry at `index` (from 0); empty when there is none or
+  // the list cannot be read. Never throws.
+  std::string PrinterAtIndex(int32_t index);
+
+  // The printer list entry of the default printer; empty when there is no
+  // default printer or it is not in the list. Never throws.
+  std::string DefaultPrinterEntry();
+
+ private:
+  // One entry of the printer list: the text the tokens show and the
+  // printer's own name, which the default printer is matched against.
+  struct PrinterEntry {
+    std::string text;
+    std::string name;
+  };
+
+  // A drive type as one AddSystemTokens call has seen it.
+  struct DriveType {
+    enum class State { kUnknown, kKnown, kRaised };
+    State state = State::kUnknown;
+    unsigned type = 0;
+  };
+
+  unsigned DriveTypeOf(char letter);
+  const std::vector<PrinterEntry>& PrinterList();
+  void SelectDefaultPrinter();
+  std::string RegisteredName(const char* value_name);
+  std::string ClipboardValue();
+  std::string ComputerNameValue();
+  std::string DomainValue();
+  std::string IpAddressValue();
+  std::string LockKeyValue(int virtual_key);
+
+  MachineFacts& machine_;
+  PrinterFacts& printers_;
+  RegistryFacts& registry_;
+  Clock& clock_;
+  RandomGenerator& random_;
+
+  bool printers_loaded_ = false;
+  std::vector<PrinterEntry> printer_list_;
+  int current_printer_ = -1;  // the current printer's index; -1 until one is selected
+
+  // The drive types seen during one AddSystemTokens call (see DriveTypeOf);
+  // used only while `remember_drive_types_` is set.
+  bool remember_drive_types_ = false;
+  std::array<DriveType, 26> drive_types_{};
+};
 
 // The drive part of a path: "C:" for "C:\x", "\\server\share" for a UNC path,
 // empty otherwise.
 std::string DrivePart(const std::string& path);
-
-// The printer list and the current printer are read once per process and
-// kept; tests that change the printers call this to start afresh.
-void ForgetPrinterList();
 
 }  // namespace lw
 

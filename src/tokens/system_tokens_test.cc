@@ -8,7 +8,6 @@
 
 #include "common/errors.h"
 #include "platform/fake/fake_platform.h"
-#include "tokens/providers.h"
 #include "tokens/random.h"
 #include "tokens/token_table.h"
 
@@ -21,19 +20,30 @@ std::map<std::string, std::string> Entries(const TokenTable& table) {
   return entries;
 }
 
+// The entries a fresh provider adds on the fakes of `p`.
+std::map<std::string, std::string> BuildOn(FakePlatform& p) {
+  RandomGenerator random;
+  TokenTable table;
+  SystemTokens(p.machine, p.printers, p.registry, p.clock, random).AddSystemTokens(table);
+  return Entries(table);
+}
+
 class SystemTokensTest : public ::testing::Test {
  protected:
-  void SetUp() override { ForgetPrinterList(); }
-  void TearDown() override { ForgetPrinterList(); }
-
+  // The entries the test's provider adds; it keeps its printer list between
+  // calls, as it does for one start of the engine.
   std::map<std::string, std::string> Build() {
     TokenTable table;
-    AddSystemTokens(table);
+    provider.AddSystemTokens(table);
     return Entries(table);
   }
 
   FakePlatform fake;
-  FakeSystemFacts& facts = fake.facts;
+  FakeMachineFacts& facts = fake.machine;
+  FakePrinterFacts& printers = fake.printers;
+  FakeRegistryFacts& registry = fake.registry;
+  RandomGenerator random;
+  SystemTokens provider{fake.machine, fake.printers, fake.registry, fake.clock, random};
 };
 
 TEST_F(SystemTokensTest, AddsAll47EntriesEvenWhenEmpty) {
@@ -75,10 +85,12 @@ TEST_F(SystemTokensTest, DriveScanErrorGivesErrorOnlyToScansThatReachIt) {
 
 TEST(NthDriveOfTypeTest, CountsFromOneAndNeverMatchesNumberZero) {
   FakePlatform fake;
-  fake.facts.drive_types = {{'C', kDriveFixed}};
-  EXPECT_EQ(NthDriveOfType(kDriveFixed, 1), "C:");
-  EXPECT_EQ(NthDriveOfType(kDriveFixed, 0), "");
-  EXPECT_EQ(NthDriveOfType(kDriveFixed, -1), "");
+  fake.machine.drive_types = {{'C', kDriveFixed}};
+  RandomGenerator random;
+  SystemTokens provider(fake.machine, fake.printers, fake.registry, fake.clock, random);
+  EXPECT_EQ(provider.NthDriveOfType(kDriveFixed, 1), "C:");
+  EXPECT_EQ(provider.NthDriveOfType(kDriveFixed, 0), "");
+  EXPECT_EQ(provider.NthDriveOfType(kDriveFixed, -1), "");
 }
 
 // --- clipboard ------------------------------------------------------------
@@ -124,7 +136,7 @@ TEST_F(SystemTokensTest, ComputerNameFailureEscapesAndEndsTheProvider) {
   facts.computer_name = NameRead{false, "", 111, "The file name is too long."};
   TokenTable table;
   try {
-    AddSystemTokens(table);
+    provider.AddSystemTokens(table);
     FAIL() << "no error escaped";
   } catch (const EOSError& e) {
     EXPECT_NE(std::string(e.what()).find("111"), std::string::npos);
@@ -150,11 +162,9 @@ TEST_F(SystemTokensTest, DomainAndUserName) {
   };
   for (const Case& c : cases) {
     FakePlatform local;
-    local.facts.user_name = c.user;
-    local.facts.account_domains = c.domains;
-    TokenTable table;
-    AddSystemTokens(table);
-    auto e = Entries(table);
+    local.machine.user_name = c.user;
+    local.machine.account_domains = c.domains;
+    auto e = BuildOn(local);
     EXPECT_EQ(e["#DOMAIN#"], c.domain) << c.what;
     EXPECT_EQ(e["#USERNAME#"], c.user_value) << c.what;
   }
@@ -177,11 +187,9 @@ TEST_F(SystemTokensTest, CurrentAndProgramFolderWithTheirDrives) {
   };
   for (const Case& c : cases) {
     FakePlatform local;
-    local.facts.current_directory = c.current;
-    local.facts.module_path = c.module;
-    TokenTable table;
-    AddSystemTokens(table);
-    auto e = Entries(table);
+    local.machine.current_directory = c.current;
+    local.machine.module_path = c.module;
+    auto e = BuildOn(local);
     EXPECT_EQ(e["#CURRENTDIR#"], c.current_dir) << c.current;
     EXPECT_EQ(e["#CURRENTDRIVE#"], c.current_drive) << c.current;
     EXPECT_EQ(e["#EXECDIR#"], c.exec_dir) << c.module;
@@ -217,21 +225,21 @@ TEST_F(SystemTokensTest, NoPrinterGivesEmptyEntriesAndNoError) {
 }
 
 TEST_F(SystemTokensTest, PrinterTokensCountFromZeroAndStopAtTheListEnd) {
-  facts.printer_names = {"Laser", "Ink", "PDF"};
+  printers.names = {"Laser", "Ink", "PDF"};
   auto e = Build();
   EXPECT_EQ(e["#PRINTER0#"], "Laser");
   EXPECT_EQ(e["#PRINTER2#"], "PDF");
   EXPECT_EQ(e["#PRINTER3#"], "");
   EXPECT_EQ(e["#PRINTER7#"], "");
-  EXPECT_EQ(PrinterAtIndex(-1), "");
+  EXPECT_EQ(provider.PrinterAtIndex(-1), "");
 }
 
 TEST_F(SystemTokensTest, TenPrintersLeaveTheLastTwoWithoutToken) {
-  for (int i = 0; i < 10; ++i) facts.printer_names.push_back("P" + std::to_string(i));
+  for (int i = 0; i < 10; ++i) printers.names.push_back("P" + std::to_string(i));
   auto e = Build();
   EXPECT_EQ(e["#PRINTER7#"], "P7");
   EXPECT_FALSE(e.count("#PRINTER8#"));
-  EXPECT_EQ(PrinterAtIndex(9), "P9");  // still in the list, just without a token
+  EXPECT_EQ(provider.PrinterAtIndex(9), "P9");  // still in the list, just without a token
 }
 
 TEST_F(SystemTokensTest, DefaultPrinter) {
@@ -251,22 +259,19 @@ TEST_F(SystemTokensTest, DefaultPrinter) {
       {"no default at all", std::nullopt, "", ""},
   };
   for (const Case& c : cases) {
-    ForgetPrinterList();
     FakePlatform local;
-    local.facts.printer_names = {"Laser", "Ink", "PDF"};
-    local.facts.enumerated_default_printer = c.enumerated;
-    local.facts.profile_default_device = c.profile;
-    TokenTable table;
-    AddSystemTokens(table);
-    EXPECT_EQ(Entries(table)["#DEFPRINTER#"], c.expected) << c.what;
+    local.printers.names = {"Laser", "Ink", "PDF"};
+    local.printers.enumerated_default = c.enumerated;
+    local.printers.profile_device = c.profile;
+    EXPECT_EQ(BuildOn(local)["#DEFPRINTER#"], c.expected) << c.what;
   }
 }
 
 TEST_F(SystemTokensTest, NinetyFivePrinterListHasOneEntryPerPort) {
   facts.nt_family = false;
-  facts.printer_ports = {{"HP", "LPT1:,  FILE:, COM1:"}, {"Fax", "FAX:"}, {"Idle", ""}};
-  facts.printer_names = {"never used on this family"};
-  facts.enumerated_default_printer = "HP";
+  printers.ports = {{"HP", "LPT1:,  FILE:, COM1:"}, {"Fax", "FAX:"}, {"Idle", ""}};
+  printers.names = {"never used on this family"};
+  printers.enumerated_default = "HP";
   auto e = Build();
   EXPECT_EQ(e["#PRINTER0#"], "HP on LPT1:");
   EXPECT_EQ(e["#PRINTER1#"], "HP on FILE:");
@@ -275,21 +280,21 @@ TEST_F(SystemTokensTest, NinetyFivePrinterListHasOneEntryPerPort) {
   EXPECT_EQ(e["#PRINTER4#"], "");
   // The default printer is matched by its name: its first entry.
   EXPECT_EQ(e["#DEFPRINTER#"], "HP on LPT1:");
-  EXPECT_EQ(facts.calls["PrinterNames"], 0);
+  EXPECT_EQ(printers.calls["PrinterNames"], 0);
 }
 
-TEST_F(SystemTokensTest, PrinterListIsReadOncePerProcess) {
-  facts.printer_names = {"Laser"};
-  facts.enumerated_default_printer = "Laser";
+TEST_F(SystemTokensTest, PrinterListIsReadOnceAndKept) {
+  printers.names = {"Laser"};
+  printers.enumerated_default = "Laser";
   Build();
-  facts.printer_names = {"Other"};
+  printers.names = {"Other"};
   auto e = Build();
   EXPECT_EQ(e["#PRINTER0#"], "Laser");
-  EXPECT_EQ(facts.calls["PrinterNames"], 1);
+  EXPECT_EQ(printers.calls["PrinterNames"], 1);
 }
 
 TEST_F(SystemTokensTest, PrinterEnumerationErrorGivesEmptyEntries) {
-  facts.throw_from = {"PrinterNames"};
+  printers.throw_from = {"PrinterNames"};
   std::map<std::string, std::string> e;
   ASSERT_NO_THROW(e = Build());
   EXPECT_EQ(e["#DEFPRINTER#"], "");
@@ -309,10 +314,8 @@ TEST_F(SystemTokensTest, IpAddressFallbacks) {
   };
   for (const auto& [lookup, expected] : cases) {
     FakePlatform local;
-    local.facts.host_lookup = lookup;
-    TokenTable table;
-    AddSystemTokens(table);
-    EXPECT_EQ(Entries(table)["#IPADDRESS#"], expected) << static_cast<int>(lookup.status);
+    local.machine.host_lookup = lookup;
+    EXPECT_EQ(BuildOn(local)["#IPADDRESS#"], expected) << static_cast<int>(lookup.status);
   }
   facts.throw_from = {"HostIpv4Address"};
   EXPECT_EQ(Build()["#IPADDRESS#"], "0.0.0.0");
@@ -321,10 +324,10 @@ TEST_F(SystemTokensTest, IpAddressFallbacks) {
 // --- random numbers ---------------------------------------------------------
 
 TEST_F(SystemTokensTest, RandomNumbersAreThreeDrawsInRange) {
-  SeedRandom(4711);
-  const uint32_t first = RandomBelow(1000000), second = RandomBelow(1000000),
-                 third = RandomBelow(1000000);
-  SeedRandom(4711);
+  RandomGenerator expected(4711);
+  const uint32_t first = expected.Below(1000000), second = expected.Below(1000000),
+                 third = expected.Below(1000000);
+  random.Seed(4711);
   auto e = Build();
   EXPECT_EQ(e["#RANDOM1#"], std::to_string(first));
   EXPECT_EQ(e["#RANDOM2#"], std::to_string(second));
@@ -338,15 +341,14 @@ TEST_F(SystemTokensTest, RegisteredNamesComeFromTheFamilysKeyAndOnlyFromText) {
   const std::string nt = "Software\\Microsoft\\Windows NT\\CurrentVersion";
   const std::string w9x = "Software\\Microsoft\\Windows\\CurrentVersion";
   using K = RegistryValue::Kind;
-  facts.registry[{nt, "RegisteredOrganization"}] = {K::kText, "%Corp% Ltd"};
-  facts.registry[{nt, "RegisteredOwner"}] = {K::kOther, "\x2a"};  // stored as a number
-  facts.registry[{w9x, "RegisteredOrganization"}] = {K::kText, "Old Corp"};
-  facts.registry[{w9x, "RegisteredOwner"}] = {K::kText, "Old Owner"};
+  registry.values[{nt, "RegisteredOrganization"}] = {K::kText, "%Corp% Ltd"};
+  registry.values[{nt, "RegisteredOwner"}] = {K::kOther, "\x2a"};  // stored as a number
+  registry.values[{w9x, "RegisteredOrganization"}] = {K::kText, "Old Corp"};
+  registry.values[{w9x, "RegisteredOwner"}] = {K::kText, "Old Owner"};
   auto e = Build();
   EXPECT_EQ(e["#REGCOMPANY#"], "%Corp% Ltd");  // as stored, not expanded
   EXPECT_EQ(e["#REGOWNER#"], "");
 
-  ForgetPrinterList();
   facts.nt_family = false;
   e = Build();
   EXPECT_EQ(e["#REGCOMPANY#"], "Old Corp");
@@ -360,11 +362,9 @@ TEST_F(SystemTokensTest, LockKeysFollowTheToggleBitNotTheKeyDown) {
       {0x00, "OFF"}, {0x01, "ON"}, {0x80, "OFF"}, {0x81, "ON"}, {0x7F, "ON"}, {0xFE, "OFF"}};
   for (const auto& [state, expected] : cases) {
     FakePlatform local;
-    local.facts.keyboard = std::array<uint8_t, 256>{};
-    (*local.facts.keyboard)[144] = state;  // VK_NUMLOCK
-    TokenTable table;
-    AddSystemTokens(table);
-    EXPECT_EQ(Entries(table)["#NUMLOCK#"], expected) << int(state);
+    local.machine.keyboard = std::array<uint8_t, 256>{};
+    (*local.machine.keyboard)[144] = state;  // VK_NUMLOCK
+    EXPECT_EQ(BuildOn(local)["#NUMLOCK#"], expected) << int(state);
   }
 }
 
@@ -378,7 +378,6 @@ TEST_F(SystemTokensTest, EachLockKeyReadsItsOwnEntry) {
   EXPECT_EQ(e["#NUMLOCK#"], "OFF");
   EXPECT_EQ(facts.calls["KeyboardState"], 3);  // afresh for each key
 
-  ForgetPrinterList();
   facts.keyboard.reset();  // the state cannot be read
   e = Build();
   EXPECT_EQ(e["#CAPSLOCK#"], "OFF");

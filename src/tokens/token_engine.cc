@@ -1,39 +1,25 @@
-// The token engine's lifetime: options, start with the providers in their
-// order, stop, and the expansion of a text.
+// The token engine's lifetime: start with the providers in their order, stop,
+// and the expansion of a text.
 #include "tokens/token_engine.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
-#include "platform/com.h"
 #include "platform/clock.h"
+#include "platform/com.h"
 #include "platform/environment.h"
 #include "platform/platform.h"
-#include "tokens/providers.h"
-#include "tokens/random.h"
-#include "tokens/token_expand.h"
+#include "tokens/system_tokens.h"
 #include "tokens/token_table.h"
 
 namespace lw {
 
 namespace {
-
-// The running engine: the table and what expansion derives from it.
-struct Engine {
-  std::unique_ptr<TokenTable> table;
-  UpperMap upper{};
-  TokenReplacer replacer;
-  uint64_t loaded_revision = 0;
-  bool loaded = false;
-};
-
-Engine& State() {
-  static Engine engine;
-  return engine;
-}
 
 // LW_TOKEN_TIMING=1 reports how long each provider took, on standard error
 // (standard output belongs to the listing and the run's messages). A
@@ -43,127 +29,125 @@ bool TimingWanted() {
   return v != nullptr && v[0] == '1';
 }
 
-void RunProvider(const char* label, TokenProvider provider, TokenTable& table, bool timed) {
-  if (provider == nullptr) return;
-  if (!timed) {
-    provider(table);
-    return;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const int before = table.Count();
-  provider(table);
+void ReportTiming(const char* label, std::chrono::steady_clock::time_point start, int entries) {
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
   std::fprintf(stderr, "token timing: %-18s %9.3f ms  %3d entries\n", label,
-               static_cast<double>(us) / 1000.0, table.Count() - before);
+               static_cast<double>(us) / 1000.0, entries);
 }
 
 }  // namespace
 
-tParms& TokenOptions() {
-  static tParms options;
-  return options;
+TokenServices TokenServicesOf(Platform& p) {
+  return TokenServices{*p.environment, *p.clock,    *p.com,     *p.console,
+                       *p.machine,     *p.printers, *p.registry, *p.adapters,
+                       *p.display,     *p.folders,  *p.wmi};
 }
 
-TokenProviderSet& TokenProviders() {
-  static TokenProviderSet providers;
-  return providers;
+std::vector<TokenProvider> StandardTokenProviders() {
+  return {
+      {"system", nullptr,
+       [](TokenTable& t, ProviderContext& c) {
+         const TokenServices& s = c.services;
+         // The printer list and the drive types it keeps live for this one
+         // run of the provider, that is for one start of the engine.
+         SystemTokens(s.machine, s.printers, s.registry, s.clock, c.random).AddSystemTokens(t);
+       }},
+      {"adapters", nullptr,
+       [](TokenTable& t, ProviderContext& c) { AddAdapterTokens(t, c.services.adapters); }},
+      {"display", nullptr,
+       [](TokenTable& t, ProviderContext& c) { AddDisplayTokens(t, c.services.display); }},
+      {"date and time", &tParms::DateTimeTokens,
+       [](TokenTable& t, ProviderContext& c) { AddDateTimeTokens(t, c.services.clock); }},
+      {"folders", &tParms::FolderTokens,
+       [](TokenTable& t, ProviderContext& c) {
+         AddFolderTokens(t, c.services.folders, c.services.registry);
+       }},
+      {"wmi", &tParms::WmiTokens,
+       [](TokenTable& t, ProviderContext& c) { AddWmiTokens(t, c.services.wmi); }},
+  };
 }
 
-void SetTokenOptions(bool date_time_tokens, bool refresh_date, bool refresh_time,
-                     bool folder_tokens, bool wmi_tokens) {
-  tParms& o = TokenOptions();
-  o.DateTimeTokens = date_time_tokens;
-  o.RefreshDate = refresh_date;
-  o.RefreshTime = refresh_time;
-  o.FolderTokens = folder_tokens;
-  o.WmiTokens = wmi_tokens;
-  o.Marker = "VALID_PARMS";
-}
+TokenEngine::TokenEngine(const TokenServices& services, const tParms& options,
+                         std::vector<TokenProvider> providers)
+    : services_(services), options_(options), providers_(std::move(providers)) {}
 
-void StartTokenEngine() {
-  Engine& e = State();
-  Sys().com->Initialize();  // its result is of no interest: WMI reports its own failure
-  if (TokenOptions().Marker != "VALID_PARMS") {
-    SetTokenOptions(true, false, true, true, true);
-  }
-  SeedRandom(Sys().clock->UtcMillisecondsOfDay());
+TokenEngine::~TokenEngine() = default;
 
-  e.table = std::make_unique<TokenTable>();
-  e.table->ResumeOrder();
-  e.table->Clear();
-  e.loaded = false;
-  e.upper = Sys().environment->UpperCaseMap();
+void TokenEngine::Start() {
+  services_.com.Initialize();  // its result is of no interest: WMI reports its own failure
+  random_.Seed(services_.clock.UtcMillisecondsOfDay());
 
-  // The table sorts itself, so the order below only decides when each group
-  // reads the system: the clock is read after the slower device queries.
-  const tParms& o = TokenOptions();
-  const TokenProviderSet& p = TokenProviders();
-  TokenTable& t = *e.table;
+  table_ = std::make_unique<TokenTable>();
+  table_->ResumeOrder();
+  table_->Clear();
+  loaded_ = false;
+  upper_ = services_.environment.UpperCaseMap();
+
+  // The table sorts itself, so the order of the providers only decides when
+  // each group reads the system: the clock is read after the slower device
+  // queries.
+  TokenTable& t = *table_;
+  ProviderContext context{services_, random_};
   const bool timed = TimingWanted();
   const auto start = std::chrono::steady_clock::now();
-  RunProvider("system", p.system, t, timed);
-  RunProvider("adapters", p.adapters, t, timed);
-  RunProvider("display", p.display, t, timed);
-  if (o.DateTimeTokens) RunProvider("date and time", p.date_time, t, timed);
-  if (o.FolderTokens) RunProvider("folders", p.folders, t, timed);
-  if (o.WmiTokens) RunProvider("wmi", p.wmi, t, timed);
-  if (timed) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
-    std::fprintf(stderr, "token timing: %-18s %9.3f ms  %3d entries\n", "all providers",
-                 static_cast<double>(us) / 1000.0, t.Count());
+  for (const TokenProvider& provider : providers_) {
+    if (provider.option != nullptr && !(options_.*provider.option)) continue;
+    if (!provider.add) continue;
+    if (!timed) {
+      provider.add(t, context);
+      continue;
+    }
+    const auto provider_start = std::chrono::steady_clock::now();
+    const int before = t.Count();
+    provider.add(t, context);
+    ReportTiming(provider.label, provider_start, t.Count() - before);
   }
+  if (timed) ReportTiming("all providers", start, t.Count());
 }
 
-void StopTokenEngine() {
-  Engine& e = State();
-  Sys().com->Uninitialize();
-  if (e.table) e.table->Clear();
-  e.table.reset();
-  e.replacer = TokenReplacer();
-  e.loaded = false;
+void TokenEngine::Stop() {
+  services_.com.Uninitialize();
+  if (table_) table_->Clear();
+  table_.reset();
+  replacer_ = TokenReplacer();
+  loaded_ = false;
 }
 
-bool TokenEngineRunning() { return State().table != nullptr; }
-
-TokenTable& ActiveTokenTable() {
-  Engine& e = State();
-  if (!e.table) throw std::logic_error("the token engine is not running");
-  return *e.table;
+TokenTable& TokenEngine::Table() {
+  if (!table_) throw std::logic_error("the token engine is not running");
+  return *table_;
 }
 
-std::string ExpandTokens(const std::string& text) {
+std::string TokenEngine::ExpandTokens(const std::string& text) {
   std::string work = text;
   ExpandTokensInPlace(work);
   return work;
 }
 
-void ExpandTokensInPlace(std::string& text) {
-  Engine& e = State();
-  TokenTable& table = ActiveTokenTable();
-  if (TokenOptions().RefreshDate) RefreshTimeTokens(table);
+void TokenEngine::ExpandTokensInPlace(std::string& text) {
+  TokenTable& table = Table();
+  if (options_.RefreshDate) RefreshTimeTokens(table, services_.clock, options_);
 
   // Environment variables first, so that their values may hold tokens. A
   // text without "%" cannot change, and skipping the call spares two system
   // calls per field (a zero byte would end the system's text early, so such
   // a text still goes through it).
   if (text.find_first_of(std::string_view("%\0", 2)) != std::string::npos) {
-    if (std::optional<std::string> expanded = Sys().environment->ExpandVariables(text)) {
+    if (std::optional<std::string> expanded = services_.environment.ExpandVariables(text)) {
       text = std::move(*expanded);
     }
   }
 
   // The split entries are made once and kept while the table stays as it
   // is; only a refresh changes it.
-  if (!e.loaded || e.loaded_revision != table.Revision()) {
-    e.replacer.Load(table, e.upper);
-    e.loaded_revision = table.Revision();
-    e.loaded = true;
+  if (!loaded_ || loaded_revision_ != table.Revision()) {
+    replacer_.Load(table, upper_);
+    loaded_revision_ = table.Revision();
+    loaded_ = true;
   }
-  e.replacer.Apply(text);
+  replacer_.Apply(text);
 }
 
 }  // namespace lw

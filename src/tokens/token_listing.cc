@@ -7,7 +7,6 @@
 #include "common/errors.h"
 #include "platform/console.h"
 #include "platform/environment.h"
-#include "platform/platform.h"
 #include "tokens/token_engine.h"
 #include "tokens/token_table.h"
 
@@ -20,8 +19,8 @@ constexpr int kVariableNameWidth = 22;
 constexpr size_t kMaxValueLength = 255;
 
 // Every console line is checked: a lost line must not pass for a listing.
-void WriteOut(const std::string& line) {
-  if (!Sys().console->WriteLine(line)) throw EInOutError("I/O error 101");
+void WriteChecked(Console& console, const std::string& line) {
+  if (!console.WriteLine(line)) throw EInOutError("I/O error 101");
 }
 
 }  // namespace
@@ -34,9 +33,9 @@ std::string PadStr(const std::string& text, char fill, int width, int side) {
   return side == 1 ? text + padding : padding + text;
 }
 
-void ListEnvironment(std::vector<std::string>& list) {
+void ListEnvironment(Environment& environment, std::vector<std::string>& list) {
   list.clear();
-  for (const std::string& text : Sys().environment->Block()) {
+  for (const std::string& text : environment.Block()) {
     const size_t eq = text.find('=');
     // No "=" at all counts as an empty name, like a hidden entry.
     if (eq == std::string::npos) continue;
@@ -49,27 +48,29 @@ void ListEnvironment(std::vector<std::string>& list) {
   }
 }
 
-void ListTokens() {
-  WriteOut("Using Varisign Engine v1.7f");
-  const TokenTable& table = ActiveTokenTable();
+void ListTokens(TokenEngine& engine) {
+  Console& console = engine.Services().console;
+  auto write = [&console](const std::string& line) { WriteChecked(console, line); };
+  write("Using Varisign Engine v1.7f");
+  const TokenTable& table = engine.Table();
   for (int i = 0; i < table.Count(); ++i) {
-    WriteOut(PadStr(table.NameAt(i), ' ', kTokenNameWidth, 1) + "= " + table.ValueAt(i));
+    write(PadStr(table.NameAt(i), ' ', kTokenNameWidth, 1) + "= " + table.ValueAt(i));
   }
 
   // A failure from here on is reported as one line and ends the listing; a
   // failing console write in that report still escapes.
   try {
     std::vector<std::string> environment;
-    ListEnvironment(environment);
-    WriteOut("");
-    WriteOut("Supported Environment Variables:");
+    ListEnvironment(engine.Services().environment, environment);
+    write("");
+    write("Supported Environment Variables:");
     for (int i = 0; i < static_cast<int>(environment.size()); ++i) {
       const std::string& entry = environment[static_cast<size_t>(i)];
-      WriteOut(PadStr(entry.substr(0, entry.find('=')), ' ', kVariableNameWidth, 1) + "= " +
-               TokenValueAt(environment, i));
+      write(PadStr(entry.substr(0, entry.find('=')), ' ', kVariableNameWidth, 1) + "= " +
+            TokenValueAt(environment, i));
     }
   } catch (const std::exception& error) {
-    WriteOut(error.what());
+    write(error.what());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,8 +45,6 @@ void AddTwoTokens(TokenTable& t) {
   t.Add("#CLIPBOARD#=");
 }
 
-// A provider that adds nothing, for the empty table.
-void AddNothing(TokenTable&) {}
 
 // An environment whose block cannot be read.
 class BrokenEnvironment : public FakeEnvironment {
@@ -56,8 +55,6 @@ class BrokenEnvironment : public FakeEnvironment {
 class TokenListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TokenOptions() = tParms{};
-    TokenProviders() = TokenProviderSet{AddTwoTokens, nullptr, nullptr, nullptr, nullptr, nullptr};
     fake.environment.block = {
         "=C:=C:\\work",  // hidden per-drive entries never show
         "PATH=/usr/bin",
@@ -69,17 +66,22 @@ class TokenListingTest : public ::testing::Test {
         "EQ=a=b",
     };
   }
-  void TearDown() override {
-    if (TokenEngineRunning()) StopTokenEngine();
-    TokenOptions() = tParms{};
-    TokenProviders() = TokenProviderSet{};
+  // A running engine on the fake platform as it is now, whose one provider
+  // adds the entries `add` adds.
+  TokenEngine& Started(void (*add)(TokenTable&) = AddTwoTokens) {
+    engine = std::make_unique<TokenEngine>(
+        TokenServicesOf(fake.platform), tParms{},
+        std::vector<TokenProvider>{
+            {"system", nullptr, [add](TokenTable& t, ProviderContext&) { add(t); }}});
+    engine->Start();
+    return *engine;
   }
   FakePlatform fake;
+  std::unique_ptr<TokenEngine> engine;
 };
 
 TEST_F(TokenListingTest, ListsTheTableThenTheEnvironmentInColumns) {
-  StartTokenEngine();
-  ListTokens();
+  ListTokens(Started());
   EXPECT_THAT(fake.console.lines,
               ElementsAre("Using Varisign Engine v1.7f",
                           "#CLIPBOARD#       = ",
@@ -95,10 +97,8 @@ TEST_F(TokenListingTest, ListsTheTableThenTheEnvironmentInColumns) {
 }
 
 TEST_F(TokenListingTest, EmptyTableGoesStraightToTheEnvironment) {
-  TokenProviders().system = AddNothing;
   fake.environment.block = {"PATH=/usr/bin"};
-  StartTokenEngine();
-  ListTokens();
+  ListTokens(Started([](TokenTable&) {}));
   EXPECT_THAT(fake.console.lines,
               ElementsAre("Using Varisign Engine v1.7f", "", "Supported Environment Variables:",
                           "%PATH%                = /usr/bin"));
@@ -107,30 +107,29 @@ TEST_F(TokenListingTest, EmptyTableGoesStraightToTheEnvironment) {
 TEST_F(TokenListingTest, ListEnvironmentReplacesTheListContents) {
   std::vector<std::string> list = {"stale"};
   fake.environment.block = {"B=2", "A=1", "=D:=D:\\", "%ODD=3"};
-  ListEnvironment(list);
+  ListEnvironment(fake.environment, list);
   EXPECT_THAT(list, ElementsAre("%B%=2", "%A%=1"));  // the block's order, not sorted
 }
 
 TEST_F(TokenListingTest, UnreadableEnvironmentIsReportedAsOneLine) {
   BrokenEnvironment broken;
   fake.platform.environment = &broken;
-  StartTokenEngine();
-  ListTokens();
+  ListTokens(Started());
   EXPECT_THAT(fake.console.lines,
               ElementsAre("Using Varisign Engine v1.7f", "#CLIPBOARD#       = ",
                           "#DESKTOP#         = C:\\Users\\root\\Desktop", "environment unreadable"));
 }
 
 TEST_F(TokenListingTest, FailedConsoleWritesRaiseAnOutputError) {
-  StartTokenEngine();
+  TokenEngine& running = Started();
   // In the token part the error passes straight out.
   fake.console.fail_after = 1;
-  EXPECT_THROW(ListTokens(), EInOutError);
+  EXPECT_THROW(ListTokens(running), EInOutError);
   // In the environment part the report of the error fails too, so it still
   // escapes: a listing that did not reach the output must not pass.
   fake.console.lines.clear();
   fake.console.fail_after = 4;
-  EXPECT_THROW(ListTokens(), EInOutError);
+  EXPECT_THROW(ListTokens(running), EInOutError);
 }
 
 }  // namespace

@@ -115,13 +115,13 @@ TEST(TokenTableTest, SetValueReplacesAddsOrRemovesByName) {
 
 TEST(RandomTest, LinearCongruentialSequence) {
   // From seed 1: 134775814, then 134775814 * 134775813 + 1 mod 2^32, ...
-  SeedRandom(1);
-  EXPECT_EQ(RandomBelow(10), 0u);
-  EXPECT_EQ(RandomBelow(1000), 861u);
-  EXPECT_EQ(RandomBelow(0xFFFFFFFFu), 870078619u);
-  SeedRandom(1);
-  EXPECT_EQ(RandomBelow(10), 0u);  // the seed restarts the sequence
-  EXPECT_EQ(RandomBelow(0), 0u);
+  RandomGenerator random(1);
+  EXPECT_EQ(random.Below(10), 0u);
+  EXPECT_EQ(random.Below(1000), 861u);
+  EXPECT_EQ(random.Below(0xFFFFFFFFu), 870078619u);
+  random.Seed(1);
+  EXPECT_EQ(random.Below(10), 0u);  // the seed restarts the sequence
+  EXPECT_EQ(random.Below(0), 0u);
 }
 
 }  // namespace

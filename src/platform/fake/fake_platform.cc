@@ -117,7 +117,8 @@ std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
 }
 
 FakePlatform::FakePlatform()
-    : platform{&profile, &files, &console, &clock, &com, &links, &environment, &facts},
+    : platform{&profile,  &files,    &console,  &clock,   &com,     &links, &environment,
+               &machine,  &printers, &registry, &adapters, &display, &folders, &wmi},
       scope_(platform) {}
 
 }  // namespace lw

@@ -15,7 +15,7 @@
 #include "platform/com.h"
 #include "platform/console.h"
 #include "platform/environment.h"
-#include "platform/fake/fake_system_facts.h"
+#include "platform/fake/fake_facts.h"
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
 #include "platform/platform.h"
@@ -129,7 +129,13 @@ class FakePlatform {
   FakeCom com;
   FakeLinkSaver links;
   FakeEnvironment environment;
-  FakeSystemFacts facts;
+  FakeMachineFacts machine;
+  FakePrinterFacts printers;
+  FakeRegistryFacts registry;
+  FakeAdapterFacts adapters;
+  FakeDisplayFacts display;
+  FakeFolderFacts folders;
+  FakeWmiFacts wmi;
   Platform platform;
 
  private:

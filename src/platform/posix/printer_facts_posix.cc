@@ -4,7 +4,12 @@
 // machine) is loaded at run time, and only when a server may be there. The
 // connection is tried once per process with a short timeout, and only a
 // server that accepts it is asked.
-#include "platform/posix/printers_posix.h"
+#include "platform/printer_facts.h"
+#include "platform/system_parts.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #if defined(LW_HAVE_CUPS)
 #include <cups/cups.h>
@@ -22,9 +27,9 @@
 #endif
 
 namespace lw {
+namespace {
 
 #if defined(LW_HAVE_CUPS)
-namespace {
 
 constexpr int kConnectTimeoutMs = 300;
 constexpr int kIppPort = 631;
@@ -143,8 +148,8 @@ http_t* Server() {
   return http;
 }
 
-}  // namespace
-
+// The print server's queues by name, in the server's order; empty when no
+// server answers quickly.
 std::vector<std::string> CupsPrinterNames() {
   std::vector<std::string> names;
   http_t* http = Server();
@@ -166,6 +171,8 @@ std::vector<std::string> CupsPrinterNames() {
   return names;
 }
 
+// The user's default destination (LPDEST/PRINTER, lpoptions, then the
+// server's default); nullopt when there is none or no server answers.
 std::optional<std::string> CupsDefaultPrinter() {
   http_t* http = Server();
   if (!http) return std::nullopt;
@@ -184,5 +191,19 @@ std::vector<std::string> CupsPrinterNames() { return {}; }
 std::optional<std::string> CupsDefaultPrinter() { return std::nullopt; }
 
 #endif
+
+// The CUPS queues stand for the NT family's printers; there is no 9x port
+// list and no profile "device" value.
+class PosixPrinterFacts : public PrinterFacts {
+ public:
+  std::vector<std::string> PrinterNames() override { return CupsPrinterNames(); }
+  std::vector<PrinterPorts> PrinterPortList() override { return {}; }
+  std::optional<std::string> EnumeratedDefaultPrinter() override { return CupsDefaultPrinter(); }
+  std::string ProfileDefaultDevice() override { return std::string(); }
+};
+
+}  // namespace
+
+PrinterFacts* NewSystemPrinterFacts() { return new PosixPrinterFacts; }
 
 }  // namespace lw

@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-#include "platform/win32/system_facts_win32.h"
+#include "platform/adapter_facts.h"
+#include "platform/system_parts.h"
 
 namespace lw {
 namespace {
@@ -35,8 +36,6 @@ UCHAR CallNetbios(NCB* ncb) {
   }
   return g_netbios(ncb);
 }
-
-}  // namespace
 
 std::optional<std::vector<AdapterAddress>> NetbiosAdapterAddresses() {
   UCHAR lanas[256] = {};  // LANA_ENUM: a count, then the LANA numbers
@@ -71,5 +70,16 @@ std::optional<std::vector<AdapterAddress>> NetbiosAdapterAddresses() {
   }
   return addresses;
 }
+
+class Win32AdapterFacts : public AdapterFacts {
+ public:
+  std::optional<std::vector<AdapterAddress>> AdapterAddresses() override {
+    return NetbiosAdapterAddresses();
+  }
+};
+
+}  // namespace
+
+AdapterFacts* NewSystemAdapterFacts() { return new Win32AdapterFacts; }
 
 }  // namespace lw

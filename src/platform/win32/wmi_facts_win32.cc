@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/system_facts_win32.h"
+#include "platform/system_parts.h"
+#include "platform/wmi_facts.h"
 
 namespace lw {
 namespace {
@@ -134,8 +135,9 @@ IDispatch* CallForObject(IDispatch* object, const wchar_t* name, std::vector<VAR
   return TakeObject(*result);
 }
 
-}  // namespace
-
+// One property of every object of a class, through the locator, a
+// connection, the query and the object set's enumerator, each released
+// before the call returns.
 std::optional<std::vector<std::optional<std::string>>> WmiQueryPropertyValues(
     const std::string& server, const std::string& class_name, const std::string& property) {
   try {
@@ -204,5 +206,18 @@ std::optional<std::vector<std::optional<std::string>>> WmiQueryPropertyValues(
     return std::nullopt;
   }
 }
+
+class Win32WmiFacts : public WmiFacts {
+ public:
+  std::optional<std::vector<std::optional<std::string>>> WmiPropertyValues(
+      const std::string& server, const std::string& class_name,
+      const std::string& property) override {
+    return WmiQueryPropertyValues(server, class_name, property);
+  }
+};
+
+}  // namespace
+
+WmiFacts* NewSystemWmiFacts() { return new Win32WmiFacts; }
 
 }  // namespace lw

@@ -8,7 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/system_facts.h"
+#include "platform/display_facts.h"
+#include "platform/folder_facts.h"
+#include "platform/machine_facts.h"
+#include "platform/registry_facts.h"
+#include "platform/wmi_facts.h"
 #include "platform/system_parts.h"
 
 namespace lw {
@@ -54,7 +58,8 @@ class PosixFactsTest : public ::testing::Test {
   }
 
   std::string home_;
-  std::unique_ptr<SystemFacts> facts_{NewSystemFacts()};
+  std::unique_ptr<FolderFacts> folders_{NewSystemFolderFacts()};
+  std::unique_ptr<MachineFacts> machine_{NewSystemMachineFacts()};
 };
 
 constexpr int kPrograms = 2, kPersonal = 5, kStartup = 7, kDesktop = 16, kRecent = 8,
@@ -67,22 +72,22 @@ TEST_F(PosixFactsTest, XdgUserDirsAndTheirFallbacks) {
   ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
 
   // Without user-dirs.dirs: the desktop is ~/Desktop, the documents the home.
-  EXPECT_EQ(facts_->ShellFolderPath(kDesktop), home_ + "/Desktop");
-  EXPECT_EQ(facts_->ShellFolderPath(kPersonal), home_);
+  EXPECT_EQ(folders_->ShellFolderPath(kDesktop), home_ + "/Desktop");
+  EXPECT_EQ(folders_->ShellFolderPath(kPersonal), home_);
 
   WriteUserDirs(home_ + "/.config",
                 "# comment\n"
                 "XDG_DOCUMENTS_DIR=\"relative/not/allowed\"\n"
                 "  XDG_DESKTOP_DIR=\"$HOME/Bureau/\"\n"
                 "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
-  EXPECT_EQ(facts_->ShellFolderPath(kDesktop), home_ + "/Bureau");
-  EXPECT_EQ(facts_->ShellFolderPath(kPersonal), "/srv/docs");
+  EXPECT_EQ(folders_->ShellFolderPath(kDesktop), home_ + "/Bureau");
+  EXPECT_EQ(folders_->ShellFolderPath(kPersonal), "/srv/docs");
 
-  EXPECT_EQ(facts_->ShellFolderPath(kPrograms), home_ + "/.local/share/applications");
-  EXPECT_EQ(facts_->ShellFolderPath(kStartup), home_ + "/.config/autostart");
-  EXPECT_EQ(facts_->ShellFolderPath(kAppData), home_ + "/.config");
-  EXPECT_EQ(facts_->ShellFolderPath(kCache), home_ + "/.cache");
-  EXPECT_EQ(facts_->ShellFolderPath(kRecent), "");  // no counterpart
+  EXPECT_EQ(folders_->ShellFolderPath(kPrograms), home_ + "/.local/share/applications");
+  EXPECT_EQ(folders_->ShellFolderPath(kStartup), home_ + "/.config/autostart");
+  EXPECT_EQ(folders_->ShellFolderPath(kAppData), home_ + "/.config");
+  EXPECT_EQ(folders_->ShellFolderPath(kCache), home_ + "/.cache");
+  EXPECT_EQ(folders_->ShellFolderPath(kRecent), "");  // no counterpart
 }
 
 TEST_F(PosixFactsTest, XdgBaseVariablesWinWhenAbsolute) {
@@ -91,11 +96,11 @@ TEST_F(PosixFactsTest, XdgBaseVariablesWinWhenAbsolute) {
   ScopedEnv data("XDG_DATA_HOME", "not-absolute");
   ScopedEnv cache("XDG_CACHE_HOME", home_ + "/c");
   WriteUserDirs(home_ + "/cfg", "XDG_DESKTOP_DIR=\"$HOME/D\"\n");
-  EXPECT_EQ(facts_->ShellFolderPath(kDesktop), home_ + "/D");  // read from XDG_CONFIG_HOME
-  EXPECT_EQ(facts_->ShellFolderPath(kStartup), home_ + "/cfg/autostart");
-  EXPECT_EQ(facts_->ShellFolderPath(kAppData), home_ + "/cfg");
-  EXPECT_EQ(facts_->ShellFolderPath(kPrograms), home_ + "/.local/share/applications");
-  EXPECT_EQ(facts_->ShellFolderPath(kCache), home_ + "/c");
+  EXPECT_EQ(folders_->ShellFolderPath(kDesktop), home_ + "/D");  // read from XDG_CONFIG_HOME
+  EXPECT_EQ(folders_->ShellFolderPath(kStartup), home_ + "/cfg/autostart");
+  EXPECT_EQ(folders_->ShellFolderPath(kAppData), home_ + "/cfg");
+  EXPECT_EQ(folders_->ShellFolderPath(kPrograms), home_ + "/.local/share/applications");
+  EXPECT_EQ(folders_->ShellFolderPath(kCache), home_ + "/c");
 }
 
 TEST_F(PosixFactsTest, TempFolder) {
@@ -103,27 +108,31 @@ TEST_F(PosixFactsTest, TempFolder) {
       {std::nullopt, "/tmp"}, {"", "/tmp"}, {"/var/tmp/", "/var/tmp"}, {"/x//", "/x"}, {"/", "/"}};
   for (const auto& [value, expected] : cases) {
     ScopedEnv tmpdir("TMPDIR", value);
-    EXPECT_EQ(facts_->TempFolder(), expected) << value.value_or("(unset)");
+    EXPECT_EQ(folders_->TempFolder(), expected) << value.value_or("(unset)");
   }
 }
 
 TEST_F(PosixFactsTest, NamesAndWhatLinuxDoesNotHave) {
-  NameRead name = facts_->ComputerName();
+  NameRead name = machine_->ComputerName();
   ASSERT_TRUE(name.ok);
   EXPECT_LE(name.name.size(), 15u);
   EXPECT_EQ(name.name.find('.'), std::string::npos);
   for (char c : name.name) EXPECT_FALSE(c >= 'a' && c <= 'z') << name.name;
-  EXPECT_TRUE(facts_->UserName().has_value());
-  EXPECT_FALSE(facts_->AccountDomain("anyone").value_or("").empty());
+  EXPECT_TRUE(machine_->UserName().has_value());
+  EXPECT_FALSE(machine_->AccountDomain("anyone").value_or("").empty());
 
-  EXPECT_EQ(facts_->DriveTypeOf('C'), kDriveNoRootDir);
-  EXPECT_EQ(facts_->ClipboardText().status, ClipboardRead::Status::kNoText);
-  EXPECT_EQ(facts_->MachineRegistryValue("Software", "X").kind, RegistryValue::Kind::kMissing);
-  EXPECT_FALSE(facts_->KeyboardState().has_value());
-  EXPECT_FALSE(facts_->DisplayMode().has_value());
-  EXPECT_FALSE(facts_->WmiPropertyValues("", "Win32_Processor", "Name").has_value());
-  EXPECT_FALSE(facts_->WmiPropertyValues("other", "Win32_BIOS", "Manufacturer").has_value());
-  EXPECT_EQ(facts_->WindowsFolder(), "");
+  EXPECT_EQ(machine_->DriveTypeOf('C'), kDriveNoRootDir);
+  EXPECT_EQ(machine_->ClipboardText().status, ClipboardRead::Status::kNoText);
+  EXPECT_EQ(std::unique_ptr<RegistryFacts>(NewSystemRegistryFacts())
+                ->MachineRegistryValue("Software", "X")
+                .kind,
+            RegistryValue::Kind::kMissing);
+  EXPECT_FALSE(machine_->KeyboardState().has_value());
+  EXPECT_FALSE(std::unique_ptr<DisplayFacts>(NewSystemDisplayFacts())->DisplayMode().has_value());
+  std::unique_ptr<WmiFacts> wmi(NewSystemWmiFacts());
+  EXPECT_FALSE(wmi->WmiPropertyValues("", "Win32_Processor", "Name").has_value());
+  EXPECT_FALSE(wmi->WmiPropertyValues("other", "Win32_BIOS", "Manufacturer").has_value());
+  EXPECT_EQ(folders_->WindowsFolder(), "");
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "platform/fake/fake_facts.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace lw {
+
+void FakeCallLog::Enter(const std::string& call, const std::string& detail) {
+  ++calls[call];
+  auto listed = [this](const std::string& name) {
+    return std::find(throw_from.begin(), throw_from.end(), name) != throw_from.end();
+  };
+  if (listed(call) || (!detail.empty() && listed(call + ":" + detail))) {
+    throw std::runtime_error("fake failure in " + call);
+  }
+}
+
+// --- machine ----------------------------------------------------------------
+
+bool FakeMachineFacts::IsNtFamily() {
+  Enter("IsNtFamily");
+  return nt_family;
+}
+
+unsigned FakeMachineFacts::DriveTypeOf(char letter) {
+  Enter("DriveTypeOf", std::string(1, letter));
+  auto it = drive_types.find(letter);
+  return it == drive_types.end() ? kDriveNoRootDir : it->second;
+}
+
+ClipboardRead FakeMachineFacts::ClipboardText() {
+  const int n = calls["ClipboardText"];
+  Enter("ClipboardText");
+  if (clipboard_reads.empty()) return ClipboardRead{};
+  return clipboard_reads[std::min<size_t>(static_cast<size_t>(n), clipboard_reads.size() - 1)];
+}
+
+NameRead FakeMachineFacts::ComputerName() {
+  Enter("ComputerName");
+  return computer_name;
+}
+
+std::optional<std::string> FakeMachineFacts::UserName() {
+  Enter("UserName");
+  return user_name;
+}
+
+std::optional<std::string> FakeMachineFacts::AccountDomain(const std::string& account) {
+  Enter("AccountDomain");
+  auto it = account_domains.find(account);
+  if (it == account_domains.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string FakeMachineFacts::CurrentDirectory() {
+  Enter("CurrentDirectory");
+  return current_directory;
+}
+
+std::string FakeMachineFacts::ModulePath() {
+  Enter("ModulePath");
+  return module_path;
+}
+
+HostLookup FakeMachineFacts::HostIpv4Address() {
+  Enter("HostIpv4Address");
+  return host_lookup;
+}
+
+std::optional<std::array<uint8_t, 256>> FakeMachineFacts::KeyboardState() {
+  Enter("KeyboardState");
+  return keyboard;
+}
+
+// --- printers ---------------------------------------------------------------
+
+std::vector<std::string> FakePrinterFacts::PrinterNames() {
+  Enter("PrinterNames");
+  return names;
+}
+
+std::vector<PrinterPorts> FakePrinterFacts::PrinterPortList() {
+  Enter("PrinterPortList");
+  return ports;
+}
+
+std::optional<std::string> FakePrinterFacts::EnumeratedDefaultPrinter() {
+  Enter("EnumeratedDefaultPrinter");
+  return enumerated_default;
+}
+
+std::string FakePrinterFacts::ProfileDefaultDevice() {
+  Enter("ProfileDefaultDevice");
+  return profile_device;
+}
+
+// --- registry, adapters, display --------------------------------------------
+
+RegistryValue FakeRegistryFacts::MachineRegistryValue(const std::string& key,
+                                                      const std::string& name) {
+  Enter("MachineRegistryValue", name);
+  auto it = values.find({key, name});
+  return it == values.end() ? RegistryValue{} : it->second;
+}
+
+std::optional<std::vector<AdapterAddress>> FakeAdapterFacts::AdapterAddresses() {
+  Enter("AdapterAddresses");
+  return addresses;
+}
+
+std::optional<DisplayModeFacts> FakeDisplayFacts::DisplayMode() {
+  Enter("DisplayMode");
+  return mode;
+}
+
+// --- folders ----------------------------------------------------------------
+
+std::string FakeFolderFacts::ShellFolderPath(int csidl) {
+  Enter("ShellFolderPath", std::to_string(csidl));
+  auto it = shell_folders.find(csidl);
+  return it == shell_folders.end() ? std::string() : it->second;
+}
+
+std::string FakeFolderFacts::WindowsFolder() {
+  Enter("WindowsFolder");
+  return windows_folder;
+}
+
+std::string FakeFolderFacts::SystemFolder() {
+  Enter("SystemFolder");
+  return system_folder;
+}
+
+std::string FakeFolderFacts::TempFolder() {
+  Enter("TempFolder");
+  return temp_folder;
+}
+
+// --- WMI --------------------------------------------------------------------
+
+std::optional<std::vector<std::optional<std::string>>> FakeWmiFacts::WmiPropertyValues(
+    const std::string& server, const std::string& class_name, const std::string& property) {
+  Enter("WmiPropertyValues", class_name + "." + property);
+  if (!server.empty()) return std::nullopt;
+  auto it = values.find({class_name, property});
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace lw

@@ -1,0 +1,129 @@
+#ifndef LW_PLATFORM_FAKE_FAKE_FACTS_H_
+#define LW_PLATFORM_FAKE_FAKE_FACTS_H_
+
+// The token providers' facts for unit tests, one fake per interface: every
+// answer is a public field, and every call is counted. List a call in
+// `throw_from` to make it throw (standing for an error raised inside the
+// system call).
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/adapter_facts.h"
+#include "platform/display_facts.h"
+#include "platform/folder_facts.h"
+#include "platform/machine_facts.h"
+#include "platform/printer_facts.h"
+#include "platform/registry_facts.h"
+#include "platform/wmi_facts.h"
+
+namespace lw {
+
+// The call log every fake below keeps.
+class FakeCallLog {
+ public:
+  // Calls whose name is listed here throw instead of answering. A call that
+  // takes an argument may also be listed as "Name:detail" to throw for that
+  // argument only; each fake's detail is told beside its call.
+  std::vector<std::string> throw_from;
+
+  // How often each call was made, by name.
+  std::map<std::string, int> calls;
+
+ protected:
+  void Enter(const std::string& call, const std::string& detail = std::string());
+};
+
+class FakeMachineFacts : public MachineFacts, public FakeCallLog {
+ public:
+  bool IsNtFamily() override;
+  unsigned DriveTypeOf(char letter) override;  // detail: the letter
+  ClipboardRead ClipboardText() override;
+  NameRead ComputerName() override;
+  std::optional<std::string> UserName() override;
+  std::optional<std::string> AccountDomain(const std::string& account) override;
+  std::string CurrentDirectory() override;
+  std::string ModulePath() override;
+  HostLookup HostIpv4Address() override;
+  std::optional<std::array<uint8_t, 256>> KeyboardState() override;
+
+  bool nt_family = true;
+  std::map<char, unsigned> drive_types;  // letters not listed: kDriveNoRootDir
+  std::vector<ClipboardRead> clipboard_reads;  // one per call; the last one repeats
+  NameRead computer_name{true, "PC01", 0, ""};
+  std::optional<std::string> user_name = "alice";
+  std::map<std::string, std::string> account_domains;  // account -> domain; others fail
+  std::string current_directory = "C:\\Work";
+  std::string module_path = "C:\\Tools\\LWBUILD.EXE";
+  HostLookup host_lookup{HostLookup::Status::kAddress, "192.0.2.7"};
+  std::optional<std::array<uint8_t, 256>> keyboard = std::array<uint8_t, 256>{};
+};
+
+class FakePrinterFacts : public PrinterFacts, public FakeCallLog {
+ public:
+  std::vector<std::string> PrinterNames() override;
+  std::vector<PrinterPorts> PrinterPortList() override;
+  std::optional<std::string> EnumeratedDefaultPrinter() override;
+  std::string ProfileDefaultDevice() override;
+
+  std::vector<std::string> names;
+  std::vector<PrinterPorts> ports;
+  std::optional<std::string> enumerated_default;
+  std::string profile_device;
+};
+
+class FakeRegistryFacts : public RegistryFacts, public FakeCallLog {
+ public:
+  // detail: the value's name
+  RegistryValue MachineRegistryValue(const std::string& key, const std::string& name) override;
+
+  std::map<std::pair<std::string, std::string>, RegistryValue> values;  // (key, name)
+};
+
+class FakeAdapterFacts : public AdapterFacts, public FakeCallLog {
+ public:
+  std::optional<std::vector<AdapterAddress>> AdapterAddresses() override;
+
+  std::optional<std::vector<AdapterAddress>> addresses;  // nullopt: no NetBIOS
+};
+
+class FakeDisplayFacts : public DisplayFacts, public FakeCallLog {
+ public:
+  std::optional<DisplayModeFacts> DisplayMode() override;
+
+  std::optional<DisplayModeFacts> mode;  // nullopt: the settings cannot be read
+};
+
+class FakeFolderFacts : public FolderFacts, public FakeCallLog {
+ public:
+  std::string ShellFolderPath(int csidl) override;  // detail: the CSIDL in decimal
+  std::string WindowsFolder() override;
+  std::string SystemFolder() override;
+  std::string TempFolder() override;
+
+  std::map<int, std::string> shell_folders;  // CSIDLs not listed: empty
+  std::string windows_folder = "C:\\WINDOWS";
+  std::string system_folder = "C:\\WINDOWS\\system32";
+  std::string temp_folder = "C:\\TEMP\\";
+};
+
+class FakeWmiFacts : public WmiFacts, public FakeCallLog {
+ public:
+  // detail: "class.property"
+  std::optional<std::vector<std::optional<std::string>>> WmiPropertyValues(
+      const std::string& server, const std::string& class_name,
+      const std::string& property) override;
+
+  // (class, property) -> values; classes not listed, or another server: the
+  // query fails.
+  std::map<std::pair<std::string, std::string>, std::vector<std::optional<std::string>>> values;
+};
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_FAKE_FAKE_FACTS_H_

@@ -1,0 +1,20 @@
+// Linux has no registry: every value is missing, and the providers give
+// their empty values.
+#include "platform/registry_facts.h"
+#include "platform/system_parts.h"
+
+namespace lw {
+namespace {
+
+class PosixRegistryFacts : public RegistryFacts {
+ public:
+  RegistryValue MachineRegistryValue(const std::string&, const std::string&) override {
+    return RegistryValue{};
+  }
+};
+
+}  // namespace
+
+RegistryFacts* NewSystemRegistryFacts() { return new PosixRegistryFacts; }
+
+}  // namespace lw

@@ -1,0 +1,48 @@
+// Registry text values under HKEY_LOCAL_MACHINE, through the ANSI calls.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry_facts.h"
+#include "platform/system_parts.h"
+#include "platform/win32/ansi_text_win32.h"
+
+namespace lw {
+namespace {
+
+class Win32RegistryFacts : public RegistryFacts {
+ public:
+  RegistryValue MachineRegistryValue(const std::string& key, const std::string& name) override {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+      return RegistryValue{};
+    }
+    // RegOpenKeyExA with KEY_READ; RegQueryValueExA asked for the type and
+    // size first, and only text read, into a buffer of that size, taken as
+    // stored (a REG_EXPAND_SZ value is not expanded); the key closed again.
+    RegistryValue value;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(handle, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+      if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        value.kind = RegistryValue::Kind::kOther;
+      } else {
+        std::vector<char> buffer(size + 1, '\0');
+        if (RegQueryValueExA(handle, name.c_str(), nullptr, &type,
+                             reinterpret_cast<BYTE*>(buffer.data()), &size) == ERROR_SUCCESS) {
+          value.kind = RegistryValue::Kind::kText;
+          value.text = CutAtZero(buffer.data(), buffer.size());
+        }
+      }
+    }
+    RegCloseKey(handle);
+    return value;
+  }
+};
+
+}  // namespace
+
+RegistryFacts* NewSystemRegistryFacts() { return new Win32RegistryFacts; }
+
+}  // namespace lw
