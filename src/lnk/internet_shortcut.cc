@@ -203,9 +203,9 @@ std::string ProfileText(std::string_view bytes) {
 // One key's text: from the UTF-7 section when it is there, else the first
 // section's 8-bit value.
 std::string ReadText(const Profile& profile, std::string_view key) {
-  if (std::optional<std::string> wide = profile.Value(kWideSection, key)) return Utf16ToUtf8(FromUtf7(*wide));
+  if (std::optional<std::string> wide = profile.Value(kWideSection, key)) return Utf16ToUtf8(OneLine(FromUtf7(*wide)));
   std::optional<std::string> narrow = profile.Value(kSection, key);
-  return narrow ? Utf16ToUtf8(DecodeRecordText(*narrow)) : std::string();
+  return narrow ? Utf16ToUtf8(OneLine(DecodeRecordText(*narrow))) : std::string();
 }
 
 // A number as GetPrivateProfileInt reads it: optional sign, then digits up

@@ -154,6 +154,9 @@ LinkTarget ClassifyTarget(std::u16string text) {
 }
 
 std::u16string CanonicalTarget(std::u16string_view text, bool folder) {
+  // A quoted target names the same file as the bare one (the encoder and the
+  // shell's SetPath drop one pair of quotes too).
+  if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') text = text.substr(1, text.size() - 2);
   if (HoldsVariable(text)) return std::u16string(text);
   LinkTarget t = ClassifyTarget(std::u16string(text));
   if (t.kind != LinkTarget::kDrive && t.kind != LinkTarget::kUnc) return t.path;
