@@ -1,8 +1,11 @@
 // Fuzzes the shell link encoder: a random link record is encoded, the bytes
 // are parsed back by the strict reader, and every field the record sets is
-// compared with what the file carries.
+// compared with what the file carries. The program's own reader then reads
+// the same bytes back: every property in its canonical form, and that form
+// a fixed point (it encodes to a link that reads back the same).
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 
 #include "lnk/shell_link_encoder.h"
 #include "lnk/link_properties.h"
+#include "lnk/shell_link_read.h"
 #include "lnk/text_codec.h"
 #include "support/shell_link_reader.h"
 
@@ -54,6 +58,19 @@ bool IsPlainDrivePath(const std::string& t) {
   return prev != '\\';
 }
 
+// What the reader gives for a record's text: UTF-8, at most 65535 units (a
+// pair never cut), up to its first NUL.
+std::string ReadBackText(const std::string& record) {
+  std::u16string text = lw::lnk::DecodeRecordText(record);
+  if (text.size() > 0xFFFF) {
+    size_t n = 0xFFFF;
+    if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    text.resize(n);
+  }
+  text.resize(std::min(text.size(), text.find(u'\0')));
+  return lw::lnk::Utf16ToUtf8(text);
+}
+
 bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -73,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   props.show_command = in.ConsumeIntegral<int32_t>();
   props.hotkey = in.ConsumeIntegral<uint16_t>();
   props.icon_index = in.ConsumeIntegral<int32_t>();
+  props.run_as_admin = in.ConsumeBool();
+  props.prevent_pinning = in.ConsumeBool();
+  props.app_user_model_id = in.ConsumeRandomLengthString(512);
   props.description = in.ConsumeRandomLengthString(2048);
   props.working_directory = in.ConsumeRandomLengthString(2048);
   props.arguments = in.ConsumeRandomLengthString(2048);
@@ -94,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(link->working_dir, props.working_directory, "working folder");
   CheckText(link->arguments, props.arguments, "arguments");
   CheckText(link->icon_location, props.icon_path, "icon location");
+  Check(((link->link_flags & 0x2000) != 0) == props.run_as_admin, "RunAsUser flag");
 
   if (props.target.empty()) {
     Check(link->link_info_offset == 0 && link->id_list_offset == 0 && !link->relative_path,
@@ -106,5 +127,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(SameIgnoringAsciiCase(lw::lnk::Utf16ToCp1252(link->id_list_path), props.target),
           "ID list path", lw::lnk::Utf16ToCp1252(link->id_list_path));
   }
+
+  const std::optional<lw::LinkProperties> read = lw::lnk::ReadShellLink(bytes);
+  Check(read.has_value(), "the reader refuses an encoded link");
+  Check(read->arguments == ReadBackText(props.arguments), "read arguments");
+  Check(read->working_directory == ReadBackText(props.working_directory), "read working folder");
+  Check(read->description == ReadBackText(props.description), "read description");
+  Check(read->icon_path == ReadBackText(props.icon_path), "read icon", read->icon_path);
+  Check(read->icon_index == props.icon_index, "read icon index");
+  Check(read->hotkey == props.hotkey, "read hot key");
+  Check(read->show_command == lw::lnk::FileShowCommand(props.show_command), "read show command");
+  Check(read->run_as_admin == props.run_as_admin, "read run as administrator");
+  Check(read->prevent_pinning == props.prevent_pinning, "read prevent pinning");
+  Check(read->app_user_model_id == ReadBackText(props.app_user_model_id), "read identifier");
+  if (IsPlainDrivePath(props.target)) {
+    Check(SameIgnoringAsciiCase(read->target, props.target), "read drive target", read->target);
+  }
+  const std::optional<lw::LinkProperties> again = lw::lnk::ReadShellLink(lw::lnk::EncodeShellLink(*read));
+  Check(again.has_value() && *again == *read, "the canonical form is not a fixed point",
+        read->target + " -> " + (again ? again->target : std::string("(none)")));
   return 0;
 }

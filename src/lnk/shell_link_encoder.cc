@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "lnk/link_target.h"
 #include "lnk/shell_link_format.h"
 #include "lnk/text_codec.h"
 
@@ -51,166 +52,6 @@ class ByteWriter {
 
 constexpr size_t kMaxEnvironmentUnits = kEnvironmentUnicodeUnits - 1;  // room for the NUL
 
-// Variables whose value is the same on every standard Windows installation
-// (64-bit, system on C:). A target made only of these can be given an ID list
-// and LinkInfo that agree with what Windows will expand.
-struct StandardVariable {
-  const char16_t* name;
-  const char16_t* value;
-};
-constexpr StandardVariable kStandardVariables[] = {
-    {u"SystemDrive", u"C:"},
-    {u"SystemRoot", u"C:\\Windows"},
-    {u"windir", u"C:\\Windows"},
-    {u"ProgramFiles", u"C:\\Program Files"},
-    {u"ProgramW6432", u"C:\\Program Files"},
-    {u"ProgramFiles(x86)", u"C:\\Program Files (x86)"},
-    {u"CommonProgramFiles", u"C:\\Program Files\\Common Files"},
-    {u"CommonProgramW6432", u"C:\\Program Files\\Common Files"},
-    {u"CommonProgramFiles(x86)", u"C:\\Program Files (x86)\\Common Files"},
-    {u"ProgramData", u"C:\\ProgramData"},
-    {u"ALLUSERSPROFILE", u"C:\\ProgramData"},
-    {u"PUBLIC", u"C:\\Users\\Public"},
-};
-
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : c; }
-
-bool SameNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
-// A "%NAME%" reference: a non-empty name between two percent signs that holds
-// no path separator (so "C:\100%\x%.exe" is not taken for a variable).
-bool HoldsVariable(std::u16string_view text) {
-  size_t open = text.find(u'%');
-  while (open != std::u16string_view::npos) {
-    size_t close = text.find(u'%', open + 1);
-    if (close == std::u16string_view::npos) return false;
-    std::u16string_view name = text.substr(open + 1, close - open - 1);
-    if (!name.empty() && name.find_first_of(u"\\/") == std::u16string_view::npos) return true;
-    open = close;
-  }
-  return false;
-}
-
-// `text` with every variable replaced by its standard value; nullopt when a
-// variable is not one of the standard ones.
-std::optional<std::u16string> ExpandStandardVariables(std::u16string_view text) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t open = text.find(u'%', i);
-    if (open == std::u16string_view::npos) break;
-    size_t close = text.find(u'%', open + 1);
-    if (close == std::u16string_view::npos) break;
-    std::u16string_view name = text.substr(open + 1, close - open - 1);
-    if (name.empty() || name.find_first_of(u"\\/") != std::u16string_view::npos) {
-      out.append(text.substr(i, close - i));  // a lone "%": keep it, rescan from the second
-      i = close;
-      continue;
-    }
-    const StandardVariable* found = nullptr;
-    for (const auto& v : kStandardVariables) {
-      if (SameNoCase(name, v.name)) found = &v;
-    }
-    if (found == nullptr) return std::nullopt;
-    out.append(text.substr(i, open - i));
-    out.append(found->value);
-    i = close + 1;
-  }
-  out.append(text.substr(i));
-  return out;
-}
-
-// Where a target points, after normalisation.
-struct Target {
-  enum Kind { kNone, kDrive, kUnc, kRelative } kind = kNone;
-  bool folder = false;
-  std::u16string path;                 // drive: "C:\a\b"; relative: as given; UNC: full path
-  std::vector<std::u16string> parts;   // drive: the parts after "C:\"
-  std::u16string net_name;             // UNC: "\\SERVER\SHARE"
-  std::u16string suffix;               // UNC: the rest, without a leading "\"
-};
-
-// Splits `rest` at "\" into parts, dropping empty and "." parts and letting
-// ".." remove the previous one. Sets `folder` when the text ends in a
-// separator, ".", or "..".
-std::vector<std::u16string> SplitParts(std::u16string_view rest, bool& folder) {
-  std::vector<std::u16string> parts;
-  folder = false;
-  size_t i = 0;
-  while (i <= rest.size()) {
-    size_t end = rest.find(u'\\', i);
-    if (end == std::u16string_view::npos) end = rest.size();
-    std::u16string part(rest.substr(i, end - i));
-    bool last = end == rest.size();
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(part);
-    }
-    if (last) folder = part.empty() || part == u"." || part == u"..";
-    i = end + 1;
-  }
-  return parts;
-}
-
-std::u16string Join(const std::vector<std::u16string>& parts) {
-  std::u16string out;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out.push_back(u'\\');
-    out.append(parts[k]);
-  }
-  return out;
-}
-
-Target ClassifyTarget(std::u16string text) {
-  Target t;
-  std::replace(text.begin(), text.end(), u'/', u'\\');
-  // The long-path prefixes name the same targets.
-  if (text.rfind(u"\\\\?\\UNC\\", 0) == 0) {
-    text = u"\\\\" + text.substr(8);
-  } else if (text.rfind(u"\\\\?\\", 0) == 0) {
-    text = text.substr(4);
-  }
-  if (text.empty()) return t;
-
-  bool drive = text.size() >= 2 && text[1] == u':' &&
-               ((text[0] >= u'A' && text[0] <= u'Z') || (text[0] >= u'a' && text[0] <= u'z'));
-  if (drive) {
-    // "C:x" is relative to the drive's current folder, which is its root in
-    // the process that will start the link.
-    t.kind = Target::kDrive;
-    t.parts = SplitParts(std::u16string_view(text).substr(2), t.folder);
-    if (t.parts.empty()) t.folder = true;
-    t.path = std::u16string(1, AsciiUpper(text[0])) + u":\\" + Join(t.parts);
-    return t;
-  }
-  if (text.rfind(u"\\\\", 0) == 0) {
-    bool unused;
-    std::vector<std::u16string> parts = SplitParts(std::u16string_view(text).substr(2), unused);
-    if (parts.size() >= 2) {
-      t.kind = Target::kUnc;
-      t.folder = unused || parts.size() == 2;
-      // Windows stores the share name upper-cased; the case of the rest is kept.
-      std::u16string server = parts[0], share = parts[1];
-      for (auto& c : server) c = AsciiUpper(c);
-      for (auto& c : share) c = AsciiUpper(c);
-      t.net_name = u"\\\\" + server + u"\\" + share;
-      t.suffix = Join(std::vector<std::u16string>(parts.begin() + 2, parts.end()));
-      t.path = u"\\\\" + Join(parts);
-      return t;
-    }
-  }
-  t.kind = Target::kRelative;
-  t.path = text;
-  return t;
-}
-
 // One file-entry shell item with its version-3 BEEF0004 extension. False
 // when the item would not fit its 16-bit size (a name of tens of thousands
 // of characters); the caller then leaves the ID list out.
@@ -244,7 +85,7 @@ bool WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) 
 
 // The ID list items (without IDListSize); empty when they do not fit the
 // format's 16-bit sizes.
-std::string IdListItems(const Target& t) {
+std::string IdListItems(const LinkTarget& t) {
   ByteWriter w;
   w.U16(kRootItemSize);
   w.U8(kItemRoot);
@@ -265,7 +106,7 @@ std::string IdListItems(const Target& t) {
   return w.Out();
 }
 
-void WriteLocalLinkInfo(ByteWriter& w, const Target& t) {
+void WriteLocalLinkInfo(ByteWriter& w, const LinkTarget& t) {
   bool unicode = !IsPlainAscii(t.path);
   uint32_t header = unicode ? kLinkInfoHeaderSizeUnicode : kLinkInfoHeaderSize;
   size_t start = w.Size();
@@ -295,7 +136,7 @@ void WriteLocalLinkInfo(ByteWriter& w, const Target& t) {
   w.PatchU32(start, here());
 }
 
-void WriteNetworkLinkInfo(ByteWriter& w, const Target& t) {
+void WriteNetworkLinkInfo(ByteWriter& w, const LinkTarget& t) {
   bool unicode = !IsPlainAscii(t.net_name) || !IsPlainAscii(t.suffix);
   uint32_t header = unicode ? kLinkInfoHeaderSizeUnicode : kLinkInfoHeaderSize;
   size_t start = w.Size();
@@ -356,6 +197,46 @@ void WriteEnvironmentBlock(ByteWriter& w, uint32_t signature, const std::u16stri
   w.Zeros(2 * (kEnvironmentUnicodeUnits - text.size()));
 }
 
+// The property store block: one serialized property storage for the
+// System.AppUserModel format, its values in the order of their ids, each an
+// integer-named value holding a typed property value.
+void WritePropertyStoreBlock(ByteWriter& w, const std::u16string& app_id, bool prevent_pinning) {
+  size_t block = w.Size();
+  w.U32(0);  // BlockSize, patched
+  w.U32(kPropertyStoreBlockSignature);
+  size_t storage = w.Size();
+  w.U32(0);  // Storage Size, patched
+  w.U32(kPropertyStorageVersion);
+  w.Bytes(kAppUserModelFormatId, 16);
+  if (!app_id.empty()) {
+    size_t value = w.Size();
+    w.U32(0);  // Value Size, patched
+    w.U32(kPidAppUserModelId);
+    w.U8(0);  // reserved
+    w.U16(kVtLpwstr);
+    w.U16(0);  // padding
+    w.U32(static_cast<uint32_t>(app_id.size() + 1));  // characters, the NUL included
+    w.WString(app_id);
+    if ((app_id.size() + 1) % 2 != 0) w.U16(0);  // the characters padded to 4 bytes
+    w.PatchU32(value, static_cast<uint32_t>(w.Size() - value));
+  }
+  if (prevent_pinning) {
+    size_t value = w.Size();
+    w.U32(0);
+    w.U32(kPidPreventPinning);
+    w.U8(0);
+    w.U16(kVtBool);
+    w.U16(0);
+    w.U16(0xFFFF);  // VARIANT_TRUE
+    w.U16(0);       // padded to 4 bytes
+    w.PatchU32(value, static_cast<uint32_t>(w.Size() - value));
+  }
+  w.U32(0);  // the last value
+  w.PatchU32(storage, static_cast<uint32_t>(w.Size() - storage));
+  w.U32(0);  // the last storage
+  w.PatchU32(block, static_cast<uint32_t>(w.Size() - block));
+}
+
 }  // namespace
 
 int32_t FileShowCommand(int32_t show_command) {
@@ -384,28 +265,31 @@ std::string EncodeShellLink(const LinkProperties& props) {
   std::u16string working_dir = DecodeRecordText(props.working_directory);
   std::u16string arguments = DecodeRecordText(props.arguments);
   std::u16string icon = DecodeRecordText(props.icon_path);
+  // An identifier is a C string for the shell's property store too.
+  std::u16string app_id = DecodeRecordText(props.app_user_model_id);
+  app_id.resize(std::min(app_id.size(), app_id.find(u'\0')));
 
   // What the ID list and LinkInfo describe, and what the environment block holds.
   std::optional<std::u16string> env_target;
-  Target target;
+  LinkTarget target;
   if (HoldsVariable(raw_target) && raw_target.size() <= kMaxEnvironmentUnits) {
     env_target = raw_target;
     std::optional<std::u16string> expanded = ExpandStandardVariables(raw_target);
     if (expanded) {
       target = ClassifyTarget(*expanded);
-      if (target.kind != Target::kDrive && target.kind != Target::kUnc) target = Target();
+      if (target.kind != LinkTarget::kDrive && target.kind != LinkTarget::kUnc) target = LinkTarget();
     }
   } else {
     target = ClassifyTarget(raw_target);
-    if (target.kind == Target::kUnc && target.path.size() <= kMaxEnvironmentUnits) {
+    if (target.kind == LinkTarget::kUnc && target.path.size() <= kMaxEnvironmentUnits) {
       env_target = target.path;
     }
   }
 
   std::string id_list;
-  if (target.kind == Target::kDrive) id_list = IdListItems(target);
-  bool has_link_info = target.kind == Target::kDrive || target.kind == Target::kUnc;
-  std::u16string relative = target.kind == Target::kRelative ? target.path : std::u16string();
+  if (target.kind == LinkTarget::kDrive) id_list = IdListItems(target);
+  bool has_link_info = target.kind == LinkTarget::kDrive || target.kind == LinkTarget::kUnc;
+  std::u16string relative = target.kind == LinkTarget::kRelative ? target.path : std::u16string();
   bool icon_env = HoldsVariable(icon) && icon.size() <= kMaxEnvironmentUnits;
 
   uint32_t flags = kIsUnicode;
@@ -418,9 +302,10 @@ std::string EncodeShellLink(const LinkProperties& props) {
   if (!icon.empty()) flags |= kHasIconLocation;
   if (env_target) flags |= kHasExpString;
   if (icon_env) flags |= kHasExpIcon;
+  if (props.run_as_admin) flags |= kRunAsUser;
 
   uint32_t attributes = 0;
-  if (target.kind != Target::kNone || env_target) {
+  if (target.kind != LinkTarget::kNone || env_target) {
     attributes = target.folder ? kAttributeDirectory : kAttributeArchive;
   }
 
@@ -440,8 +325,8 @@ std::string EncodeShellLink(const LinkProperties& props) {
     w.U16(static_cast<uint16_t>(id_list.size()));
     w.Bytes(id_list);
   }
-  if (target.kind == Target::kDrive) WriteLocalLinkInfo(w, target);
-  if (target.kind == Target::kUnc) WriteNetworkLinkInfo(w, target);
+  if (target.kind == LinkTarget::kDrive) WriteLocalLinkInfo(w, target);
+  if (target.kind == LinkTarget::kUnc) WriteNetworkLinkInfo(w, target);
 
   if (flags & kHasName) WriteStringData(w, description);
   if (flags & kHasRelativePath) WriteStringData(w, relative);
@@ -451,6 +336,7 @@ std::string EncodeShellLink(const LinkProperties& props) {
 
   if (env_target) WriteEnvironmentBlock(w, kEnvironmentBlockSignature, *env_target);
   if (icon_env) WriteEnvironmentBlock(w, kIconEnvironmentBlockSignature, icon);
+  if (!app_id.empty() || props.prevent_pinning) WritePropertyStoreBlock(w, app_id, props.prevent_pinning);
   w.U32(0);  // TerminalBlock
   return std::move(w.Out());
 }

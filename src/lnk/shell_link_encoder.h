@@ -6,6 +6,7 @@
 //
 // What is written, in file order:
 //  - the header: flags that match exactly what follows, IsUnicode always,
+//    RunAsUser when the link is to start elevated,
 //    FileAttributes 0x20 for a file target (0x10 for a folder: a target that
 //    ends in "\" or is a drive root), times and size 0 (the target need not
 //    exist here), the icon index, the show command, the hot key;
@@ -34,6 +35,10 @@
 //    arguments, icon location), each only when not empty;
 //  - an icon path holding %VARIABLES% also in an icon-environment block
 //    (HasExpIcon);
+//  - an application identifier or "prevent pinning" in a property store
+//    block: one serialized property storage of the System.AppUserModel
+//    format, ID (5) as VT_LPWSTR and PreventPinning (9) as VT_BOOL true
+//    (false is not written: it is what an absent value means);
 //  - the terminal block.
 //
 // Target normalisation, as the shell's SetPath does it: one pair of

@@ -362,6 +362,72 @@ TEST(ShellLinkEncoder, LongStringsKeepTheirCountsAndStopAt65535Units) {
   EXPECT_EQ(Parse(EncodeShellLink(props)).arguments->size(), 65534u);
 }
 
+// RunAsUser is the only bit "run as administrator" adds; the rest of the
+// link is the same.
+TEST(ShellLinkEncoder, RunAsAdminSetsTheRunAsUserFlag) {
+  for (LinkProperties p : {FullDriveLink(), Target("%USERPROFILE%\\a.exe"), LinkProperties{}}) {
+    std::string plain = EncodeShellLink(p);
+    p.run_as_admin = true;
+    std::string admin = EncodeShellLink(p);
+    EXPECT_EQ(U32At(admin, 0x14), U32At(plain, 0x14) | 0x2000u);
+    EXPECT_EQ(admin.substr(0x18), plain.substr(0x18));
+  }
+}
+
+std::string Le32(uint32_t v) {
+  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 24)};
+}
+
+// The property store block, byte for byte: one serialized property storage
+// of the AppUserModel format, the identifier (VT_LPWSTR: count with the NUL,
+// the characters and the NUL padded to 4 bytes) before PreventPinning
+// (VT_BOOL true padded to 4 bytes), each storage and value list ended by a
+// zero size.
+TEST(ShellLinkEncoder, PropertyStoreBlockLayout) {
+  const std::string fmtid(reinterpret_cast<const char*>(kAppUserModelFormatId), 16);
+  const std::string id_odd = Le32(0x21) + Le32(5) + '\0' + std::string("\x1F\0\0\0", 4) + Le32(7) +
+                             std::string("C\0o\0.\0A\0p\0p\0\0\0" "\0\0", 16);
+  const std::string id_even = Le32(0x21) + Le32(5) + '\0' + std::string("\x1F\0\0\0", 4) + Le32(8) +
+                              std::string("C\0o\0.\0A\0p\0p\0s\0\0\0", 16);
+  const std::string pin = Le32(0x11) + Le32(9) + '\0' + std::string("\x0B\0\0\0\xFF\xFF\0\0", 8);
+  auto block = [&](const std::string& values) {
+    std::string storage = Le32(0x53505331) + fmtid + values + Le32(0);
+    storage = Le32(static_cast<uint32_t>(storage.size() + 4)) + storage;
+    return Le32(static_cast<uint32_t>(storage.size() + 12)) + Le32(0xA0000009) + storage + Le32(0);
+  };
+  struct Case {
+    const char* id;
+    bool pin;
+    std::string block;
+  } cases[] = {
+      {"Co.App", true, block(id_odd + pin)},
+      {"Co.Apps", false, block(id_even)},
+      {"", true, block(pin)},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    LinkProperties p = Target("C:\\a.exe");
+    p.app_user_model_id = c.id;
+    p.prevent_pinning = c.pin;
+    std::string b = EncodeShellLink(p);
+    std::string plain = EncodeShellLink(Target("C:\\a.exe"));
+    // The block comes last, before the terminal block; nothing else changes.
+    EXPECT_EQ(b, plain.substr(0, plain.size() - 4) + c.block + Le32(0)) << c.id << c.pin;
+    ParsedShellLink parsed = Parse(b);
+    EXPECT_EQ(parsed.properties.size(), (c.id[0] ? 1u : 0u) + (c.pin ? 1u : 0u));
+  }
+  // After the environment blocks when there are some.
+  LinkProperties env = Target("%USERPROFILE%\\a.exe");
+  env.icon_path = "%SystemRoot%\\a.ico";
+  env.prevent_pinning = true;
+  ParsedShellLink parsed = Parse(EncodeShellLink(env));
+  ASSERT_EQ(parsed.blocks.size(), 3u);
+  EXPECT_EQ(parsed.blocks[0].signature, 0xA0000001u);
+  EXPECT_EQ(parsed.blocks[1].signature, 0xA0000007u);
+  EXPECT_EQ(parsed.blocks[2].signature, 0xA0000009u);
+}
+
 // --- Golden files: representative links, byte for byte. ---
 // Set LW_UPDATE_GOLDEN=1 to write them anew after a deliberate change (and
 // check the new files with lnkinfo and the Wine loader: tests/e2e/cross_lnk.py).
@@ -384,7 +450,12 @@ std::vector<Golden> GoldenLinks() {
   LinkProperties unicode = Target("C:\\Donn\xC3\xA9" "es\\\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.exe");
   unicode.description = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 \xE2\x9C\x93 \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";
   unicode.arguments = "--name \"Zo\xC3\xAB\"";
+  LinkProperties elevated = Target("C:\\Program Files\\Acme\\acme.exe");
+  elevated.run_as_admin = true;
+  elevated.app_user_model_id = "Acme.Console.\xE2\x9C\x93";
+  elevated.prevent_pinning = true;
   return {{"drive_all_fields.lnk", drive},
+          {"elevated_taskbar.lnk", elevated},
           {"unc_target.lnk", unc},
           {"variable_target.lnk", env},
           {"only_target.lnk", only},
@@ -419,6 +490,7 @@ TEST(ShellLinkGolden, GoldenFilesReadBackFieldByField) {
     EXPECT_EQ(p.icon_index, g.props.icon_index) << g.file;
     EXPECT_EQ(p.hotkey, g.props.hotkey) << g.file;
     EXPECT_EQ(p.show_command, static_cast<uint32_t>(g.props.show_command)) << g.file;
+    EXPECT_EQ((p.link_flags & kRunAsUser) != 0, g.props.run_as_admin) << g.file;
     std::string target = p.env_target_unicode        ? Utf16ToUtf8(*p.env_target_unicode)
                          : p.local_base_path_unicode ? Utf16ToUtf8(*p.local_base_path_unicode)
                                                      : p.local_base_path;

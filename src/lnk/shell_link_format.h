@@ -27,6 +27,7 @@ constexpr uint32_t kHasIconLocation = 0x00000040;
 constexpr uint32_t kIsUnicode = 0x00000080;
 constexpr uint32_t kForceNoLinkInfo = 0x00000100;
 constexpr uint32_t kHasExpString = 0x00000200;
+constexpr uint32_t kRunAsUser = 0x00002000;
 constexpr uint32_t kHasExpIcon = 0x00004000;
 
 // FileAttributes.
@@ -62,6 +63,17 @@ constexpr uint32_t kIconEnvironmentBlockSignature = 0xA0000007;
 constexpr uint32_t kEnvironmentBlockSize = 0x314;
 constexpr uint32_t kEnvironmentAnsiBytes = 260;
 constexpr uint32_t kEnvironmentUnicodeUnits = 260;
+constexpr uint32_t kPropertyStoreBlockSignature = 0xA0000009;
+
+// Serialized property storage inside the property store block.
+constexpr uint32_t kPropertyStorageVersion = 0x53505331;  // "1SPS"
+// {9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}: the System.AppUserModel properties.
+constexpr uint8_t kAppUserModelFormatId[16] = {0x55, 0x28, 0x4C, 0x9F, 0x79, 0x9F, 0x39, 0x4B,
+                                               0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3};
+constexpr uint32_t kPidAppUserModelId = 5;      // System.AppUserModel.ID, VT_LPWSTR
+constexpr uint32_t kPidPreventPinning = 9;      // System.AppUserModel.PreventPinning, VT_BOOL
+constexpr uint16_t kVtBool = 0x000B;
+constexpr uint16_t kVtLpwstr = 0x001F;
 
 }  // namespace lw::lnk
 

@@ -8,7 +8,7 @@
 
 namespace lw {
 
-// Writes shell link (.lnk) files.
+// Writes shell link (.lnk) and internet shortcut (.url) files.
 class LinkSaver {
  public:
   virtual ~LinkSaver() = default;
@@ -18,8 +18,19 @@ class LinkSaver {
   // (0x80070003 missing folder, 0x80070005 access denied...). A path longer
   // than 259 UTF-16 units fails without writing any file. An existing file is
   // replaced whole; a failed save never leaves a partly written link behind.
-  // Windows: the shell's link object (needs COM initialised on the thread).
+  // Windows: the shell's link object (needs COM initialised on the thread);
+  // run_as_admin through IShellLinkDataList::SetFlags, app_user_model_id and
+  // prevent_pinning through the object's IPropertyStore. POSIX: our encoder.
   virtual int32_t Save(const LinkProperties& props, const std::string& link_path) = 0;
+
+  // Writes an internet shortcut (.url) file for `props` (its target is the
+  // URL; see lnk/internet_shortcut.h for the bytes, the same on both
+  // builds) at `path`, whole or not at all: a temporary file in the same
+  // folder, renamed over `path`. Returns an HRESULT as Save does: 0 when
+  // saved, 0x80070003 for a missing folder, 0x80070005 for access denied (a
+  // read-only file or folder, a folder at `path`), 0x800700CE for a path
+  // longer than 259 UTF-16 units, 0x8007007B for a name Windows cannot hold.
+  virtual int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) = 0;
 };
 
 }  // namespace lw

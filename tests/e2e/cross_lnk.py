@@ -1,6 +1,6 @@
 """Shell link files written by our own encoder, checked by independent readers.
 
-Three proofs, one record table:
+Four proofs, one record table:
   1. lnkinfo (liblnk) parses every link that lnkwrite (the POSIX saver over our
      encoder) writes, and reports the same target, description, working
      folder, arguments and icon location. lnkinfo 20181227 prints wrong show
@@ -11,7 +11,14 @@ Three proofs, one record table:
      command, so that comes from the bytes too.
   3. Side by side: the same records saved through IShellLinkA under Wine
      (lnk_save.exe, the Windows build's link saver) and by our encoder read back
-     the same through both readers, where Wine's writer follows the format.
+     the same through both readers, where Wine's writer follows the format;
+     and the program's own tolerant reader (lnkdump --read) gives the same
+     properties for both, which is what a comparison of an existing link with
+     the one a job would write relies on.
+  4. Internet shortcuts (.url): the file our encoder writes (the same bytes
+     from both builds' savers) is read back by GetPrivateProfileStringA
+     (ini_probe.exe) and by the shell's internet shortcut object under Wine
+     (lnk_load.exe), and by our own reader.
 
 Known departures of Wine, asserted as such so that a change shows up:
   - its loader ignores the network relative link: GetPath of a UNC link of
@@ -24,7 +31,18 @@ Known departures of Wine, asserted as such so that a change shows up:
     the current folder) and writes no environment block;
   - its writer counts the terminating NUL in StringData, and writes the
     strings it was given empty (the saver sets every property); lnkinfo shows
-    the same strings either way, an empty one as "".
+    the same strings either way, an empty one as "";
+  - RunAsUser: its link object answers S_OK to SetFlags(0x2000) but does not
+    save the flag, and its IShellLinkDataList::GetFlags after a load does not
+    report the flag our file holds;
+  - its link object's IPropertyStore accepts SetValue and Commit but keeps
+    nothing (no property store block is saved), and GetValue answers E_NOTIMPL
+    (0x80004001), so it cannot read System.AppUserModel.ID or PreventPinning
+    back from our file; lnkinfo 20181227 checks the block's framing only.
+  - its internet shortcut object reads the URL and the icon file from the
+    [InternetShortcut] section only (the Windows-1252 form), not from the
+    UTF-7 [InternetShortcut.W] one, and fills only the low 16 bits of the
+    VT_I4 icon index.
 """
 
 import os
@@ -89,19 +107,52 @@ CASES = [
     dict(name="no_target",
          fields=dict(description="Nothing to start", arguments="/x"),
          path=None, wine="", show=1),
+    dict(name="elevated_taskbar",
+         fields=dict(target="C:\\Program Files\\Acme\\acme.exe", run_as_admin=1,
+                     app_user_model_id="Acme.Console", prevent_pinning=1),
+         path="C:\\Program Files\\Acme\\acme.exe", wine="C:\\Program Files\\Acme\\acme.exe", show=1),
+    dict(name="taskbar_non_ascii",
+         fields=dict(target="C:\\Tools\\t.exe", app_user_model_id="Acme.Инструмент.✓"),
+         path="C:\\Tools\\t.exe", wine="C:\\Tools\\t.exe", show=1),
 ]
 
 # Records whose text the ANSI interface carries, for the side-by-side check.
 SIDE_BY_SIDE = ["drive_all_fields", "unc", "standard_variable", "icon_variable_minimised", "folder",
-                "hotkey_minimised", "long_arguments", "relative"]
+                "hotkey_minimised", "long_arguments", "relative", "elevated_taskbar"]
+
+# The properties the program's reader gives (lnkdump --read), and those Wine's
+# writer does not keep for a record (see above).
+READ_FIELDS = ["target", "arguments", "working_directory", "description", "icon_path", "icon_index",
+               "show_command", "hotkey", "run_as_admin", "app_user_model_id", "prevent_pinning"]
+WINE_DROPS = {
+    "standard_variable": {"target"},  # not expanded, made absolute against its current folder
+    "relative": {"target"},           # made absolute against its current folder
+    "elevated_taskbar": {"run_as_admin", "app_user_model_id", "prevent_pinning"},
+}
+
+# Internet shortcuts: the URL and icon given, what a reader of the first
+# section gets (Windows-1252, "?" for the rest), and whether the UTF-7
+# section is written.
+URL_CASES = [
+    dict(name="plain", url="https://intranet.example/", icon="", index=0, ansi_url="https://intranet.example/",
+         wide=False),
+    dict(name="icon", url="https://intranet.example/a?b=1&c=2", icon="C:\\Windows\\System32\\shell32.dll",
+         index=13, ansi_url="https://intranet.example/a?b=1&c=2", wide=False),
+    dict(name="western", url="https://bücher.example/café", icon="", index=0,
+         ansi_url="https://bücher.example/café", wide=True),
+    dict(name="cjk_cyrillic", url="https://例え.example/Ж+1", icon="C:\\Иконки\\x.ico", index=-2,
+         ansi_url="https://??.example/?+1", wide=True),
+    dict(name="blank_edges", url=" mailto:help@example.com ", icon="", index=0,
+         ansi_url=" mailto:help@example.com ", wide=False),
+]
 
 
 def description_text(fields):
     lines = []
-    for key in ("target", "arguments", "working_directory", "description", "icon_path"):
+    for key in ("target", "arguments", "working_directory", "description", "icon_path", "app_user_model_id"):
         if fields.get(key):
             lines.append("%s: %s" % (key, fields[key]))
-    for key in ("icon_index", "show_command", "hotkey"):
+    for key in ("icon_index", "show_command", "hotkey", "run_as_admin", "prevent_pinning"):
         if key in fields:
             lines.append("%s: %d" % (key, fields[key]))
     return "\n".join(lines) + "\n"
@@ -172,29 +223,29 @@ class CrossLinkTest(lwtest.TempDirTestCase):
 
     # --- helpers ---
 
-    def write_ours(self, cases):
+    def write_ours(self, cases, extension=".lnk"):
         """Writes each case with lnkwrite; returns {name: path}."""
         args, paths = [], {}
         for case in cases:
             desc = os.path.join(self.dir, case["name"] + ".txt")
             with open(desc, "w", encoding="utf-8", newline="\n") as f:
                 f.write(description_text(case["fields"]))
-            paths[case["name"]] = os.path.join(self.dir, case["name"] + ".lnk")
+            paths[case["name"]] = os.path.join(self.dir, case["name"] + extension)
             args += [desc, paths[case["name"]]]
         out = lwtest.run_exe(self.lnkwrite, args)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         return paths
 
-    def write_wine(self, cases):
-        """Writes each case through IShellLinkA under Wine; returns {name: path}."""
+    def write_wine(self, cases, extension=".lnk", encoding="cp1252"):
+        """Writes each case through the Windows build's saver under Wine; returns {name: path}."""
         folder = os.path.join(self.dir, "wine")
         os.makedirs(folder, exist_ok=True)
         args, paths = [], {}
         for case in cases:
             desc = os.path.join(folder, case["name"] + ".txt")
-            with open(desc, "w", encoding="cp1252", newline="\n") as f:
+            with open(desc, "w", encoding=encoding, newline="\n") as f:
                 f.write(description_text(case["fields"]))
-            paths[case["name"]] = os.path.join(folder, case["name"] + ".lnk")
+            paths[case["name"]] = os.path.join(folder, case["name"] + extension)
             args += [lwtest.winpath(desc), lwtest.winpath(paths[case["name"]])]
         out = lwtest.run_exe(self.save, args)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
@@ -234,14 +285,17 @@ class CrossLinkTest(lwtest.TempDirTestCase):
                 self.assertEqual(info.get("Icon location"), fields.get("icon_path"))
                 self.assertEqual(int(info["Icon index"]), fields.get("icon_index", 0))
                 head = header(paths[case["name"]])
+                self.assertEqual(bool(head["flags"] & 0x2000), bool(fields.get("run_as_admin")))
                 self.assertEqual(head["show"], case["show"])
                 self.assertEqual(head["hotkey"], fields.get("hotkey", 0))
                 self.assertEqual(head["icon_index"], fields.get("icon_index", 0))
 
     def test_lnkinfo_reads_the_golden_files(self):
+        # Ours, and the Windows build's under Wine (tests/data/lnk/wine).
         folder = os.path.join(lwtest.SOURCE_DIR, "tests", "data", "lnk")
         names = sorted(n for n in os.listdir(folder) if n.endswith(".lnk"))
-        self.assertGreaterEqual(len(names), 5)
+        names += sorted("wine/" + n for n in os.listdir(os.path.join(folder, "wine")) if n.endswith(".lnk"))
+        self.assertGreaterEqual(len(names), 10)
         for name in names:
             with self.subTest(name):
                 info = lnkinfo(os.path.join(folder, name))
@@ -285,6 +339,13 @@ class CrossLinkTest(lwtest.TempDirTestCase):
                     self.assertEqual(int(got["icon_index"]), fields.get("icon_index", 0))
                     self.assertEqual(int(got["hotkey"], 16), fields.get("hotkey", 0))
                     self.assertEqual(got["show_command"], "1")  # Wine's loader: always 1
+                    # Wine's loader keeps no RunAsUser flag and answers E_NOTIMPL for the
+                    # property store's values, whatever the file holds.
+                    self.assertEqual(got["data_flags_result"], "0x00000000")
+                    self.assertEqual(int(got["data_flags"], 16) & 0x2000, 0)
+                    self.assertEqual(got["property_store"], "0x00000000")
+                    self.assertEqual(got["app_user_model_id_result"], "0x80004001")
+                    self.assertEqual(got["prevent_pinning_result"], "0x80004001")
 
     # --- 3. side by side with IShellLinkA under Wine ---
 
@@ -343,9 +404,112 @@ class CrossLinkTest(lwtest.TempDirTestCase):
                         self.assertTrue(head_o["flags"] & 0x4000)
                         self.assertFalse(head_t["flags"] & 0x4000)
                         ignored |= 0x4000
+                    if fields.get("run_as_admin"):
+                        # RunAsUser, which Wine's link object does not save.
+                        self.assertTrue(head_o["flags"] & 0x2000)
+                        self.assertFalse(head_t["flags"] & 0x2000)
+                        ignored |= 0x2000
                     self.assertEqual(head_o["flags"] & ~ignored, head_t["flags"] & ~ignored)
                     self.assertEqual(head_o["flags"] & head_t["flags"] & strings, head_o["flags"] & strings)
                     self.assertEqual(self.idlist(ours[name]), self.idlist(theirs[name]))
+
+    def read(self, path):
+        """The program's own reading of a link (lnkdump --read) as a dict."""
+        out = lwtest.run_exe(self.lnkdump, ["--read", path])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        return dict(line.split(": ", 1) for line in out.stdout.decode("utf-8").splitlines())
+
+    def test_our_reader_gives_the_same_properties_for_the_shells_links(self):
+        # The comparison that decides whether an existing link is already what
+        # a job would write reads both through our reader: a link the Windows
+        # build saved under Wine and the one our encoder wrote for the same
+        # record must read the same, but for what Wine does not keep.
+        self.require_wine()
+        cases = [c for c in CASES if c["name"] in SIDE_BY_SIDE]
+        ours = self.write_ours(cases)
+        theirs = self.write_wine(cases)
+        for case in cases:
+            with self.subTest(case["name"]):
+                o, t = self.read(ours[case["name"]]), self.read(theirs[case["name"]])
+                drops = WINE_DROPS.get(case["name"], set())
+                for key in READ_FIELDS:
+                    if key not in drops:
+                        self.assertEqual(o[key], t[key], key)
+                fields = case["fields"]
+                self.assertEqual(o["run_as_admin"], str(fields.get("run_as_admin", 0)))
+                self.assertEqual(o["app_user_model_id"], fields.get("app_user_model_id", ""))
+                self.assertEqual(o["prevent_pinning"], str(fields.get("prevent_pinning", 0)))
+                for key in drops & {"run_as_admin", "prevent_pinning"}:
+                    self.assertEqual(t[key], "0", key)
+                if "app_user_model_id" in drops:
+                    self.assertEqual(t["app_user_model_id"], "")
+
+    # --- 4. internet shortcuts ---
+
+    def url_fields(self, case):
+        fields = dict(target=case["url"])
+        if case["icon"]:
+            fields.update(icon_path=case["icon"], icon_index=case["index"])
+        return fields
+
+    def test_internet_shortcuts_read_back_through_the_profile_functions_and_the_shell(self):
+        self.require_wine()
+        probe = lwtest.windows_tool("ini_probe")
+        lwtest.require_file(self, probe)
+        cases = [dict(name=c["name"], fields=self.url_fields(c)) for c in URL_CASES]
+        ours = self.write_ours(cases, extension=".url")
+        # The Windows build's saver writes the same bytes (its description in
+        # UTF-8 too, so that both savers get the same record text).
+        theirs = self.write_wine(cases, extension=".url", encoding="utf-8")
+        for case in URL_CASES:
+            with open(ours[case["name"]], "rb") as f:
+                data = f.read()
+            with open(theirs[case["name"]], "rb") as f:
+                self.assertEqual(f.read(), data, case["name"])
+            self.assertEqual(b"[InternetShortcut.W]" in data, case["wide"], case["name"])
+            self.assertTrue(all(line.endswith(b"\r") for line in data.split(b"\n")[:-1]), case["name"])
+            self.assertTrue(data.endswith(b"\r\n"))
+
+        # GetPrivateProfileStringA: the first section, in Windows-1252.
+        def hexed(text):
+            return text.encode("cp1252").hex() or "-"
+        queries = []
+        for case in URL_CASES:
+            queries.append("F " + hexed(lwtest.winpath(ours[case["name"]])))
+            for key in ("URL", "IconFile", "IconIndex"):
+                queries.append("Q %s %s" % (hexed("InternetShortcut"), hexed(key)))
+        query_file = os.path.join(self.dir, "queries.txt")
+        with open(query_file, "w", newline="\n") as f:
+            f.write("\n".join(queries) + "\n")
+        out = lwtest.run_exe(probe, [lwtest.winpath(query_file)])
+        self.assertEqual(out.returncode, 0, out.stderr)
+        answers = [line.split(" ", 1)[1] for line in out.stdout.decode().splitlines()]
+        self.assertEqual(len(answers), 3 * len(URL_CASES))
+        for k, case in enumerate(URL_CASES):
+            url, icon, index = (bytes.fromhex(a).decode("cp1252") if a != "-" else "" for a in answers[3 * k:3 * k + 3])
+            with self.subTest(case["name"]):
+                self.assertEqual(url, case["ansi_url"])
+                self.assertEqual(icon, cp1252_lossy(case["icon"]))
+                self.assertEqual(index, str(case["index"]) if case["icon"] else "")
+
+        # The shell's internet shortcut object: the same first section.
+        loaded = self.wine_load([ours[c["name"]] for c in URL_CASES], wide=True)
+        for case, got in zip(URL_CASES, loaded):
+            with self.subTest(case["name"]):
+                self.assertEqual(got["url_result"], "0x00000000")
+                self.assertEqual(got["url"], case["ansi_url"])
+                if case["icon"]:
+                    self.assertEqual(got["icon_file"], cp1252_lossy(case["icon"]))
+                    low = int(got["icon_index"]) & 0xFFFF
+                    self.assertEqual(low - 0x10000 if low >= 0x8000 else low, case["index"])
+
+        # Our own reader: every character, from the UTF-7 section where it is there.
+        for case in URL_CASES:
+            with self.subTest(case["name"]):
+                got = self.read(ours[case["name"]])
+                self.assertEqual(got["target"], case["url"])
+                self.assertEqual(got["icon_path"], case["icon"])
+                self.assertEqual(int(got["icon_index"]), case["index"])
 
     def idlist(self, path):
         """The ID list as our reader sees it: path and item names, not the volume item's class."""

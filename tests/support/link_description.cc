@@ -34,7 +34,8 @@ bool ParseLinkDescription(const std::string& text, LinkProperties& props, std::s
     std::string value = line.substr(colon + 1);
     if (!value.empty() && value[0] == ' ') value.erase(0, 1);
     long long number = 0;
-    bool numeric = field == "icon_index" || field == "show_command" || field == "hotkey";
+    bool numeric = field == "icon_index" || field == "show_command" || field == "hotkey" ||
+                   field == "run_as_admin" || field == "prevent_pinning";
     if (numeric && !ParseNumber(value, number)) {
       error = "line " + std::to_string(line_no) + ": not a number: " + value;
       return false;
@@ -55,6 +56,12 @@ bool ParseLinkDescription(const std::string& text, LinkProperties& props, std::s
       props.show_command = static_cast<int32_t>(number);
     } else if (field == "hotkey") {
       props.hotkey = static_cast<uint16_t>(number);
+    } else if (field == "run_as_admin") {
+      props.run_as_admin = number != 0;
+    } else if (field == "app_user_model_id") {
+      props.app_user_model_id = value;
+    } else if (field == "prevent_pinning") {
+      props.prevent_pinning = number != 0;
     } else {
       error = "line " + std::to_string(line_no) + ": unknown field " + field;
       return false;

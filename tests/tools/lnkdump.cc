@@ -45,16 +45,31 @@
 //   env_target_unicode: ...
 //   icon_env_target_ansi: ...     icon-environment block
 //   icon_env_target_unicode: ...
+//   property: {9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3} 5 0x001F Acme.App
+//                                 a value of the property store block: format,
+//                                 id, type, then the text (VT_LPWSTR) or 1/0 (VT_BOOL)
 //   size: 576                     the file's size
 //
 // Exit code 0; 1 when the file cannot be read; 2 when it departs from the
 // format (the message, on stderr, names the structure and offset).
+//
+//   lnkdump --read FILE
+//
+// prints what the program's own tolerant reader makes of FILE (ReadShellLink,
+// or ReadInternetShortcut for a FILE ending in ".url"), every property:
+//   target, arguments, working_directory, description, icon_path,
+//   icon_index, show_command, hotkey (0x-hex), run_as_admin (0/1),
+//   app_user_model_id, prevent_pinning (0/1)
+// Exit code 2 when the reader finds no link there.
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <string>
 
+#include "lnk/internet_shortcut.h"
+#include "lnk/shell_link_read.h"
 #include "lnk/text_codec.h"
 #include "support/shell_link_reader.h"
 
@@ -87,19 +102,60 @@ void Hex32(const char* field, uint32_t v) {
   Line(field, std::string(buf));
 }
 
+std::string Guid(const std::string& b) {
+  auto at = [&](size_t k) { return static_cast<unsigned>(static_cast<uint8_t>(b[k])); };
+  char buf[48];
+  snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", at(3), at(2),
+           at(1), at(0), at(5), at(4), at(7), at(6), at(8), at(9), at(10), at(11), at(12), at(13), at(14), at(15));
+  return buf;
+}
+
+bool EndsWithUrl(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".url";
+}
+
+int PrintRead(const std::string& path, const std::string& bytes) {
+  std::optional<lw::LinkProperties> read =
+      EndsWithUrl(path) ? lw::lnk::ReadInternetShortcut(bytes) : lw::lnk::ReadShellLink(bytes);
+  if (!read) {
+    fprintf(stderr, "lnkdump: %s: not a readable link\n", path.c_str());
+    return 2;
+  }
+  char hot[8];
+  snprintf(hot, sizeof hot, "0x%04X", read->hotkey);
+  Line("target", read->target);
+  Line("arguments", read->arguments);
+  Line("working_directory", read->working_directory);
+  Line("description", read->description);
+  Line("icon_path", read->icon_path);
+  Line("icon_index", std::to_string(read->icon_index));
+  Line("show_command", std::to_string(read->show_command));
+  Line("hotkey", std::string(hot));
+  Line("run_as_admin", read->run_as_admin ? "1" : "0");
+  Line("app_user_model_id", read->app_user_model_id);
+  Line("prevent_pinning", read->prevent_pinning ? "1" : "0");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: lnkdump FILE.lnk\n");
+  bool read_mode = argc == 3 && std::string(argv[1]) == "--read";
+  if (argc != 2 && !read_mode) {
+    fprintf(stderr, "usage: lnkdump [--read] FILE\n");
     return 1;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  const char* file = argv[argc - 1];
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    fprintf(stderr, "lnkdump: cannot read %s\n", argv[1]);
+    fprintf(stderr, "lnkdump: cannot read %s\n", file);
     return 1;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (read_mode) return PrintRead(file, bytes);
   std::string error;
   auto parsed = lw::lnk::ParseShellLink(bytes, &error);
   if (!parsed) {
@@ -173,6 +229,12 @@ int main(int argc, char** argv) {
   if (p.env_target_unicode) Line("env_target_unicode", *p.env_target_unicode);
   if (p.icon_env_target_ansi) Ansi("icon_env_target_ansi", *p.icon_env_target_ansi);
   if (p.icon_env_target_unicode) Line("icon_env_target_unicode", *p.icon_env_target_unicode);
+  for (const auto& prop : p.properties) {
+    char head[80];
+    snprintf(head, sizeof head, "%s %u 0x%04X", Guid(prop.format_id).c_str(), prop.id, prop.type);
+    std::string value = prop.type == 0x1F ? " " + Utf16ToUtf8(prop.text) : prop.type == 0x0B ? (prop.flag ? " 1" : " 0") : "";
+    Line("property", head + value);
+  }
   Line("size", std::to_string(bytes.size()));
   return 0;
 }

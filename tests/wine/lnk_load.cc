@@ -2,7 +2,7 @@
 // (IPersistFile::Load) and prints what it reports, for the cross checks of
 // our encoder under Wine.
 //
-//   lnk_load [--wide] FILE.lnk [FILE.lnk ...]
+//   lnk_load [--wide] FILE [FILE ...]
 //
 // For each file, in the "field: value" format of tests/tools/lnkdump.cc:
 //   file: FILE.lnk
@@ -16,13 +16,34 @@
 //   icon_index: 0             GetIconLocation, index
 //   hotkey: 0x0641            GetHotkey
 //   show_command: 1           GetShowCmd
+//   data_flags_result: 0x00000000   IShellLinkDataList::GetFlags's HRESULT
+//   data_flags: 0x00002083          its flags (RunAsUser is 0x2000)
+//   property_store: 0x00000000      QueryInterface(IPropertyStore)'s HRESULT; then
+//   app_user_model_id_result: ...   IPropertyStore::GetValue's HRESULT for
+//   app_user_model_id: ...          System.AppUserModel.ID, and the text when VT_LPWSTR
+//   prevent_pinning_result: ...     the same for System.AppUserModel.PreventPinning,
+//   prevent_pinning: 1              printed when VT_BOOL
 // Text is what IShellLinkA returns (bytes in the ANSI code page); with --wide
 // the same getters of IShellLinkW, printed as UTF-8. A control character in a
 // value prints as \xNN.
+//
+// A FILE ending in ".url" is loaded by the shell's internet shortcut object
+// instead (IPersistFile::Load, IUniformResourceLocatorW, IPropertySetStorage):
+//   file: FILE.url
+//   load: 0x00000000
+//   url_result: 0x00000000    GetURL's HRESULT
+//   url: ...                  the URL, UTF-8
+//   icon_result: 0x00000000   ReadMultiple's HRESULT for the icon properties
+//   icon_file: ...            PID_IS_ICONFILE, UTF-8 (when VT_LPWSTR)
+//   icon_index: 3             PID_IS_ICONINDEX (when VT_I4 or VT_I2)
 
 #include <windows.h>
 #include <objidl.h>
+#include <propidl.h>
+#include <propsys.h>
 #include <shlobj.h>
+// After the COM headers, whose interface macros it uses.
+#include <intshcut.h>
 
 #include <cstdio>
 #include <string>
@@ -92,6 +113,97 @@ void Report(Link* link, std::vector<Char>& buf, std::string (*text)(const Char*)
 std::string AnsiText(const char* s) { return s; }
 std::string WideText(const WCHAR* s) { return Utf8(s); }
 
+// What the link object says of the properties IShellLinkA has no getter for.
+void ReportBeyond(IUnknown* object) {
+  IShellLinkDataList* data = nullptr;
+  HRESULT hr = object->QueryInterface(IID_IShellLinkDataList, reinterpret_cast<void**>(&data));
+  DWORD flags = 0;
+  if (SUCCEEDED(hr)) {
+    hr = data->GetFlags(&flags);
+    data->Release();
+  }
+  Hex("data_flags_result", static_cast<unsigned>(hr), 8);
+  Hex("data_flags", flags, 8);
+
+  IPropertyStore* store = nullptr;
+  hr = object->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store));
+  Hex("property_store", static_cast<unsigned>(hr), 8);
+  if (FAILED(hr)) return;
+  const PROPERTYKEY id = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+  const PROPERTYKEY pin = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 9};
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  hr = store->GetValue(id, &value);
+  Hex("app_user_model_id_result", static_cast<unsigned>(hr), 8);
+  if (SUCCEEDED(hr) && value.vt == VT_LPWSTR) Line("app_user_model_id", Utf8(value.pwszVal));
+  PropVariantClear(&value);
+  hr = store->GetValue(pin, &value);
+  Hex("prevent_pinning_result", static_cast<unsigned>(hr), 8);
+  if (SUCCEEDED(hr) && value.vt == VT_BOOL) Line("prevent_pinning", value.boolVal ? "1" : "0");
+  PropVariantClear(&value);
+  store->Release();
+}
+
+// {FBF23B40-E3F0-101B-8488-00AA003E56F8} and {CABB0DA0-DA57-11CF-9974-0020AFD79762}.
+const CLSID kInternetShortcut = {0xFBF23B40, 0xE3F0, 0x101B, {0x84, 0x88, 0x00, 0xAA, 0x00, 0x3E, 0x56, 0xF8}};
+const IID kUniformResourceLocatorW = {0xCABB0DA0, 0xDA57, 0x11CF, {0x99, 0x74, 0x00, 0x20, 0xAF, 0xD7, 0x97, 0x62}};
+const FMTID kIntshcutFormat = {0x000214A0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+bool EndsWithUrl(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".url";
+}
+
+int LoadInternetShortcut(const WCHAR* path) {
+  IUniformResourceLocatorW* locator = nullptr;
+  HRESULT hr = CoCreateInstance(kInternetShortcut, nullptr, CLSCTX_INPROC_SERVER, kUniformResourceLocatorW,
+                                reinterpret_cast<void**>(&locator));
+  if (SUCCEEDED(hr)) {
+    IPersistFile* file = nullptr;
+    hr = locator->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) {
+      hr = file->Load(path, STGM_READ);
+      file->Release();
+    }
+  }
+  Hex("load", static_cast<unsigned>(hr), 8);
+  if (FAILED(hr)) {
+    if (locator) locator->Release();
+    return 1;
+  }
+  WCHAR* url = nullptr;
+  hr = locator->GetURL(&url);
+  Hex("url_result", static_cast<unsigned>(hr), 8);
+  Line("url", url ? Utf8(url) : "");
+  if (url) CoTaskMemFree(url);
+  IPropertySetStorage* sets = nullptr;
+  IPropertyStorage* props = nullptr;
+  hr = locator->QueryInterface(IID_IPropertySetStorage, reinterpret_cast<void**>(&sets));
+  if (SUCCEEDED(hr)) hr = sets->Open(kIntshcutFormat, STGM_READ | STGM_SHARE_EXCLUSIVE, &props);
+  PROPSPEC spec[2];
+  PROPVARIANT values[2];
+  spec[0].ulKind = spec[1].ulKind = PRSPEC_PROPID;
+  spec[0].propid = PID_IS_ICONFILE;
+  spec[1].propid = PID_IS_ICONINDEX;
+  PropVariantInit(&values[0]);
+  PropVariantInit(&values[1]);
+  if (SUCCEEDED(hr)) hr = props->ReadMultiple(2, spec, values);
+  Hex("icon_result", static_cast<unsigned>(hr), 8);
+  if (SUCCEEDED(hr)) {
+    if (values[0].vt == VT_LPWSTR) Line("icon_file", Utf8(values[0].pwszVal));
+    if (values[1].vt == VT_I4) Line("icon_index", std::to_string(values[1].lVal));
+    if (values[1].vt == VT_I2) Line("icon_index", std::to_string(values[1].iVal));
+  }
+  PropVariantClear(&values[0]);
+  PropVariantClear(&values[1]);
+  if (props) props->Release();
+  if (sets) sets->Release();
+  locator->Release();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +217,12 @@ int main(int argc, char** argv) {
   int status = 0;
   for (int k = first; k < argc; ++k) {
     Line("file", argv[k]);
+    if (EndsWithUrl(argv[k])) {
+      WCHAR path[MAX_PATH * 4];
+      MultiByteToWideChar(CP_ACP, 0, argv[k], -1, path, MAX_PATH * 4);
+      status |= LoadInternetShortcut(path);
+      continue;
+    }
     IUnknown* object = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                   wide ? IID_IShellLinkW : IID_IShellLinkA, reinterpret_cast<void**>(&object));
@@ -130,6 +248,7 @@ int main(int argc, char** argv) {
         std::vector<char> buf;
         Report(static_cast<IShellLinkA*>(static_cast<void*>(object)), buf, AnsiText);
       }
+      ReportBeyond(object);
     } else {
       status = 1;
     }

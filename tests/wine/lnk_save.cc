@@ -6,8 +6,9 @@
 //
 // DESCRIPTION is a file in the format of tests/support/link_description.h, its text
 // in the ANSI code page. For each pair one line "result: 0xXXXXXXXX" (the
-// saver's HRESULT) is printed. Exit code 0 when every save returned 0, 1
-// otherwise, 2 on a bad description.
+// saver's HRESULT) is printed; an OUT ending in ".url" is written as an
+// internet shortcut (SaveInternetShortcut). Exit code 0 when every save
+// returned 0, 1 otherwise, 2 on a bad description.
 
 #include <windows.h>
 #include <objbase.h>
@@ -21,6 +22,18 @@
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
 #include "support/link_description.h"
+
+namespace {
+
+// An OUT path ending in ".url" (any case) gets an internet shortcut.
+bool IsInternetShortcut(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return end == ".url";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc % 2 == 0) {
@@ -41,7 +54,8 @@ int main(int argc, char** argv) {
         status = 2;
         break;
       }
-      int32_t hr = saver->Save(props, argv[k + 1]);
+      int32_t hr = IsInternetShortcut(argv[k + 1]) ? saver->SaveInternetShortcut(props, argv[k + 1])
+                                                   : saver->Save(props, argv[k + 1]);
       printf("result: 0x%08X\n", static_cast<unsigned>(hr));
       if (hr != 0) status = 1;
     }

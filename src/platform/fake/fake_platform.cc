@@ -98,7 +98,12 @@ bool FakeConsole::WriteLine(const std::string& text) {
 }
 
 int32_t FakeLinkSaver::Save(const LinkProperties& props, const std::string& link_path) {
-  saved.push_back({props, link_path});
+  saved.push_back({props, link_path, false});
+  return result;
+}
+
+int32_t FakeLinkSaver::SaveInternetShortcut(const LinkProperties& props, const std::string& path) {
+  saved.push_back({props, path, true});
   return result;
 }
 

@@ -100,12 +100,14 @@ class FakeCom : public Com {
 class FakeLinkSaver : public LinkSaver {
  public:
   int32_t Save(const LinkProperties& props, const std::string& link_path) override;
+  int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override;
   struct Saved {
     LinkProperties props;
     std::string path;
+    bool internet_shortcut = false;  // saved by SaveInternetShortcut
   };
-  std::vector<Saved> saved;
-  int32_t result = 0;  // what Save answers
+  std::vector<Saved> saved;  // both kinds, in the order they were asked for
+  int32_t result = 0;        // what Save and SaveInternetShortcut answer
 };
 
 class FakeEnvironment : public Environment {

@@ -1,6 +1,6 @@
-// The POSIX link saver: there is no shell link object here, so the link is
-// encoded by our own writer (src/lnk) and written whole through a temporary
-// file in the target folder, renamed over the target.
+// The POSIX link saver: there is no shell link object here, so the link (or
+// internet shortcut) is encoded by our own writer (src/lnk) and written whole
+// through a temporary file in the target folder, renamed over the target.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/text_codec.h"
 #include "platform/link_saver.h"
@@ -93,46 +94,56 @@ int32_t ErrnoResult(int err, const std::string& link_path) {
   }
 }
 
+// Writes `bytes` at `path` (a Windows or POSIX form) whole or not at all,
+// through a temporary file in the target folder renamed over the target;
+// the shell's HRESULT for each failure.
+int32_t WriteWhole(const std::string& bytes, const std::string& link_path) {
+  if (lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) return kFilenameTooLong;
+  if (link_path.empty()) return kPathNotFound;
+  if (HoldsInvalidNameCharacter(link_path)) return kInvalidName;
+  const std::string path = ToPosixPath(link_path);
+  if (path.back() == '/') return kPathNotFound;  // names a folder, not a file
+
+  // The shell does not write over a read-only file or a folder.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return kAccessDenied;
+  }
+
+  // The temporary name is short and fixed in form so that it fits wherever
+  // the target's name fits; O_EXCL makes it ours alone.
+  static std::atomic<unsigned> counter{0};
+  std::string folder = FolderOf(path);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "/.lw" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return ErrnoResult(errno, link_path);
+  }
+  if (fd < 0) return kFail;
+
+  int err = 0;
+  if (!WriteAll(fd, bytes)) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temp.c_str());
+    return ErrnoResult(err, link_path);
+  }
+  return 0;
+}
+
+// Everything a link holds, RunAsUser and the property store included, is
+// written by our encoder.
 class PosixLinkSaver : public LinkSaver {
  public:
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
-    if (lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) return kFilenameTooLong;
-    if (link_path.empty()) return kPathNotFound;
-    if (HoldsInvalidNameCharacter(link_path)) return kInvalidName;
-    const std::string path = ToPosixPath(link_path);
-    if (path.back() == '/') return kPathNotFound;  // names a folder, not a file
-
-    // The shell does not write over a read-only file or a folder.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return kAccessDenied;
-      if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return kAccessDenied;
-    }
-
-    const std::string bytes = lnk::EncodeShellLink(props);
-
-    // The temporary name is short and fixed in form so that it fits wherever
-    // the target's name fits; O_EXCL makes it ours alone.
-    static std::atomic<unsigned> counter{0};
-    std::string folder = FolderOf(path);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temp = folder + "/.lw" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) return ErrnoResult(errno, link_path);
-    }
-    if (fd < 0) return kFail;
-
-    int err = 0;
-    if (!WriteAll(fd, bytes)) err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-      unlink(temp.c_str());
-      return ErrnoResult(err, link_path);
-    }
-    return 0;
+    return WriteWhole(lnk::EncodeShellLink(props), link_path);
+  }
+  int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
+    return WriteWhole(lnk::EncodeInternetShortcut(props), path);
   }
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
@@ -164,6 +165,22 @@ TEST_F(PosixLinkSaverTest, AFailedWriteKeepsTheOldLinkAndLeavesNoTemporaryFile) 
   EXPECT_NE(hr, 0);
   EXPECT_EQ(Read(path), "old link");
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{"App.lnk"});
+}
+
+// An internet shortcut goes the same way as a link: the encoder's text,
+// written whole over what was there, the same codes for the same failures.
+TEST_F(PosixLinkSaverTest, InternetShortcutIsTheEncodersTextWrittenWhole) {
+  LinkProperties url;
+  url.target = "https://intranet.example/b\xC3\xBC" "cher";
+  url.icon_path = "C:\\Windows\\System32\\shell32.dll";
+  url.icon_index = 13;
+  std::string path = dir_ + "/Intranet.url";
+  std::ofstream(path, std::ios::binary) << std::string(10000, 'x');
+  EXPECT_EQ(saver_->SaveInternetShortcut(url, path), 0);
+  EXPECT_EQ(Read(path), lnk::EncodeInternetShortcut(url));
+  EXPECT_EQ(saver_->SaveInternetShortcut(url, dir_ + "/missing/x.url"), Hr(0x80070003));
+  EXPECT_EQ(saver_->SaveInternetShortcut(url, dir_ + "/a?b.url"), Hr(0x8007007B));
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"Intranet.url"});
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
-// The Windows link saver: the shell's own link object writes the file.
+// The Windows link saver: the shell's own link object writes the file. An
+// internet shortcut is our own encoder's text (lnk/internet_shortcut.h),
+// written whole through a temporary file.
 #include <windows.h>
 #include <objidl.h>
+#include <propidl.h>
+#include <propsys.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "lnk/internet_shortcut.h"
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
 #include "platform/win32/com_ref.h"
@@ -15,6 +22,115 @@ namespace {
 
 // A path that does not fit the MAX_PATH buffer; the same code as the POSIX saver.
 constexpr int32_t kFilenameTooLong = static_cast<int32_t>(0x800700CE);
+
+// System.AppUserModel.ID and .PreventPinning.
+constexpr PROPERTYKEY kAppUserModelId = {
+    {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+constexpr PROPERTYKEY kPreventPinning = {
+    {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 9};
+
+int32_t LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
+
+std::wstring Widen(const std::string& text) {
+  int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), n);
+  return out;
+}
+
+// Asks the link to start elevated: the RunAsUser flag OR-ed into the flags
+// the object already has. The shell writes the flag into the file's header
+// itself; the saved bytes are never patched.
+// Wine 8 answers S_OK to both calls but does not save the flag.
+HRESULT SetRunAsUser(IShellLinkA* link) {
+  ComRef<IShellLinkDataList> data;
+  HRESULT hr = link->QueryInterface(IID_IShellLinkDataList, data.Put());
+  if (FAILED(hr)) return hr;
+  DWORD flags = 0;
+  hr = data->GetFlags(&flags);
+  if (FAILED(hr)) return hr;
+  return data->SetFlags(flags | SLDF_RUNAS_USER);
+}
+
+// The taskbar's properties, through the link object's property store,
+// committed before the link is saved (Windows writes them into the file's
+// property store block on Save).
+// Wine 8's link object has a property store that answers without keeping
+// anything: the save succeeds and the file holds neither property.
+HRESULT SetAppUserModel(IShellLinkA* link, const LinkProperties& props) {
+  ComRef<IPropertyStore> store;
+  HRESULT hr = link->QueryInterface(IID_IPropertyStore, store.Put());
+  if (FAILED(hr)) return hr;
+  if (!props.app_user_model_id.empty()) {
+    std::wstring id = Widen(props.app_user_model_id);
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_LPWSTR;
+    value.pwszVal = id.data();  // copied by SetValue; nothing to free
+    hr = store->SetValue(kAppUserModelId, value);
+    if (FAILED(hr)) return hr;
+  }
+  if (props.prevent_pinning) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_BOOL;
+    value.boolVal = VARIANT_TRUE;
+    hr = store->SetValue(kPreventPinning, value);
+    if (FAILED(hr)) return hr;
+  }
+  return store->Commit();
+}
+
+// The form of a full path that no MAX_PATH limit applies to, so that the
+// temporary file's longer name fits wherever the target's does.
+std::wstring LongForm(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// Writes `bytes` at `path` whole or not at all: a new temporary file in the
+// same folder, moved over the target. Windows' own error codes.
+int32_t WriteWhole(const std::string& bytes, const std::string& path) {
+  WCHAR wide[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path.c_str(), -1, wide, MAX_PATH) == 0) {
+    return kFilenameTooLong;  // too long for the buffer: nothing is written
+  }
+  // The full path, with the trailing blanks and dots of its names dropped as
+  // every Windows file function drops them.
+  DWORD n = GetFullPathNameW(wide, 0, nullptr, nullptr);
+  if (n == 0) return LastError();
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide, n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return LastError();
+  full.resize(n);
+  size_t slash = full.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash + 1 == full.size()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+  std::wstring target = LongForm(full);
+  std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
+
+  static std::atomic<unsigned> counter{0};
+  std::wstring temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = folder + L"\\.lw" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L".tmp";
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return LastError();
+  }
+  if (file == INVALID_HANDLE_VALUE) return E_FAIL;
+
+  int32_t result = 0;
+  for (size_t done = 0; done < bytes.size() && result == 0;) {
+    DWORD wrote = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) result = LastError();
+    done += wrote;
+  }
+  if (!CloseHandle(file) && result == 0) result = LastError();
+  if (result == 0 && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) result = LastError();
+  if (result != 0) DeleteFileW(temp.c_str());
+  return result;
+}
 
 class Win32LinkSaver : public LinkSaver {
  public:
@@ -37,6 +153,18 @@ class Win32LinkSaver : public LinkSaver {
     link->SetHotkey(props.hotkey);
     link->SetIconLocation(props.icon_path.c_str(), props.icon_index);
 
+    // The properties beyond IShellLinkA are asked for only when set, so a
+    // link without them is made exactly as before; a refusal fails the save
+    // before anything is written.
+    if (props.run_as_admin) {
+      hr = SetRunAsUser(link.get());
+      if (FAILED(hr)) return hr;
+    }
+    if (!props.app_user_model_id.empty() || props.prevent_pinning) {
+      hr = SetAppUserModel(link.get(), props);
+      if (FAILED(hr)) return hr;
+    }
+
     ComRef<IPersistFile> file;
     hr = link->QueryInterface(IID_IPersistFile, file.Put());
     if (FAILED(hr)) return hr;
@@ -46,6 +174,10 @@ class Win32LinkSaver : public LinkSaver {
       return kFilenameTooLong;  // too long for the buffer: nothing is written
     }
     return file->Save(wide, TRUE);
+  }
+
+  int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
+    return WriteWhole(lnk::EncodeInternetShortcut(props), path);
   }
 };
 

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "lnk/internet_shortcut.h"
+#include "lnk/shell_link_read.h"
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
 #include "platform/win32/com_ref.h"
@@ -42,9 +47,30 @@ class Win32LinkSaverTest : public ::testing::Test {
     CreateDirectoryA(dir_.c_str(), nullptr);
   }
   void TearDown() override {
-    DeleteFileA((dir_ + "\\App.lnk").c_str());
+    for (const std::string& name : Entries()) {
+      std::string path = dir_ + "\\" + name;
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!DeleteFileA(path.c_str())) RemoveDirectoryA(path.c_str());
+    }
     RemoveDirectoryA(dir_.c_str());
     CoUninitialize();
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir_ + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Wine announces itself through an export of its ntdll.
+  static bool UnderWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
   }
   static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -119,6 +145,71 @@ TEST_F(Win32LinkSaverTest, FailuresReturnTheShellsCodes) {
   EXPECT_EQ(saver_->Save(props, over), Hr(0x800700CE));
   EXPECT_FALSE(Exists(over));
   EXPECT_FALSE(Exists(over.substr(0, 259)));
+}
+
+// Elevation goes through IShellLinkDataList::SetFlags and the taskbar's
+// properties through the link object's IPropertyStore, every call checked.
+// Windows writes all three into the file; Wine 8 answers S_OK to every call
+// (SetFlags, SetValue, Commit) but keeps none of them: the save succeeds and
+// the file holds the classic properties only.
+TEST_F(Win32LinkSaverTest, ElevationAndTaskbarPropertiesGoThroughTheLinkObject) {
+  LinkProperties props;
+  props.target = "C:\\Tools\\tool.exe";
+  props.arguments = "/a";
+  props.hotkey = 0x0641;
+  props.run_as_admin = true;
+  props.app_user_model_id = "Company.Product";
+  props.prevent_pinning = true;
+  std::string path = dir_ + "\\App.lnk";
+  ASSERT_EQ(saver_->Save(props, path), 0);
+  std::optional<LinkProperties> read = lnk::ReadShellLink(ReadFile(path));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->target, props.target);
+  EXPECT_EQ(read->arguments, props.arguments);
+  EXPECT_EQ(read->hotkey, props.hotkey);
+  bool kept = !UnderWine();
+  EXPECT_EQ(read->run_as_admin, kept);
+  EXPECT_EQ(read->app_user_model_id, kept ? props.app_user_model_id : "");
+  EXPECT_EQ(read->prevent_pinning, kept);
+}
+
+TEST_F(Win32LinkSaverTest, InternetShortcutIsTheEncodersTextWrittenWhole) {
+  LinkProperties props;
+  props.target = "https://intranet.example/a";
+  props.icon_path = "C:\\Windows\\System32\\shell32.dll";
+  props.icon_index = 13;
+  std::string path = dir_ + "\\Intranet.url";
+  std::ofstream(path, std::ios::binary) << std::string(5000, 'x');  // replaced whole
+  ASSERT_EQ(saver_->SaveInternetShortcut(props, path), 0);
+  EXPECT_EQ(ReadFile(path), lnk::EncodeInternetShortcut(props));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Intranet.url"});  // no temporary file left
+  // Trailing blanks and dots of a name are dropped, as every Windows file
+  // function drops them.
+  ASSERT_EQ(saver_->SaveInternetShortcut(props, dir_ + "\\Dots.url. "), 0);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Dots.url", "Intranet.url"}));
+}
+
+TEST_F(Win32LinkSaverTest, InternetShortcutFailuresReturnWindowsCodesAndLeaveNothing) {
+  LinkProperties props;
+  props.target = "https://intranet.example/";
+  ASSERT_TRUE(CreateDirectoryA((dir_ + "\\folder.url").c_str(), nullptr));
+  std::string name(259 - dir_.size() - 1 - 4 + 1, 'n');
+  std::string over = dir_ + "\\" + name + ".url";
+  ASSERT_EQ(over.size(), 260u);
+  struct Case {
+    std::string path;
+    int32_t result;
+  } cases[] = {
+      {dir_ + "\\missing\\x.url", Hr(0x80070003)},
+      {dir_ + "\\folder.url", Hr(0x80070005)},
+      {dir_ + "\\a?b.url", Hr(0x8007007B)},
+      {dir_ + "\\a*b.url", Hr(0x8007007B)},
+      {over, Hr(0x800700CE)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(saver_->SaveInternetShortcut(props, c.path), c.result) << c.path;
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"folder.url"});
 }
 
 }  // namespace

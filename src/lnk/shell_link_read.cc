@@ -1,0 +1,97 @@
+#include "lnk/shell_link_read.h"
+
+#include <cstring>
+#include <string>
+
+#include "lnk/link_target.h"
+#include "lnk/shell_link_encoder.h"
+#include "lnk/shell_link_format.h"
+#include "lnk/shell_link_parse.h"
+#include "lnk/text_codec.h"
+
+namespace lw::lnk {
+namespace {
+
+// A text up to its first NUL: what the shell's getters return, and what
+// drops the NUL the Windows shell's and Wine's writers count in StringData.
+std::u16string UpToNul(std::u16string_view text) { return std::u16string(text.substr(0, text.find(u'\0'))); }
+
+std::string Text(const std::optional<std::u16string>& stored) {
+  return stored ? Utf16ToUtf8(UpToNul(*stored)) : std::string();
+}
+
+// An environment block's text: the UTF-16 half, or the 8-bit one when a
+// writer left the UTF-16 half empty.
+std::u16string BlockText(const std::optional<std::string>& ansi, const std::optional<std::u16string>& wide) {
+  if (wide && !wide->empty()) return *wide;
+  return ansi ? Cp1252ToUtf16(*ansi) : std::u16string();
+}
+
+std::u16string LinkInfoPath(const ParsedShellLink& p) {
+  if (!p.link_info_offset) return u"";
+  std::u16string suffix =
+      p.common_path_suffix_unicode ? *p.common_path_suffix_unicode : Cp1252ToUtf16(p.common_path_suffix);
+  if (p.link_info_flags & kVolumeIdAndLocalBasePath) {
+    std::u16string base = p.local_base_path_unicode ? *p.local_base_path_unicode : Cp1252ToUtf16(p.local_base_path);
+    if (!base.empty()) return base + suffix;
+  }
+  if (p.link_info_flags & kCommonNetworkRelativeLinkAndPathSuffix) {
+    std::u16string net = p.net_name_unicode ? *p.net_name_unicode : Cp1252ToUtf16(p.net_name);
+    if (!net.empty()) return suffix.empty() ? net : net + u"\\" + suffix;
+  }
+  return u"";
+}
+
+std::u16string ReadTarget(const ParsedShellLink& p) {
+  bool folder_attribute = p.file_attributes & kAttributeDirectory;
+  if (p.link_flags & kHasExpString) {
+    std::u16string env = BlockText(p.env_target_ansi, p.env_target_unicode);
+    if (!env.empty()) return CanonicalTarget(env, folder_attribute);
+  }
+  std::u16string info = LinkInfoPath(p);
+  if (!info.empty()) return CanonicalTarget(info, folder_attribute);
+  if (!p.id_list_path.empty()) {
+    uint8_t last = p.items.back().type;
+    bool folder_item = (last & 0x70) == 0x30 && (last & 0x03) == 0x01;
+    return CanonicalTarget(p.id_list_path, folder_attribute || folder_item);
+  }
+  if (p.relative_path) return CanonicalTarget(UpToNul(*p.relative_path), folder_attribute);
+  return u"";
+}
+
+}  // namespace
+
+std::optional<LinkProperties> ReadShellLink(std::string_view bytes) {
+  std::optional<ParsedShellLink> parsed = ParseShellLinkStructure(bytes);
+  if (!parsed) return std::nullopt;
+  const ParsedShellLink& p = *parsed;
+  LinkProperties props;
+  props.target = Utf16ToUtf8(UpToNul(ReadTarget(p)));
+  props.arguments = Text(p.arguments);
+  props.working_directory = Text(p.working_dir);
+  props.description = Text(p.name);
+  props.icon_path = Text(p.icon_location);
+  if (p.link_flags & kHasExpIcon) {
+    std::u16string icon = BlockText(p.icon_env_target_ansi, p.icon_env_target_unicode);
+    if (!icon.empty()) props.icon_path = Utf16ToUtf8(icon);
+  }
+  props.icon_index = p.icon_index;
+  props.hotkey = p.hotkey;
+  props.show_command = FileShowCommand(static_cast<int32_t>(p.show_command));
+  props.run_as_admin = p.link_flags & kRunAsUser;
+  for (const StoredProperty& prop : p.properties) {
+    if (std::memcmp(prop.format_id.data(), kAppUserModelFormatId, 16) != 0) continue;
+    if (prop.id == kPidAppUserModelId && prop.type == kVtLpwstr) props.app_user_model_id = Utf16ToUtf8(prop.text);
+    if (prop.id == kPidPreventPinning && prop.type == kVtBool) props.prevent_pinning = prop.flag;
+  }
+  return props;
+}
+
+bool HasShellLinkHeader(std::string_view bytes) {
+  if (bytes.size() < 20) return false;
+  uint32_t size = static_cast<uint8_t>(bytes[0]) | (static_cast<uint8_t>(bytes[1]) << 8) |
+                  (static_cast<uint8_t>(bytes[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24);
+  return size == kHeaderSize && std::memcmp(bytes.data() + 4, kLinkClsid, 16) == 0;
+}
+
+}  // namespace lw::lnk
