@@ -83,7 +83,22 @@ bool IsSwitchParameter(const std::string& p) {
   return p == "?" || p == "L" || p == "l" || p == "D" || p == "d";
 }
 
+bool IsCheckSwitch(const std::string& p) {
+  if (p.size() < 2 || !IsPrefix(p[0])) return false;
+  const std::string name = AsciiUpper(p.substr(1));
+  return name == "C" || name == "WHATIF";
+}
+
+std::string JobFileParameter(const CommandLine& command_line) {
+  return command_line.Text(command_line.Count() == 2 ? 2 : 1);
+}
+
 int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
+  // Check mode takes two parameters, so no command line that ran before
+  // changes its meaning.
+  if (command_line.Count() == 2 && IsCheckSwitch(command_line.Text(1))) {
+    return files.EntryExists(command_line.Text(2)) ? kCheckJob : kJobNotFound;
+  }
   if (command_line.Count() != 1) return kInvalidCommand;
   const std::string param = command_line.Text(1);
   // A path that happens to begin with a drive letter (D:\jobs\a.ini, l:\x.ini)

@@ -29,7 +29,8 @@ enum RunModeValue : int {
   kShowHelp = 2,        // "?"
   kListTokens = 3,      // "L"
   kWriteDemo = 4,       // "D"
-  kJobNotFound = 5,     // one parameter that names nothing that exists
+  kJobNotFound = 5,     // the job file named names nothing that exists
+  kCheckJob = 6,        // "/C" or "/WhatIf" and an existing job file: check mode
 };
 
 // The process's parameters, parsed once at start and then only read.
@@ -62,6 +63,14 @@ bool IsSwitchParameter(const std::string& p);
 // The run mode of `command_line` (RunModeValue). The existence test of a job
 // file goes through `files.EntryExists`.
 int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
+
+// True when `p` asks for check mode: "/C", "-C", "/WhatIf" or "-WhatIf", in
+// any letter case, with nothing after it.
+bool IsCheckSwitch(const std::string& p);
+
+// The parameter that names the job file of a job run or check: the first
+// one, or the second after a check switch.
+std::string JobFileParameter(const CommandLine& command_line);
 
 // `t` without its first character when that is "/" or "-", otherwise `t`.
 std::string StripSwitchPrefix(const std::string& t);

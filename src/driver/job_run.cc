@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "driver/screens.h"
 #include "driver/shortcut.h"
+#include "jobs/result_text.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/com.h"
@@ -15,6 +16,123 @@
 #include "tokens/token_engine.h"
 
 namespace lw {
+namespace {
+
+// The four ways a definition can lack what it needs; they have been reported
+// in the log by the "error reading" line alone since the first release.
+bool IsMissingKeyProblem(const std::string& problem) {
+  return problem == "section missing" || problem == "TargetFile missing" ||
+         problem == "ShortcutFile missing" || problem == "TargetFile and ShortcutFile missing";
+}
+
+const char* ActionVerb(LinkAction action) {
+  switch (action) {
+    case LinkAction::kUpdate:
+      return "update";
+    case LinkAction::kDelete:
+      return "delete";
+    default:
+      return "create";
+  }
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return list;
+}
+
+// A console line, unless the job asked for quiet.
+void Say(const JobSettings& settings, const std::string& line) {
+  if (!settings.QuietOn) WriteConsoleLine(line);
+}
+
+SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
+                         const std::string& n) {
+  const ShortcutSpec& spec = plan.spec;
+  if (!EnsureShortcutFolder(spec)) {
+    const std::string folder = FolderPart(spec.LinkFile);
+    Say(settings, "Unable to create directory path: " + folder);
+    LogMessage(settings, "   - Unable to create directory path: " + folder);
+    // The write is still attempted; when it fails too, it reports that itself.
+  }
+
+  const int32_t code = CreateShortcutFile(spec.link, spec.LinkFile);
+  if (code != 0) {
+    Say(settings, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
+    Say(settings, "   " + ExplainResult(code));
+    LogMessage(settings,
+               "   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
+    LogMessage(settings, "     " + ExplainResult(code));
+    return SectionResult::kFailed;
+  }
+
+  if (plan.outcome == WriteOutcome::kUpdated) {
+    const std::string changes = " (" + JoinNames(plan.changes) + ")";
+    LogMessage(settings, "   - Updated shortcut [SHORTCUT" + n + "] defined in " +
+                             settings.JobFile + changes);
+    Say(settings, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
+    return SectionResult::kUpdated;
+  }
+  LogMessage(settings, "   - Created shortcut [SHORTCUT" + n + "] defined in " + settings.JobFile);
+  Say(settings, "Created [SHORTCUT" + n + "]: " + spec.LinkFile);
+  return SectionResult::kCreated;
+}
+
+SectionResult ApplyDelete(const SectionPlan& plan, const JobSettings& settings,
+                          const std::string& n) {
+  const ShortcutSpec& spec = plan.spec;
+  if (plan.action == SectionAction::kRefuse) {
+    Say(settings, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
+    Say(settings, "   " + plan.problem + ": the file was left in place");
+    LogMessage(settings, "   - Error deleting shortcut in [SHORTCUT" + n + "]: " + plan.problem +
+                             ": the file was left in place");
+    return SectionResult::kFailed;
+  }
+  const int32_t code = Sys().files->RemoveFile(spec.LinkFile);
+  if (code != 0) {
+    Say(settings, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
+    Say(settings, "   " + ExplainResult(code));
+    LogMessage(settings,
+               "   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]");
+    LogMessage(settings, "     " + ExplainResult(code));
+    return SectionResult::kFailed;
+  }
+  LogMessage(settings, "   - Deleted shortcut [SHORTCUT" + n + "] defined in " + settings.JobFile);
+  Say(settings, "Deleted [SHORTCUT" + n + "]: " + spec.LinkFile);
+  return SectionResult::kDeleted;
+}
+
+}  // namespace
+
+void RunSummary::Count(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+      ++created;
+      break;
+    case SectionResult::kUpdated:
+      ++updated;
+      break;
+    case SectionResult::kUnchanged:
+      ++unchanged;
+      break;
+    case SectionResult::kDeleted:
+      ++deleted;
+      break;
+    case SectionResult::kSkipped:
+      ++skipped;
+      break;
+    case SectionResult::kFailed:
+      ++failed;
+      break;
+  }
+}
+
+std::string RunSummary::Line() const {
+  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
+         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
+}
 
 int RunShortcutJob(const std::string& param) {
   JobSettings settings;
@@ -34,7 +152,7 @@ int RunShortcutJob(const std::string& param) {
   if (!settings_ok) {
     const std::string message =
         "Error - invalid NumberOfShortcuts in INI file: " + std::to_string(settings.LinkCount);
-    if (!settings.QuietOn) WriteConsoleLine(message);
+    Say(settings, message);
     LogMessage(settings, message);
     if (engine) engine->Stop();
     return kExitBadSettings;
@@ -43,59 +161,58 @@ int RunShortcutJob(const std::string& param) {
   if (!settings.QuietOn) ShowBanner();
 
   Sys().com->Initialize();
-  bool all_written = true;
+  RunSummary summary;
   // Tested at the end: a count of 0 or -1 still handles SHORTCUT1.
   int32_t n = 0;
   do {
     ++n;
     const SectionPlan plan = PlanSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
     settings.LogPath = plan.log_path;
-    if (!ApplySectionPlan(plan, settings)) all_written = false;
+    summary.Count(ApplySectionPlan(plan, settings));
   } while (n < settings.LinkCount);
   Sys().com->Uninitialize();
 
+  Say(settings, summary.Line());
+  LogMessage(settings, summary.Line());
   if (engine) engine->Stop();
-  return all_written ? kExitDone : kExitSectionFailed;
+  return summary.failed == 0 ? kExitDone : kExitSectionFailed;
 }
 
-bool ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings) {
+SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings) {
   const std::string n = std::to_string(plan.number);
   const ShortcutSpec& spec = plan.spec;
 
   if (plan.action == SectionAction::kNotRead) {
-    if (!settings.QuietOn) {
-      WriteConsoleLine("Error reading [SHORTCUT" + n +
-                       "]: section, TargetFile or ShortcutFile missing");
-    }
+    Say(settings, "Error reading [SHORTCUT" + n + "]: " + plan.problem);
     LogMessage(settings, "==> INI File error reading section [SHORTCUT" + n + "]");
-    return false;
+    if (!IsMissingKeyProblem(plan.problem)) LogMessage(settings, "   - " + plan.problem);
+    return SectionResult::kFailed;
   }
 
   LogMessage(settings, plan.tokens_on ? "==> Varisigns are enabled, and may be used."
                                       : "==> Varisigns are disabled, and may not be used.");
-  LogMessage(settings, "==> Trying to create Shortcut " + n + ", file is");
+  if (plan.action == SectionAction::kSkip) {
+    Say(settings, "Skipped [SHORTCUT" + n + "]: " + spec.LinkFile + " (" + plan.condition + ")");
+    LogMessage(settings, "   - Skipped shortcut [SHORTCUT" + n + "]: " + plan.condition + " not met");
+    return SectionResult::kSkipped;
+  }
+
+  LogMessage(settings,
+             std::string("==> Trying to ") + ActionVerb(spec.action) + " Shortcut " + n + ", file is");
   LogMessage(settings, "    " + spec.LinkFile);
 
-  if (!EnsureShortcutFolder(spec)) {
-    const std::string folder = FolderPart(spec.LinkFile);
-    if (!settings.QuietOn) WriteConsoleLine("Unable to create directory path: " + folder);
-    LogMessage(settings, "   - Unable to create directory path: " + folder);
-    // The write is still attempted; when it fails too, it reports that itself.
+  switch (plan.action) {
+    case SectionAction::kUnchanged:
+      LogMessage(settings,
+                 "   - Unchanged shortcut [SHORTCUT" + n + "] defined in " + settings.JobFile);
+      Say(settings, "Unchanged [SHORTCUT" + n + "]: " + spec.LinkFile);
+      return SectionResult::kUnchanged;
+    case SectionAction::kDelete:
+    case SectionAction::kRefuse:
+      return ApplyDelete(plan, settings, n);
+    default:
+      return ApplyWrite(plan, settings, n);
   }
-
-  const int32_t code = CreateShortcutFile(spec.link, spec.LinkFile);
-  if (code != 0) {
-    if (!settings.QuietOn) {
-      WriteConsoleLine("Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
-    }
-    LogMessage(settings,
-               "   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
-    return false;
-  }
-
-  LogMessage(settings, "   - Created shortcut [SHORTCUT" + n + "] defined in " + settings.JobFile);
-  if (!settings.QuietOn) WriteConsoleLine("Created [SHORTCUT" + n + "]: " + spec.LinkFile);
-  return true;
 }
 
 bool EnsureShortcutFolder(const ShortcutSpec& spec) {

@@ -10,16 +10,26 @@
 
 namespace lw {
 
+// What became of one section.
+enum class SectionResult { kCreated, kUpdated, kUnchanged, kDeleted, kSkipped, kFailed };
+
+// The counts of the run's closing line.
+struct RunSummary {
+  int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0, failed = 0;
+  void Count(SectionResult result);
+  // "Done: N created, N updated, N unchanged, N deleted, N skipped, N failed"
+  std::string Line() const;
+};
+
 // The job run for the job file `param` (as typed): settings, token engine,
 // banner, then each section planned and applied with its console and log
-// lines. Returns the exit code (kExitDone, kExitBadSettings or
-// kExitSectionFailed); console failures raise EInOutError.
+// lines, and the summary. Returns the exit code (kExitDone, kExitBadSettings
+// or kExitSectionFailed); console failures raise EInOutError.
 int RunShortcutJob(const std::string& param);
 
-// Carries out `plan`: the folder on request, the link, the log and console
-// lines. The log goes to settings.LogPath. True when the section's shortcut
-// was written.
-bool ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings);
+// Carries out `plan`: the folder on request, the link written or removed, the
+// log and console lines. The log goes to settings.LogPath.
+SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings);
 
 // True when ForceDir is off, or the folder part of the link file exists after
 // MakeFolderPath; every error that MakeFolderPath raises gives false.

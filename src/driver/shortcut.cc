@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "driver/cmdline.h"
+#include "driver/job_check_run.h"
 #include "driver/job_run.h"
 #include "driver/screens.h"
 #include "platform/console.h"
@@ -65,6 +66,7 @@ int RunShortcutProgram(const std::vector<std::string>& params) {
     const CommandLine command_line = ParseCommandLine(params, Sys().files->ProgramPath());
     const int mode = ClassifyCommandLine(command_line, *Sys().files);
     if (mode == kRunJob) return RunShortcutJob(command_line.Text(1));
+    if (mode == kCheckJob) return RunJobCheck(command_line.Text(2));
     // The banner comes first in every one of these modes; Quiet plays no part.
     ShowBanner();
     DispatchRunMode(mode, command_line);
@@ -115,7 +117,7 @@ void DispatchRunMode(int mode, const CommandLine& command_line) {
       break;
     case kJobNotFound:
       WriteConsoleLine("");
-      WriteConsoleLine("Error - INI file not found: " + command_line.Text(1));
+      WriteConsoleLine("Error - INI file not found: " + JobFileParameter(command_line));
       WriteConsoleLine("Use LWBUILD.EXE /? for help");
       break;
     default:

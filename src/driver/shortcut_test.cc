@@ -96,6 +96,14 @@ class ShortcutRunTest : public ::testing::Test {
   FakePlatform fake_;
 };
 
+// The closing line of a run, on the console and in the log.
+std::string Done(int created, int failed = 0, int updated = 0, int unchanged = 0, int deleted = 0,
+                 int skipped = 0) {
+  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
+         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
+}
+
 // Log lines of a section that was read and written.
 Lines WrittenLog(int n, const std::string& link, bool tokens_off = true) {
   std::string s = std::to_string(n);
@@ -122,8 +130,8 @@ TEST_F(ShortcutRunTest, RunsEverySectionAndReportsEachStep) {
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_EQ(fake_.console.lines, Join({kBanner,
                                        {"Created [SHORTCUT1]: " + LinkPath(1),
-                                        "Created [SHORTCUT2]: " + LinkPath(2)}}));
-  EXPECT_EQ(LogLines(), Join({WrittenLog(1, LinkPath(1)), WrittenLog(2, LinkPath(2))}));
+                                        "Created [SHORTCUT2]: " + LinkPath(2), Done(2)}}));
+  EXPECT_EQ(LogLines(), Join({WrittenLog(1, LinkPath(1)), WrittenLog(2, LinkPath(2)), {Done(2)}}));
   EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize", "CoUninitialize"}));
 
   ASSERT_EQ(fake_.links.saved.size(), 2u);
@@ -162,29 +170,33 @@ TEST_F(ShortcutRunTest, MissingSectionIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(fake_.console.lines,
             Join({kBanner,
                   {"Created [SHORTCUT1]: " + LinkPath(1),
-                   "Error reading [SHORTCUT2]: section, TargetFile or ShortcutFile missing",
-                   "Created [SHORTCUT3]: " + LinkPath(3)}}));
+                   "Error reading [SHORTCUT2]: ShortcutFile missing",
+                   "Created [SHORTCUT3]: " + LinkPath(3), Done(2, 1)}}));
   EXPECT_EQ(LogLines(), Join({WrittenLog(1, LinkPath(1)),
                               {"==> INI File error reading section [SHORTCUT2]"},
-                              WrittenLog(3, LinkPath(3))}));
+                              WrittenLog(3, LinkPath(3)), {Done(2, 1)}}));
 }
 
 TEST_F(ShortcutRunTest, FailedWriteGivesTheCodeInTheLog) {
   ValidSection(1);
   fake_.links.result = static_cast<int32_t>(0x80070003);
   EXPECT_EQ(Run(), kExitSectionFailed);
-  EXPECT_EQ(fake_.console.lines,
-            Join({kBanner, {"Error creating [SHORTCUT1]: " + LinkPath(1)}}));
+  const std::string why = "0x80070003: the folder does not exist; ForceDir=1 creates it";
+  EXPECT_EQ(fake_.console.lines, Join({kBanner,
+                                       {"Error creating [SHORTCUT1]: " + LinkPath(1), "   " + why,
+                                        Done(0, 1)}}));
   Lines log = LogLines();
-  ASSERT_EQ(log.size(), 4u);
+  ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[3], "   - Error -2147024893 creating shortcut in [SHORTCUT1]");
+  EXPECT_EQ(log[4], "     " + why);
+  EXPECT_EQ(log[5], Done(0, 1));
 }
 
 TEST_F(ShortcutRunTest, PositiveResultIsAFailureToo) {
   ValidSection(1);
   fake_.links.result = 1;  // S_FALSE
   EXPECT_EQ(Run(), kExitSectionFailed);
-  EXPECT_EQ(LogLines().back(), "   - Error 1 creating shortcut in [SHORTCUT1]");
+  EXPECT_EQ(LogLines()[3], "   - Error 1 creating shortcut in [SHORTCUT1]");
 }
 
 TEST_F(ShortcutRunTest, OneFailureAmongSuccessesStillFailsTheRun) {
@@ -234,7 +246,7 @@ TEST_F(ShortcutRunTest, QuietRunPrintsNothingAndStillLogs) {
   EXPECT_EQ(Run(), kExitSectionFailed);
   EXPECT_TRUE(fake_.console.lines.empty());
   Lines log = LogLines();
-  EXPECT_EQ(log.size(), 4u + 1u + 5u);
+  EXPECT_EQ(log.size(), 4u + 1u + 5u + 1u);
   EXPECT_EQ(log[4], "==> INI File error reading section [SHORTCUT2]");
   EXPECT_EQ(log[8], "   - Unable to create directory path: C:\\Locked\\");
 }
@@ -268,10 +280,10 @@ TEST_F(ShortcutRunTest, ForceDirFailureIsReportedAndTheWriteStillTried) {
     EXPECT_EQ(fake_.console.lines,
               Join({kBanner,
                     {std::string("Unable to create directory path: ") + c.folder,
-                     std::string("Created [SHORTCUT1]: ") + c.link_file}}))
+                     std::string("Created [SHORTCUT1]: ") + c.link_file, Done(1)}}))
         << c.link_file;
     Lines log = LogLines();
-    ASSERT_EQ(log.size(), 5u);
+    ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[3], std::string("   - Unable to create directory path: ") + c.folder);
     EXPECT_EQ(SavedPaths(), (Lines{c.link_file}));
   }
@@ -289,7 +301,9 @@ TEST_F(ShortcutRunTest, RelativeJobFileIsLoggedAbsolute) {
   ValidSection(1);
   fake_.files.AddFile("job.ini");  // the fake's existence test does not resolve relative names
   EXPECT_EQ(Run({"job.ini"}), kExitDone);
-  EXPECT_EQ(LogLines().back(), "   - Created shortcut [SHORTCUT1] defined in C:\\Jobs\\job.ini");
+  const Lines log = LogLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "   - Created shortcut [SHORTCUT1] defined in C:\\Jobs\\job.ini");
 }
 
 TEST_F(ShortcutRunTest, LogOffTouchesNoFile) {

@@ -1,7 +1,9 @@
 #include "jobs/job_file.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/paths.h"
 #include "platform/platform.h"
@@ -24,6 +26,26 @@ std::string TrimControls(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// Names of sections, keys and actions compare without regard to the letter
+// case of a to z, after the blanks the lookup ignores.
+bool SameKeyName(std::string_view a, std::string_view b) {
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+  };
+  a = trim(a);
+  b = trim(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -38,12 +60,12 @@ std::string ReadJobString(const std::string& file, const std::string& section,
   return Sys().profile->ReadString(file, section, key);
 }
 
-int32_t ConvertJobInteger(const std::string& text) {
+std::optional<int32_t> ParseJobInteger(const std::string& text) {
   size_t i = 0;
   // Only blanks are skipped before the number; a trailing character of any
   // kind makes the whole value unusable.
   while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size()) return 0;
+  if (i == text.size()) return std::nullopt;
 
   size_t hex_start = std::string::npos;
   if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {
@@ -52,13 +74,13 @@ int32_t ConvertJobInteger(const std::string& text) {
     hex_start = i + 2;
   }
   if (hex_start != std::string::npos) {
-    if (hex_start >= text.size()) return 0;
+    if (hex_start >= text.size()) return std::nullopt;
     uint64_t value = 0;
     for (size_t k = hex_start; k < text.size(); ++k) {
       int d = HexDigit(text[k]);
-      if (d < 0) return 0;
+      if (d < 0) return std::nullopt;
       value = value * 16 + static_cast<uint64_t>(d);
-      if (value > 0xFFFFFFFFull) return 0;
+      if (value > 0xFFFFFFFFull) return std::nullopt;
     }
     // The digits are a 32-bit pattern: $FFFFFFFF is -1.
     return static_cast<int32_t>(static_cast<uint32_t>(value));
@@ -69,18 +91,20 @@ int32_t ConvertJobInteger(const std::string& text) {
     negative = text[i] == '-';
     ++i;
   }
-  if (i == text.size()) return 0;
+  if (i == text.size()) return std::nullopt;
   int64_t value = 0;
   for (size_t k = i; k < text.size(); ++k) {
     char c = text[k];
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
-    if (value > 0x80000000ll) return 0;
+    if (value > 0x80000000ll) return std::nullopt;
   }
   if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
   return static_cast<int32_t>(value);
 }
+
+int32_t ConvertJobInteger(const std::string& text) { return ParseJobInteger(text).value_or(0); }
 
 int32_t ReadJobInteger(const std::string& file, const std::string& section,
                        const std::string& key) {
@@ -128,6 +152,7 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
   link.hotkey = ComposeHotKey(spec.hot_key);
 
   link.description = ReadJobString(file, section, "Description");
+  spec.show_window = show;
 
   // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
   // that link readers honour. Unknown values open the window normally instead
@@ -145,7 +170,54 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
   }
 
   spec.LinkFile = ReadJobString(file, section, "ShortcutFile");
-  return !link.target.empty() && !spec.LinkFile.empty();
+
+  // One enumeration instead of a lookup per optional key: a job that uses
+  // none of them costs the same lookups as it always did.
+  spec.keys = Sys().profile->KeyNames(file, section);
+  auto has_key = [&spec](const char* key) {
+    for (const std::string& k : spec.keys) {
+      if (SameKeyName(k, key)) return true;
+    }
+    return false;
+  };
+  if (has_key("Action")) {
+    spec.action_value = ReadJobString(file, section, "Action");
+    spec.action = ParseLinkAction(spec.action_value);
+  }
+  for (const char* key : {"OnlyIfExists", "OnlyIfNotExists", "OnlyIf"}) {
+    if (!has_key(key)) continue;
+    const std::string value = ReadJobString(file, section, key);
+    spec.conditions.push_back({key, value, value});
+  }
+
+  if (spec.action == LinkAction::kInvalid || spec.LinkFile.empty()) return false;
+  return spec.action == LinkAction::kDelete || !link.target.empty();
+}
+
+std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& spec) {
+  if (spec.action == LinkAction::kInvalid) {
+    return "Action=" + spec.action_value + " is not Create, Replace, Update or Delete";
+  }
+  const bool no_target = spec.link.target.empty() && spec.action != LinkAction::kDelete;
+  const bool no_link = spec.LinkFile.empty();
+  if (no_target && no_link) {
+    const std::string section = "SHORTCUT" + std::to_string(spec.number);
+    for (const std::string& name : Sys().profile->SectionNames(settings.JobFile)) {
+      if (SameKeyName(name, section)) return "TargetFile and ShortcutFile missing";
+    }
+    return "section missing";
+  }
+  if (no_target) return "TargetFile missing";
+  if (no_link) return "ShortcutFile missing";
+  return std::string();
+}
+
+LinkAction ParseLinkAction(const std::string& value) {
+  if (value.empty() || SameKeyName(value, "Replace")) return LinkAction::kReplace;
+  if (SameKeyName(value, "Create")) return LinkAction::kCreate;
+  if (SameKeyName(value, "Update")) return LinkAction::kUpdate;
+  if (SameKeyName(value, "Delete")) return LinkAction::kDelete;
+  return LinkAction::kInvalid;
 }
 
 uint16_t ComposeHotKey(const HotKeyParts& parts) {

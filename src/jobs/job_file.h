@@ -5,7 +5,9 @@
 // values that the job run holds and hands on by reference.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "lnk/link_properties.h"
 
@@ -29,6 +31,23 @@ struct HotKeyParts {
   char key = 0;        // first character of HotKey_Char; 0 when there is none
 };
 
+// What a section asks to happen to its link (key Action).
+enum class LinkAction {
+  kReplace,  // absent or "Replace": the link is written whatever is there
+  kCreate,   // written only when nothing exists at the link path
+  kUpdate,   // written when missing or when it differs from the definition
+  kDelete,   // the link is removed
+  kInvalid,  // any other value
+};
+
+// One condition of a section (OnlyIfExists, OnlyIfNotExists, OnlyIf), with
+// its value as written in the job file.
+struct SectionCondition {
+  std::string key;
+  std::string value;     // as written
+  std::string expanded;  // through the token engine (the value when tokens are off)
+};
+
 // One SHORTCUTn section: the link's properties, where it goes and the
 // section's own switches.
 struct ShortcutSpec {
@@ -37,6 +56,12 @@ struct ShortcutSpec {
   std::string LinkFile;     // ShortcutFile
   bool MakeFolder = false;  // ForceDir
   HotKeyParts hot_key;      // as read; link.hotkey is composed from it
+  int32_t show_window = 0;  // ShowWindow as written (link.show_command follows from it)
+  LinkAction action = LinkAction::kReplace;
+  std::string action_value;  // Action as written; empty when absent
+  // The conditions present, in the order they are tested; all must hold.
+  std::vector<SectionCondition> conditions;
+  std::vector<std::string> keys;  // the section's key names, as written
 };
 
 // Show commands of a link.
@@ -53,19 +78,35 @@ int32_t ReadJobInteger(const std::string& file, const std::string& section,
                        const std::string& key);
 // ReadJobInteger is not 0.
 bool ReadJobFlag(const std::string& file, const std::string& section, const std::string& key);
-// The integer conversion of a value text, as ReadJobInteger applies it.
+// The integer conversion of a value text, as ReadJobInteger applies it; 0
+// when the text is not a number.
 int32_t ConvertJobInteger(const std::string& text);
+// The same, with nullopt when the text is not a number (empty, letters, out
+// of range...).
+std::optional<int32_t> ParseJobInteger(const std::string& text);
 
 // Reads the CONFIG section of settings.JobFile into `settings`; false only
 // when NumberOfShortcuts < -1.
 bool ReadJobSettings(JobSettings& settings);
 
 // Reads section "SHORTCUT" + `n` of settings.JobFile into a fresh `spec`;
-// false when TargetFile or ShortcutFile is empty. Every field is read whatever
-// the result. Each section stands alone: a missing or blank HotKey_Char gives
-// no hot key, and ShowWindow 0, 1, 2 give kShowNormal, kShowMinNoActive,
-// kShowMaximized, any other value kShowNormal.
+// false when the section is not usable: its Action is not one of the four,
+// ShortcutFile is empty, or TargetFile is empty for any action but Delete.
+// Every field is read whatever the result. Each section stands alone: a
+// missing or blank HotKey_Char gives no hot key, and ShowWindow 0, 1, 2 give
+// kShowNormal, kShowMinNoActive, kShowMaximized, any other value kShowNormal.
+// The keys that came after the first release (Action and the conditions) are
+// looked up only when the section's key list holds them.
 bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec);
+
+// What is wrong with a definition that ReadShortcutDefinition refused:
+// "section missing", "TargetFile missing", "ShortcutFile missing",
+// "TargetFile and ShortcutFile missing", or the Action value that is not one
+// of the four. Looks the section up in the job file only for the first case.
+std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& spec);
+
+// The action named by an Action value (letter case ignored; empty is Replace).
+LinkAction ParseLinkAction(const std::string& value);
 
 // Modifiers (Shift 0x01, Ctrl 0x02, Alt 0x04) in the high byte, the key code of
 // the key character in the low byte (a letter a-z gives its capital's code);

@@ -1,10 +1,97 @@
 #include "jobs/section_plan.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "jobs/conditions.h"
+#include "jobs/link_compare.h"
+#include "lnk/shell_link_read.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
+namespace {
+
+bool Exists(FileSystem& files, const std::string& path) {
+  if (path.empty()) return false;
+  if (files.FileExists(path) || files.FolderExists(path)) return true;
+  // A pattern in the last part ("C:\Program Files\Acme*\app.exe" is not one;
+  // "C:\Tools\acme*.exe" is) matches as a directory listing would.
+  return path.find_first_of("*?") != std::string::npos && files.EntryExists(path);
+}
+
+// The first condition that does not hold, as "Key=value" as written; empty
+// when all hold. A malformed OnlyIf is a problem of the definition instead.
+std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files) {
+  for (const SectionCondition& c : spec.conditions) {
+    bool holds = true;
+    if (c.key == "OnlyIfExists") {
+      holds = Exists(files, c.expanded);
+    } else if (c.key == "OnlyIfNotExists") {
+      holds = !Exists(files, c.expanded);
+    } else if (std::optional<TextCondition> t = ParseTextCondition(c.expanded)) {
+      holds = TextConditionHolds(*t);
+    }
+    if (!holds) return c.key + "=" + c.value;
+  }
+  return std::string();
+}
+
+std::string MalformedCondition(const ShortcutSpec& spec) {
+  for (const SectionCondition& c : spec.conditions) {
+    if (c.key == "OnlyIf" && !ParseTextCondition(c.expanded)) {
+      return "OnlyIf=" + c.value + " has no \"=\" or \"!=\"";
+    }
+  }
+  return std::string();
+}
+
+// Decides what the action asks, given what is at the link's path now.
+void DecideAction(SectionPlan& plan, FileSystem& files) {
+  const ShortcutSpec& spec = plan.spec;
+  switch (spec.action) {
+    case LinkAction::kReplace:
+    case LinkAction::kInvalid:
+      plan.action = SectionAction::kWrite;
+      return;
+    case LinkAction::kCreate:
+      plan.action = files.FileExists(spec.LinkFile) ? SectionAction::kUnchanged
+                                                    : SectionAction::kWrite;
+      return;
+    case LinkAction::kUpdate: {
+      plan.action = SectionAction::kWrite;
+      if (!files.FileExists(spec.LinkFile)) return;  // nothing there: created
+      plan.outcome = WriteOutcome::kUpdated;
+      const std::optional<std::string> bytes = files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
+      std::optional<LinkProperties> existing;
+      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = lnk::ReadShellLink(*bytes);
+      if (!existing) {
+        plan.changes = {"unreadable link replaced"};
+        return;
+      }
+      plan.changes = DifferingProperties(AsStored(spec.link), *existing);
+      if (plan.changes.empty()) plan.action = SectionAction::kUnchanged;
+      return;
+    }
+    case LinkAction::kDelete: {
+      if (!files.FileExists(spec.LinkFile)) {
+        plan.action = SectionAction::kUnchanged;
+        return;
+      }
+      const std::optional<std::string> head = files.ReadFileBytes(spec.LinkFile, 0x4C);
+      if (head && lnk::HasShellLinkHeader(*head)) {
+        plan.action = SectionAction::kDelete;
+      } else {
+        plan.action = SectionAction::kRefuse;
+        plan.problem = "not a shell link";
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
                         TokenEngine* engine) {
@@ -12,9 +99,21 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
   plan.number = n;
   plan.log_path = log_path;
   plan.tokens_on = engine != nullptr;
-  if (!ReadShortcutDefinition(settings, n, plan.spec)) return plan;
+  if (!ReadShortcutDefinition(settings, n, plan.spec)) {
+    plan.problem = DefinitionProblem(settings, plan.spec);
+    return plan;
+  }
   if (engine != nullptr) ExpandShortcutFields(plan.spec, plan.log_path, *engine);
-  plan.action = SectionAction::kWrite;
+
+  plan.problem = MalformedCondition(plan.spec);
+  if (!plan.problem.empty()) return plan;
+  FileSystem& files = *Sys().files;
+  plan.condition = FailedCondition(plan.spec, files);
+  if (!plan.condition.empty()) {
+    plan.action = SectionAction::kSkip;
+    return plan;
+  }
+  DecideAction(plan, files);
   return plan;
 }
 
@@ -27,18 +126,38 @@ void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine
   engine.ExpandTokensInPlace(log_path);
   engine.ExpandTokensInPlace(link.icon_path);
   engine.ExpandTokensInPlace(link.arguments);
+  for (SectionCondition& c : spec.conditions) engine.ExpandTokensInPlace(c.expanded);
 }
 
 std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
   const std::string section = "[SHORTCUT" + std::to_string(plan.number) + "]";
-  if (plan.action == SectionAction::kNotRead) {
-    return {section + " not read: section, TargetFile or ShortcutFile missing"};
-  }
   const ShortcutSpec& spec = plan.spec;
+  std::string head;
+  switch (plan.action) {
+    case SectionAction::kNotRead:
+      return {section + " not read: " + plan.problem};
+    case SectionAction::kSkip:
+      return {section + " skip " + spec.LinkFile + ": " + plan.condition + " not met"};
+    case SectionAction::kRefuse:
+      return {section + " refuse " + spec.LinkFile + ": " + plan.problem};
+    case SectionAction::kUnchanged:
+      return {section + " unchanged " + spec.LinkFile};
+    case SectionAction::kDelete:
+      return {section + " delete " + spec.LinkFile};
+    case SectionAction::kWrite:
+      head = section + (plan.outcome == WriteOutcome::kUpdated ? " update " : " write ") +
+             spec.LinkFile;
+      if (!plan.changes.empty()) {
+        std::string list;
+        for (const std::string& c : plan.changes) list += (list.empty() ? "" : ", ") + c;
+        head += " (" + list + ")";
+      }
+      break;
+  }
   const LinkProperties& link = spec.link;
   char hotkey[8];
   std::snprintf(hotkey, sizeof hotkey, "0x%04X", static_cast<unsigned>(link.hotkey));
-  std::vector<std::string> lines = {section + " write " + spec.LinkFile};
+  std::vector<std::string> lines = {head};
   auto add = [&lines](const char* key, const std::string& value) {
     lines.push_back(std::string("    ") + key + "=" + value);
   };

@@ -2,9 +2,9 @@
 #define LW_JOBS_SECTION_PLAN_H_
 
 // A job run turns each SHORTCUTn section into a plan first (what would happen
-// to it, and with which values) and carries the plan out afterwards. Planning
-// reads the job file and asks the token engine, but writes nothing, so a plan
-// can be shown without touching the disk.
+// to it, and why) and carries the plan out afterwards. Planning reads the job
+// file, asks the token engine and looks at what is on disk at the link's
+// path, but writes nothing, so a plan can be shown without touching the disk.
 
 #include <cstdint>
 #include <string>
@@ -18,35 +18,56 @@ class TokenEngine;
 
 // What the run does with a section.
 enum class SectionAction {
-  kNotRead,  // the section is missing, or names no target or no link file:
-             // it is reported and nothing is written
-  kWrite,    // the link is written, whatever is at its path now
+  kNotRead,    // the definition cannot be used (`problem` says why): reported,
+               // nothing touched
+  kSkip,       // a condition does not hold (`condition` names it)
+  kWrite,      // the link is written (`outcome` says how it is reported)
+  kUnchanged,  // the link is as the section wants it: nothing is touched
+  kDelete,     // the link is removed
+  kRefuse,     // the file at the link's path must not be touched (`problem`)
+};
+
+// How a write is reported.
+enum class WriteOutcome {
+  kCreated,  // "Created": a Replace, or a Create or Update where nothing was
+  kUpdated,  // "Updated": an Update over a link that differs or is unreadable
 };
 
 // The decision for one section, with everything carrying it out needs.
 struct SectionPlan {
-  int32_t number = 0;                              // n of SHORTCUTn
+  int32_t number = 0;  // n of SHORTCUTn
   SectionAction action = SectionAction::kNotRead;
-  ShortcutSpec spec;         // the definition, its fields expanded when tokens are on
-  bool tokens_on = false;    // the fields went through the token engine
-  std::string log_path;      // the run log's path after this section's expansion
+  ShortcutSpec spec;       // the definition, its fields expanded when tokens are on
+  bool tokens_on = false;  // the fields went through the token engine
+  std::string log_path;    // the run log's path after this section's expansion
+  WriteOutcome outcome = WriteOutcome::kCreated;
+  // For an update: the job-file names of the properties that differ, or the
+  // note "unreadable link replaced".
+  std::vector<std::string> changes;
+  std::string condition;  // kSkip: the first condition that failed, "Key=value" as written
+  std::string problem;    // kNotRead, kRefuse: what is wrong
 };
 
 // Reads section `n` of the job, passes its fields through `engine` (null
-// when replacements are off), and decides what to do. `log_path` is the run
-// log's path as it stands before this section; the plan holds it after this
-// section's expansion.
+// when replacements are off), tests its conditions and compares with what is at
+// the link's path as its action asks. `log_path` is the run log's path as it
+// stands before this section; the plan holds it after this section's
+// expansion.
 SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
                         TokenEngine* engine);
 
 // Passes the link's target, working folder, description, the link file, the
 // log path, the icon file and the arguments, in this order, through the token
-// engine.
+// engine; then the values of the section's conditions.
 void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine& engine);
 
 // The plan as text, one line per fact: the section and its action first, then
 // each property the link would carry, named by its job-file key.
 std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan);
+
+// The most a link file may hold for it to be read back; a bigger file at a
+// link's path is no link this tool wrote.
+constexpr size_t kMaxLinkFileBytes = 1 << 20;
 
 }  // namespace lw
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lnk/shell_link_encoder.h"
 #include "platform/fake/fake_platform.h"
 
 namespace lw {
@@ -66,8 +67,187 @@ TEST_F(SectionPlanTest, SectionWithoutTargetOrLinkIsNotRead) {
   ExpectNothingWritten();
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(DescribeSectionPlan(plan),
-            (Lines{"[SHORTCUT1] not read: section, TargetFile or ShortcutFile missing"}));
+            (Lines{"[SHORTCUT1] not read: ShortcutFile missing"}));
   EXPECT_EQ(PlanSection(settings, 7, "", nullptr).action, SectionAction::kNotRead);  // no section at all
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// The decision for each action against each state of the link's path.
+class SectionDecisionTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kJob = "C:\\Jobs\\job.ini";
+  static constexpr const char* kLink = "C:\\Links\\a.lnk";
+
+  SectionDecisionTest() {
+    settings.JobFile = kJob;
+    settings.TokensOff = true;
+    fake.files.AddFolder("C:\\Links");
+    Set("TargetFile", "C:\\Apps\\app.exe");
+    Set("Arguments", "/x");
+    Set("IconIndex", "2");
+    Set("ShortcutFile", kLink);
+  }
+  void Set(const std::string& key, const std::string& value) {
+    fake.profile.Set(kJob, "SHORTCUT1", key, value);
+  }
+  LinkProperties Wanted() {
+    LinkProperties p;
+    p.target = "C:\\Apps\\app.exe";
+    p.arguments = "/x";
+    p.icon_index = 2;
+    return p;
+  }
+
+  FakePlatform fake;
+  JobSettings settings;
+};
+
+enum class PathState { kAbsent, kEqual, kDifferent, kUnreadable, kNotALink };
+
+TEST_F(SectionDecisionTest, EveryActionAgainstEveryStateOfTheLinkPath) {
+  using A = SectionAction;
+  using O = WriteOutcome;
+  const std::vector<std::string> none;
+  const std::vector<std::string> differ = {"Arguments", "IconIndex"};
+  const std::vector<std::string> unreadable = {"unreadable link replaced"};
+  const struct {
+    const char* action;  // nullptr: no Action key
+    PathState state;
+    SectionAction expected;
+    WriteOutcome outcome;
+    std::vector<std::string> changes;
+  } cases[] = {
+      {nullptr, PathState::kAbsent, A::kWrite, O::kCreated, none},
+      {nullptr, PathState::kEqual, A::kWrite, O::kCreated, none},
+      {"Replace", PathState::kNotALink, A::kWrite, O::kCreated, none},
+      {"create", PathState::kAbsent, A::kWrite, O::kCreated, none},
+      {"Create", PathState::kEqual, A::kUnchanged, O::kCreated, none},
+      {"Create", PathState::kDifferent, A::kUnchanged, O::kCreated, none},
+      {"CREATE", PathState::kNotALink, A::kUnchanged, O::kCreated, none},
+      {"Update", PathState::kAbsent, A::kWrite, O::kCreated, none},
+      {"Update", PathState::kEqual, A::kUnchanged, O::kUpdated, none},
+      {"update", PathState::kDifferent, A::kWrite, O::kUpdated, differ},
+      {"Update", PathState::kUnreadable, A::kWrite, O::kUpdated, unreadable},
+      {"Update", PathState::kNotALink, A::kWrite, O::kUpdated, unreadable},
+      {"Delete", PathState::kAbsent, A::kUnchanged, O::kCreated, none},
+      {"Delete", PathState::kEqual, A::kDelete, O::kCreated, none},
+      {"Delete", PathState::kUnreadable, A::kDelete, O::kCreated, none},  // the header says link
+      {"Delete", PathState::kNotALink, A::kRefuse, O::kCreated, none},
+      {"Frobnicate", PathState::kEqual, A::kNotRead, O::kCreated, none},
+  };
+  for (const auto& c : cases) {
+    FakePlatform local;
+    local.files.AddFolder("C:\\Links");
+    for (const char* key : {"TargetFile", "Arguments", "IconIndex", "ShortcutFile"}) {
+      local.profile.Set(kJob, "SHORTCUT1", key, fake.profile.ReadString(kJob, "SHORTCUT1", key));
+    }
+    if (c.action) local.profile.Set(kJob, "SHORTCUT1", "Action", c.action);
+    LinkProperties other = Wanted();
+    other.arguments = "/y";
+    other.icon_index = 0;
+    std::string bytes = lnk::EncodeShellLink(Wanted());
+    switch (c.state) {
+      case PathState::kAbsent:
+        break;
+      case PathState::kEqual:
+        local.files.AddFile(kLink, bytes);
+        break;
+      case PathState::kDifferent:
+        local.files.AddFile(kLink, lnk::EncodeShellLink(other));
+        break;
+      case PathState::kUnreadable:
+        // A link's header, then an ID list that claims more bytes than follow.
+        local.files.AddFile(kLink, bytes.substr(0, 0x4C) + "\xFF\xFF" + "broken");
+        break;
+      case PathState::kNotALink:
+        local.files.AddFile(kLink, "[InternetShortcut]\r\nURL=https://example.org/\r\n");
+        break;
+    }
+    const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+    const std::string label = std::string(c.action ? c.action : "-") + " / " +
+                              std::to_string(static_cast<int>(c.state));
+    EXPECT_EQ(plan.action, c.expected) << label;
+    if (c.expected == A::kWrite) {
+      EXPECT_EQ(plan.outcome, c.outcome) << label;
+    }
+    EXPECT_EQ(plan.changes, c.changes) << label;
+    EXPECT_TRUE(local.links.saved.empty()) << label;
+    EXPECT_TRUE(local.files.removed.empty()) << label;
+  }
+}
+
+TEST_F(SectionDecisionTest, DeleteNeedsNoTargetButALinkPath) {
+  Set("Action", "Delete");
+  Set("TargetFile", "");
+  EXPECT_EQ(PlanSection(settings, 1, "", nullptr).action, SectionAction::kUnchanged);
+  Set("ShortcutFile", "");
+  const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+  EXPECT_EQ(plan.action, SectionAction::kNotRead);
+  EXPECT_EQ(plan.problem, "ShortcutFile missing");
+}
+
+TEST_F(SectionDecisionTest, MissingPartsAreNamedExactly) {
+  const struct {
+    const char* target;
+    const char* link;
+    bool section;
+    const char* problem;
+  } cases[] = {
+      {"", "x.lnk", true, "TargetFile missing"},
+      {"x.exe", "", true, "ShortcutFile missing"},
+      {"", "", true, "TargetFile and ShortcutFile missing"},
+      {"", "", false, "section missing"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform local;
+    if (c.section) local.profile.Set(kJob, "Shortcut3", "Description", "here");
+    if (*c.target) local.profile.Set(kJob, "SHORTCUT3", "TargetFile", c.target);
+    if (*c.link) local.profile.Set(kJob, "SHORTCUT3", "ShortcutFile", c.link);
+    const SectionPlan plan = PlanSection(settings, 3, "", nullptr);
+    EXPECT_EQ(plan.action, SectionAction::kNotRead);
+    EXPECT_EQ(plan.problem, c.problem);
+  }
+}
+
+TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> conditions;
+    SectionAction expected;
+    const char* detail;  // the failed condition, or the problem
+  } cases[] = {
+      {{{"OnlyIfExists", "C:\\Apps\\app.exe"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfExists", "C:\\Apps"}}, SectionAction::kWrite, ""},  // folders count
+      {{{"OnlyIfExists", "C:\\Apps\\app*.exe"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfExists", "C:\\Apps\\other.exe"}}, SectionAction::kSkip,
+       "OnlyIfExists=C:\\Apps\\other.exe"},
+      {{{"OnlyIfNotExists", "C:\\Apps\\app.exe"}}, SectionAction::kSkip,
+       "OnlyIfNotExists=C:\\Apps\\app.exe"},
+      {{{"OnlyIf", "LAB-PC07=lab-*"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIf", "LAB-PC07!=lab-*"}}, SectionAction::kSkip, "OnlyIf=LAB-PC07!=lab-*"},
+      // All must hold; the first that fails is named, in the order tested.
+      {{{"OnlyIf", "A=B"}, {"OnlyIfExists", "C:\\nope"}}, SectionAction::kSkip,
+       "OnlyIfExists=C:\\nope"},
+      {{{"OnlyIf", "no operator"}}, SectionAction::kNotRead,
+       "OnlyIf=no operator has no \"=\" or \"!=\""},
+  };
+  for (const auto& c : cases) {
+    FakePlatform local;
+    local.files.AddFolder("C:\\Links");
+    local.files.AddFolder("C:\\Apps");
+    local.files.AddFile("C:\\Apps\\app.exe");
+    for (const char* key : {"TargetFile", "ShortcutFile"}) {
+      local.profile.Set(kJob, "SHORTCUT1", key, fake.profile.ReadString(kJob, "SHORTCUT1", key));
+    }
+    for (const auto& [key, value] : c.conditions) local.profile.Set(kJob, "SHORTCUT1", key, value);
+    const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+    EXPECT_EQ(plan.action, c.expected) << c.conditions.front().second;
+    EXPECT_EQ(c.expected == SectionAction::kNotRead ? plan.problem : plan.condition, c.detail);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #ifndef LW_PLATFORM_FILE_SYSTEM_H_
 #define LW_PLATFORM_FILE_SYSTEM_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,23 @@ class FileSystem {
   // empty text on success, otherwise the failure's message (for example
   // "Access is denied").
   virtual std::string WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
+
+  // The first `max_bytes` bytes of the file at `path` (all of it when it is
+  // shorter); nullopt when there is no file there (a folder is not one) or it
+  // cannot be opened or read. Never throws.
+  virtual std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) = 0;
+
+  // Removes the file (never a folder) at `path`. Returns an HRESULT as the
+  // system gives it: 0 when removed, 0x80070002 when there is no such file,
+  // 0x80070003 when its folder is missing, 0x80070005 when access is denied
+  // (a read-only file, a folder, no rights). Never throws.
+  virtual int32_t RemoveFile(const std::string& path) = 0;
+
+  // True when `path` is on a local fixed drive ("C:\..." on a hard disk), so
+  // that whether it exists here says whether it exists on the machine the
+  // link is for. POSIX: always false (a job names Windows paths, which the
+  // writing machine cannot look at). Never throws.
+  virtual bool IsOnLocalFixedDrive(const std::string& path) = 0;
 
   // `path` made absolute against the current folder, as GetFullPathName does
   // (on POSIX: joined to the current folder and normalised; "\" kept as the

@@ -2,6 +2,7 @@
 #define LW_PLATFORM_PROFILE_H_
 
 #include <string>
+#include <vector>
 
 namespace lw {
 
@@ -22,6 +23,17 @@ class Profile {
   // disk at that moment. Never fails.
   virtual std::string ReadString(const std::string& file, const std::string& section,
                                  const std::string& key) = 0;
+
+  // The names of the sections of the INI file at `file`, as written, in file
+  // order (the first of each name only where the lookup searches only that
+  // one); empty when the file is missing or holds none. Never fails.
+  virtual std::vector<std::string> SectionNames(const std::string& file) = 0;
+
+  // The names of the keys of `section` in the INI file at `file` that hold a
+  // value, as written, in file order; empty when the file or section is
+  // missing. Never fails.
+  virtual std::vector<std::string> KeyNames(const std::string& file,
+                                            const std::string& section) = 0;
 };
 
 }  // namespace lw

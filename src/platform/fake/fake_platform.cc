@@ -1,5 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
+#include "lnk/internet_shortcut.h"
+#include "lnk/shell_link_encoder.h"
 #include "platform/percent_expansion.h"
 
 #include <algorithm>
@@ -17,14 +19,41 @@ std::string Upper(std::string s) {
 
 void FakeProfile::Set(const std::string& file, const std::string& section, const std::string& key,
                       const std::string& value) {
-  values_[file + "|" + Upper(section) + "|" + Upper(key)] = value;
+  const std::string k = file + "|" + Upper(section) + "|" + Upper(key);
+  auto it = index_.find(k);
+  if (it != index_.end()) {
+    entries_[it->second].value = value;
+    return;
+  }
+  index_[k] = entries_.size();
+  entries_.push_back({file, section, key, value});
 }
 
 std::string FakeProfile::ReadString(const std::string& file, const std::string& section,
                                     const std::string& key) {
   ++lookups;
-  auto it = values_.find(file + "|" + Upper(section) + "|" + Upper(key));
-  return it == values_.end() ? std::string() : it->second.substr(0, kMaxValue);
+  auto it = index_.find(file + "|" + Upper(section) + "|" + Upper(key));
+  return it == index_.end() ? std::string() : entries_[it->second].value.substr(0, kMaxValue);
+}
+
+std::vector<std::string> FakeProfile::SectionNames(const std::string& file) {
+  std::vector<std::string> names;
+  for (const Entry& e : entries_) {
+    if (e.file != file) continue;
+    bool seen = false;
+    for (const std::string& n : names) seen = seen || Upper(n) == Upper(e.section);
+    if (!seen) names.push_back(e.section);
+  }
+  return names;
+}
+
+std::vector<std::string> FakeProfile::KeyNames(const std::string& file,
+                                               const std::string& section) {
+  std::vector<std::string> names;
+  for (const Entry& e : entries_) {
+    if (e.file == file && Upper(e.section) == Upper(section)) names.push_back(e.key);
+  }
+  return names;
 }
 
 std::string FakeFileSystem::Key(const std::string& path) {
@@ -46,9 +75,39 @@ bool FakeFileSystem::Has(const std::string& path) const {
   return files_.count(Key(path)) || folders_.count(Key(path));
 }
 
+// "*" and "?" in the last part of a path, letter case ignored (keys are
+// upper case already).
+static bool MatchesLastPart(const std::string& pattern, const std::string& key) {
+  size_t p = 0, k = 0, star = std::string::npos, star_k = 0;
+  while (k < key.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_k = k;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == key[k])) {
+      ++p;
+      ++k;
+    } else if (star != std::string::npos && key[star_k] != '\\') {
+      p = star + 1;
+      k = ++star_k;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 bool FakeFileSystem::EntryExists(const std::string& pattern) {
   if (pattern.empty() || pattern.back() == '\\' || pattern.back() == '/') return false;
-  return Has(pattern);
+  if (pattern.find_first_of("*?") == std::string::npos) return Has(pattern);
+  const std::string key = Key(pattern);
+  for (const auto& [name, bytes] : files_) {
+    if (MatchesLastPart(key, name)) return true;
+  }
+  for (const std::string& name : folders_) {
+    if (MatchesLastPart(key, name)) return true;
+  }
+  return false;
 }
 bool FakeFileSystem::FolderExists(const std::string& path) { return folders_.count(Key(path)) > 0; }
 bool FakeFileSystem::FileExists(const std::string& path) { return files_.count(Key(path)) > 0; }
@@ -86,6 +145,27 @@ std::string FakeFileSystem::WriteWholeFile(const std::string& path, const std::s
   return std::string();
 }
 
+std::optional<std::string> FakeFileSystem::ReadFileBytes(const std::string& path,
+                                                         size_t max_bytes) {
+  auto it = files_.find(Key(path));
+  if (it == files_.end()) return std::nullopt;
+  return it->second.substr(0, max_bytes);
+}
+
+int32_t FakeFileSystem::RemoveFile(const std::string& path) {
+  const std::string key = Key(path);
+  if (read_only.count(key) || folders_.count(key)) return static_cast<int32_t>(0x80070005);
+  if (files_.erase(key) == 0) return static_cast<int32_t>(0x80070002);
+  removed.push_back(path);
+  return 0;
+}
+
+bool FakeFileSystem::IsOnLocalFixedDrive(const std::string& path) {
+  if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  return fixed_drives.find(letter) != std::string::npos;
+}
+
 std::string FakeFileSystem::FullPath(const std::string& path) {
   if (path.size() >= 2 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'))) return path;
   return current_folder + "\\" + path;
@@ -99,11 +179,13 @@ bool FakeConsole::WriteLine(const std::string& text) {
 
 int32_t FakeLinkSaver::Save(const LinkProperties& props, const std::string& link_path) {
   saved.push_back({props, link_path, false});
+  if (result == 0 && files != nullptr) files->AddFile(link_path, lnk::EncodeShellLink(props));
   return result;
 }
 
 int32_t FakeLinkSaver::SaveInternetShortcut(const LinkProperties& props, const std::string& path) {
   saved.push_back({props, path, true});
+  if (result == 0 && files != nullptr) files->AddFile(path, lnk::EncodeInternetShortcut(props));
   return result;
 }
 
@@ -124,6 +206,8 @@ std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
 FakePlatform::FakePlatform()
     : platform{&profile,  &files,    &console,  &clock,   &com,     &links, &environment,
                &machine,  &printers, &registry, &adapters, &display, &folders, &wmi},
-      scope_(platform) {}
+      scope_(platform) {
+  links.files = &files;
+}
 
 }  // namespace lw

@@ -31,10 +31,17 @@ class FakeProfile : public Profile {
            const std::string& value);
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key) override;
+  // Sections and keys in the order they were first set, as written.
+  std::vector<std::string> SectionNames(const std::string& file) override;
+  std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override;
   int lookups = 0;
 
  private:
-  std::map<std::string, std::string> values_;
+  struct Entry {
+    std::string file, section, key, value;
+  };
+  std::vector<Entry> entries_;  // in the order first set
+  std::map<std::string, size_t> index_;  // "file|SECTION|KEY" -> entries_
 };
 
 // A file tree in memory. Folders are paths without a trailing separator;
@@ -53,6 +60,10 @@ class FakeFileSystem : public FileSystem {
   bool MakeFolder(const std::string& path) override;
   AppendResult AppendToFile(const std::string& path, const std::string& bytes) override;
   std::string WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override;
+  int32_t RemoveFile(const std::string& path) override;
+  // Paths on the drives listed in `fixed_drives` ("C" by default).
+  bool IsOnLocalFixedDrive(const std::string& path) override;
   std::string FullPath(const std::string& path) override;
   std::string ProgramPath() override { return program_path; }
   std::string CurrentFolder() override { return current_folder; }
@@ -62,6 +73,8 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> read_only;       // paths whose writes fail
   int busy_appends = 0;                  // next appends answer kBusy this many times
   std::vector<std::string> made_folders;  // MakeFolder calls that succeeded, in order
+  std::vector<std::string> removed;       // RemoveFile calls that succeeded, in order
+  std::string fixed_drives = "C";
   int append_calls = 0;
 
  private:
@@ -108,6 +121,9 @@ class FakeLinkSaver : public LinkSaver {
   };
   std::vector<Saved> saved;  // both kinds, in the order they were asked for
   int32_t result = 0;        // what Save and SaveInternetShortcut answer
+  // Where a successful save puts the encoded file (the platform's file
+  // system; null: nowhere).
+  FakeFileSystem* files = nullptr;
 };
 
 class FakeEnvironment : public Environment {

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,19 @@
 
 namespace lw {
 namespace {
+
+constexpr int32_t Hr(uint32_t v) { return static_cast<int32_t>(v); }
+constexpr int32_t kFileNotFound = Hr(0x80070002);
+constexpr int32_t kPathNotFound = Hr(0x80070003);
+constexpr int32_t kAccessDenied = Hr(0x80070005);
+constexpr int32_t kFail = Hr(0x80004005);
+
+std::string FolderOf(const std::string& posix_path) {
+  size_t k = posix_path.find_last_of('/');
+  if (k == std::string::npos) return ".";
+  if (k == 0) return "/";
+  return posix_path.substr(0, k);
+}
 
 // Joins `path` to the current folder and resolves "." and ".." by text, as
 // GetFullPathName does (no look at the disk, links not followed).
@@ -123,6 +139,61 @@ class PosixFileSystem : public FileSystem {
     }
     return ok ? std::string() : std::string(strerror(err));
   }
+
+  std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override {
+    int fd = open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    // Only a regular file: a FIFO or a device at a link's path is no link and
+    // must not hang or flood the run.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return std::nullopt;
+    }
+    std::string bytes;
+    bytes.resize(std::min<size_t>(max_bytes, static_cast<size_t>(st.st_size)));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;  // the file shrank meanwhile
+      got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return bytes;
+  }
+
+  int32_t RemoveFile(const std::string& path) override {
+    const std::string p = ToPosixPath(path);
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
+    // Windows does not delete a read-only file; the write bit stands for it.
+    if (lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && access(p.c_str(), W_OK) != 0 &&
+        errno == EACCES) {
+      return kAccessDenied;
+    }
+    if (unlink(p.c_str()) == 0) return 0;
+    switch (errno) {
+      case ENOENT:
+        return lstat(FolderOf(p).c_str(), &st) == 0 ? kFileNotFound : kPathNotFound;
+      case ENOTDIR:
+        return kPathNotFound;
+      case EACCES:
+      case EPERM:
+      case EISDIR:
+      case EROFS:
+        return kAccessDenied;
+      default:
+        return kFail;
+    }
+  }
+
+  bool IsOnLocalFixedDrive(const std::string&) override { return false; }
 
   std::string FullPath(const std::string& path) override {
     return Normalise(ToPosixPath(path), CurrentFolder());

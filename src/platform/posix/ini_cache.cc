@@ -133,3 +133,17 @@ const IniFile* IniCache::Current(const std::string& path) {
 }
 
 }  // namespace lw
+
+namespace lw {
+
+std::vector<std::string> IniCache::SectionNames(const std::string& path) {
+  const IniFile* file = Current(path);
+  return file ? file->SectionNames() : std::vector<std::string>();
+}
+
+std::vector<std::string> IniCache::KeyNames(const std::string& path, const std::string& section) {
+  const IniFile* file = Current(path);
+  return file ? file->KeyNames(section) : std::vector<std::string>();
+}
+
+}  // namespace lw

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix/ini_file.h"
 
@@ -33,6 +34,11 @@ class IniCache {
   // readable regular file. Never fails.
   std::string Lookup(const std::string& path, const std::string& section,
                      const std::string& key);
+
+  // IniFile::SectionNames and IniFile::KeyNames of the file at `path`, with
+  // the same check of the file on disk; empty when it cannot be read.
+  std::vector<std::string> SectionNames(const std::string& path);
+  std::vector<std::string> KeyNames(const std::string& path, const std::string& section);
 
   // How often a file was parsed, and how often one was read (tests use them
   // to see the cache work).

@@ -463,6 +463,27 @@ void IniFile::AddSection(Span name, uint32_t hash) {
   Insert(section_slots_, hash, sections_.size() - 1);
 }
 
+std::vector<std::string> IniFile::SectionNames() const {
+  std::vector<std::string> names;
+  names.reserve(sections_.size());
+  for (const SectionRecord& rec : sections_) names.emplace_back(View(rec.name));
+  return names;
+}
+
+std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
+  section = TrimArgument(section);
+  std::vector<std::string> names;
+  int64_t s = FindSection(section, SectionHash(section));
+  if (s < 0) return names;
+  const SectionRecord& rec = sections_[static_cast<size_t>(s)];
+  const std::string_view text = text_view();
+  for (uint32_t i = rec.first_key; i < rec.end_key; ++i) {
+    KeyLine k = SplitKeyLine(text, key_lines_[i]);
+    if (k.has_value) names.emplace_back(k.name);
+  }
+  return names;
+}
+
 std::string IniFile::Lookup(std::string_view section, std::string_view key) const {
   section = TrimArgument(section);
   key = TrimArgument(key);

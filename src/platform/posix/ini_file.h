@@ -41,6 +41,15 @@ class IniFile {
   // when the section or key is missing or the key line has no "=".
   std::string Lookup(std::string_view section, std::string_view key) const;
 
+  // The names of the reachable sections (the first of each name), in file
+  // order, as written.
+  std::vector<std::string> SectionNames() const;
+
+  // The names of the keys of `section` that hold a value (a "=" on their
+  // line), the first of each name, in file order, as written. Empty when the
+  // section is missing.
+  std::vector<std::string> KeyNames(std::string_view section) const;
+
   // The bytes this parse was made from.
   const std::string& raw() const { return raw_; }
 

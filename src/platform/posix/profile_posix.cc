@@ -18,6 +18,14 @@ class PosixProfile : public Profile {
     return cache_.Lookup(ToPosixPath(file), section, key);
   }
 
+  std::vector<std::string> SectionNames(const std::string& file) override {
+    return cache_.SectionNames(ToPosixPath(file));
+  }
+
+  std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
+    return cache_.KeyNames(ToPosixPath(file), section);
+  }
+
  private:
   IniCache cache_;
 };

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,50 @@ class Win32FileSystem : public FileSystem {
     std::string msg = ok ? std::string() : LastErrorMessage();
     if (!CloseHandle(h) && ok) msg = LastErrorMessage();
     return msg;
+  }
+
+  std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<std::string> result;
+    LARGE_INTEGER size{};
+    // Only a disk file: a device or pipe at a link's path is no link.
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
+      std::string bytes(std::min<uint64_t>(max_bytes, static_cast<uint64_t>(size.QuadPart)), '\0');
+      size_t got = 0;
+      bool ok = true;
+      while (ok && got < bytes.size()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 20));
+        ok = ::ReadFile(h, bytes.data() + got, want, &n, nullptr) != 0;
+        if (ok && n == 0) break;  // the file shrank meanwhile
+        got += n;
+      }
+      if (ok) {
+        bytes.resize(got);
+        result = std::move(bytes);
+      }
+    }
+    CloseHandle(h);
+    return result;
+  }
+
+  int32_t RemoveFile(const std::string& path) override {
+    if (DeleteFileA(path.c_str())) return 0;
+    return static_cast<int32_t>(HRESULT_FROM_WIN32(GetLastError()));
+  }
+
+  bool IsOnLocalFixedDrive(const std::string& path) override {
+    if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
+    const char letter = path[0];
+    if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
+    const char root[4] = {letter, ':', '\\', '\0'};
+    // No "insert a disk" dialog while asking.
+    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    const bool fixed = GetDriveTypeA(root) == DRIVE_FIXED;
+    SetErrorMode(previous);
+    return fixed;
   }
 
   std::string FullPath(const std::string& path) override {

@@ -1,0 +1,113 @@
+#include "driver/job_check_run.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/screens.h"
+#include "driver/shortcut.h"
+#include "jobs/job_check.h"
+#include "jobs/job_file.h"
+#include "jobs/section_plan.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "tokens/token_engine.h"
+
+namespace lw {
+namespace {
+
+struct CheckCounts {
+  int create = 0, update = 0, unchanged = 0, remove = 0, skipped = 0, errors = 0, warnings = 0;
+
+  std::string Line() const {
+    return "Check: " + std::to_string(create) + " to create, " + std::to_string(update) +
+           " to update, " + std::to_string(unchanged) + " unchanged, " + std::to_string(remove) +
+           " to delete, " + std::to_string(skipped) + " skipped, " + std::to_string(errors) +
+           " errors, " + std::to_string(warnings) + " warnings";
+  }
+};
+
+void Report(const std::vector<CheckFinding>& findings, CheckCounts& counts) {
+  for (const CheckFinding& f : findings) {
+    WriteConsoleLine(f.Line());
+    ++(f.error ? counts.errors : counts.warnings);
+  }
+}
+
+// The section's line: what a run would do with it.
+void ReportPlan(const SectionPlan& plan, CheckCounts& counts) {
+  const std::string n = "[SHORTCUT" + std::to_string(plan.number) + "]: ";
+  const std::string& path = plan.spec.LinkFile;
+  switch (plan.action) {
+    case SectionAction::kNotRead:
+      WriteConsoleLine("Error " + n + plan.problem);
+      ++counts.errors;
+      return;
+    case SectionAction::kSkip:
+      WriteConsoleLine("Skipped " + n + path + " (" + plan.condition + ")");
+      ++counts.skipped;
+      return;
+    case SectionAction::kUnchanged:
+      WriteConsoleLine("Unchanged " + n + path);
+      ++counts.unchanged;
+      return;
+    case SectionAction::kDelete:
+      WriteConsoleLine("Would delete " + n + path);
+      ++counts.remove;
+      return;
+    case SectionAction::kRefuse:
+      WriteConsoleLine("Error " + n + path + " is " + plan.problem + ": a run leaves it in place");
+      ++counts.errors;
+      return;
+    case SectionAction::kWrite:
+      if (plan.outcome == WriteOutcome::kUpdated) {
+        std::string list;
+        for (const std::string& c : plan.changes) list += (list.empty() ? "" : ", ") + c;
+        WriteConsoleLine("Would update " + n + path + " (" + list + ")");
+        ++counts.update;
+      } else {
+        WriteConsoleLine("Would create " + n + path);
+        ++counts.create;
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+int RunJobCheck(const std::string& param) {
+  JobSettings settings;
+  settings.JobFile = Sys().files->FullPath(param);
+  const bool settings_ok = ReadJobSettings(settings);
+  std::optional<TokenEngine> engine;  // the run's engine, when replacements are on
+  if (!settings.TokensOff) {
+    engine.emplace(TokenServicesOf(Sys()));
+    engine->Start();
+  }
+
+  // Quiet is for runs: a check is asked for to be read.
+  ShowBanner();
+  CheckCounts counts;
+  Report(CheckJobSettings(settings, settings_ok), counts);
+  if (!settings_ok) {
+    WriteConsoleLine(counts.Line());
+    if (engine) engine->Stop();
+    return kExitBadSettings;
+  }
+
+  const TokenTable* tokens = engine ? &engine->Table() : nullptr;
+  SectionCheckContext context;
+  int32_t n = 0;
+  do {
+    ++n;
+    const SectionPlan plan = PlanSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
+    ReportPlan(plan, counts);
+    Report(CheckSection(settings, plan, tokens, context), counts);
+  } while (n < settings.LinkCount);
+
+  WriteConsoleLine(counts.Line());
+  if (engine) engine->Stop();
+  return counts.errors == 0 ? kExitDone : kExitSectionFailed;
+}
+
+}  // namespace lw

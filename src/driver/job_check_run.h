@@ -1,0 +1,19 @@
+#ifndef LW_DRIVER_JOB_CHECK_RUN_H_
+#define LW_DRIVER_JOB_CHECK_RUN_H_
+
+#include <string>
+
+namespace lw {
+
+// Check mode for the job file `param` (as typed): reads the job, starts the
+// token engine, plans every section exactly as a run would, and prints the
+// banner, one line per section with its warnings and errors, and the count
+// line. Writes nothing: no link, folder, log line or demo file. Returns
+// kExitDone when nothing would fail, kExitSectionFailed when a section would,
+// kExitBadSettings for a refused NumberOfShortcuts. Console failures raise
+// EInOutError.
+int RunJobCheck(const std::string& param);
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_JOB_CHECK_RUN_H_

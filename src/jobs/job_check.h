@@ -1,0 +1,58 @@
+#ifndef LW_JOBS_JOB_CHECK_H_
+#define LW_JOBS_JOB_CHECK_H_
+
+// What check mode reports beside each section's plan: the problems a run
+// would hit (errors) and what an administrator would want to know (warnings).
+// Read-only: the checks look at the job file, the token table and the disk.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jobs/job_file.h"
+#include "jobs/section_plan.h"
+
+namespace lw {
+
+class TokenTable;
+
+struct CheckFinding {
+  bool error = false;  // a run would fail at this; otherwise a warning
+  std::string where;   // "Config" or "SHORTCUTn"
+  std::string text;
+
+  // "Error [SHORTCUT2]: TargetFile missing", "Warning [Config]: ..."
+  std::string Line() const;
+};
+
+// The job-file keys this version knows, per section kind.
+const std::vector<std::string>& KnownConfigKeys();
+const std::vector<std::string>& KnownSectionKeys();
+
+// The known key nearest to `key` by edit distance (letter case ignored), when
+// it is near enough to be a slip of the keyboard; empty otherwise.
+std::string NearestKnownKey(const std::string& key, const std::vector<std::string>& known);
+
+// The findings about CONFIG: unknown keys, a refused NumberOfShortcuts,
+// sections beyond NumberOfShortcuts that are never read, and a missing
+// NumberOfShortcuts when more than one section exists.
+std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool settings_ok);
+
+// Carries what one section's checks need to know about the sections before it.
+struct SectionCheckContext {
+  std::map<uint16_t, int32_t> hot_keys;  // hot key -> the first section using it
+};
+
+// The findings about one planned section. `tokens` is the run's token table
+// (null with replacements off), for tokens of the link path that are empty
+// here.
+std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
+                                       const TokenTable* tokens, SectionCheckContext& context);
+
+// A hot key as people write it: "Ctrl+Alt+N".
+std::string HotKeyName(uint16_t hotkey);
+
+}  // namespace lw
+
+#endif  // LW_JOBS_JOB_CHECK_H_

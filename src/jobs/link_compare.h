@@ -1,0 +1,30 @@
+#ifndef LW_JOBS_LINK_COMPARE_H_
+#define LW_JOBS_LINK_COMPARE_H_
+
+// Whether a link on disk is the one a section would write.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lnk/link_properties.h"
+
+namespace lw {
+
+// The properties as they read back once written: our own encoder's bytes
+// read by our own reader, so that both sides of a comparison went through the
+// same normalisation (quotes and "/" in the target, the show command's
+// values, text encodings) on either build.
+LinkProperties AsStored(const LinkProperties& wanted);
+
+// The job-file names of the properties in which `existing` differs from
+// `wanted` (both as stored), in the order the job file lists them: TargetFile,
+// Arguments, WorkingDirectory, Description, IconFile, IconIndex, ShowWindow,
+// HotKey. Empty when they are equal.
+std::vector<std::string> DifferingProperties(const LinkProperties& wanted,
+                                             const LinkProperties& existing);
+
+}  // namespace lw
+
+#endif  // LW_JOBS_LINK_COMPARE_H_
