@@ -53,21 +53,26 @@ def winpath(path):
 def run_exe(exe, args, cwd=None, env=None, stdout=None, timeout=120):
     """Runs a program of either kind; a .exe/.EXE goes through the Wine harness.
 
-    Returns subprocess.CompletedProcess with stdout as bytes (stderr separate)."""
+    Returns subprocess.CompletedProcess with stdout as bytes (stderr separate).
+    Both streams go to files, read once the program has ended, never to pipes:
+    a process that Wine starts on a run's behalf (explorer.exe for the desktop,
+    a service) keeps the run's standard error, and a pipe's reader would wait
+    until that process ends. A given `stdout` is handed to the program as it is."""
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
     if exe.lower().endswith(".exe"):
-        cmd = [HARNESS, "run", exe] + list(args)
+        cmd = [HARNESS, "run" if stdout is None else "run-direct", exe] + list(args)
     else:
         cmd = [exe] + list(args)
-    kwargs = {}
-    if stdout is not None:
-        kwargs["stdout"] = stdout
-    else:
-        kwargs["stdout"] = subprocess.PIPE
-    return subprocess.run(cmd, cwd=cwd, env=full_env, stdin=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, timeout=timeout, **kwargs)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run(cmd, cwd=cwd, env=full_env, stdin=subprocess.DEVNULL,
+                                stdout=out if stdout is None else stdout, stderr=err,
+                                timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(cmd, result.returncode,
+                                           out.read() if stdout is None else None, err.read())
 
 
 def run_program(args, cwd=None, env=None, stdout=None, timeout=120):
@@ -148,7 +153,7 @@ def program_folder_text(folder):
 def run_closed_stdout(exe, args, cwd=None, timeout=120):
     """Runs `exe` with its standard output closed. Returns the exit code."""
     if exe.lower().endswith(".exe"):
-        cmd = [HARNESS, "run", exe] + list(args)
+        cmd = [HARNESS, "run-direct", exe] + list(args)
     else:
         cmd = [exe] + list(args)
     return subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh"] + cmd, cwd=cwd,

@@ -42,12 +42,7 @@ class ModesTest(lwtest.TempDirTestCase):
 
     def test_job_file_not_found(self):
         # The parameter is shown exactly as typed, not made absolute.
-        args = ["nope.ini", "/Demo", "/", "L:"]
-        if lwtest.IS_WINDOWS:
-            # Under Wine a bare "/" once gave no output at all (an intermittent
-            # failure not yet understood); it is left out there until it is.
-            args.remove("/")
-        for arg in args:
+        for arg in ("nope.ini", "/Demo", "/", "L:"):
             with self.subTest(arg=arg):
                 self.assert_screen(
                     self.run_lw(arg),
