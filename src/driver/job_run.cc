@@ -217,8 +217,11 @@ SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& setti
 
 bool EnsureShortcutFolder(const ShortcutSpec& spec) {
   if (!spec.MakeFolder) return true;
+  const std::string folder = FolderPart(spec.LinkFile);
+  // A bare file name goes into the current folder, which is there.
+  if (folder.empty()) return true;
   try {
-    return MakeFolderPath(FolderPart(spec.LinkFile));
+    return MakeFolderPath(folder);
   } catch (...) {
     return false;
   }

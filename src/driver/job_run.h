@@ -31,8 +31,9 @@ int RunShortcutJob(const std::string& param);
 // log and console lines. The log goes to settings.LogPath.
 SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings);
 
-// True when ForceDir is off, or the folder part of the link file exists after
-// MakeFolderPath; every error that MakeFolderPath raises gives false.
+// True when ForceDir is off, the link file has no folder part (it goes into
+// the current folder), or its folder exists after MakeFolderPath; every error
+// that MakeFolderPath raises gives false.
 bool EnsureShortcutFolder(const ShortcutSpec& spec);
 
 }  // namespace lw

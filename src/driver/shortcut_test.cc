@@ -265,9 +265,9 @@ TEST_F(ShortcutRunTest, ForceDirFailureIsReportedAndTheWriteStillTried) {
     const char* link_file;
     const char* folder;
   };
-  // A bare file name has no folder part: folder creation raises inside and
-  // is caught; an unwritable parent makes creation fail.
-  const Case cases[] = {{"1.lnk", ""}, {"C:\\Locked\\Sub\\1.lnk", "C:\\Locked\\Sub\\"}};
+  // An unwritable parent makes creation fail, at the first level or deeper.
+  const Case cases[] = {{"C:\\Locked\\1.lnk", "C:\\Locked\\"},
+                        {"C:\\Locked\\Sub\\1.lnk", "C:\\Locked\\Sub\\"}};
   fake_.files.read_only.insert("C:\\LOCKED");
   for (const Case& c : cases) {
     fake_.console.lines.clear();
@@ -367,6 +367,102 @@ TEST_F(ShortcutRunTest, RefusedCountIsLoggedToTheExpandedLogPath) {
             std::string::npos);
   // The engine was started and stopped again; the driver's apartment never was.
   EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize", "CoUninitialize"}));
+}
+
+TEST_F(ShortcutRunTest, UpdateTwiceLeavesTheLinkAloneTheSecondTime) {
+  ValidSection(1);
+  Section(1, "Action", "Update");
+  Section(1, "Arguments", "/a");
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(fake_.console.lines.back(), Done(1));
+  const std::string first = fake_.files.Content(LinkPath(1));
+  ASSERT_FALSE(first.empty());
+
+  fake_.console.lines.clear();
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(fake_.console.lines,
+            Join({kBanner, {"Unchanged [SHORTCUT1]: " + LinkPath(1), Done(0, 0, 0, 1)}}));
+  EXPECT_EQ(fake_.links.saved.size(), 1u);  // not written again
+  const Lines log = LogLines();
+  EXPECT_EQ(Lines(log.end() - 4, log.end()),
+            (Lines{"==> Trying to update Shortcut 1, file is", "    " + LinkPath(1),
+                   "   - Unchanged shortcut [SHORTCUT1] defined in C:\\Jobs\\job.ini", Done(0, 0, 0, 1)}));
+
+  Section(1, "Arguments", "/b");
+  fake_.console.lines.clear();
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(fake_.console.lines[5], "Updated [SHORTCUT1]: " + LinkPath(1) + " (Arguments)");
+  EXPECT_EQ(fake_.links.saved.size(), 2u);
+}
+
+TEST_F(ShortcutRunTest, DeleteRemovesALinkAndRefusesAnythingElse) {
+  Config("NumberOfShortcuts", "3");
+  for (int n = 1; n <= 3; ++n) {
+    Section(n, "Action", "delete");
+    Section(n, "ShortcutFile", LinkPath(n));
+  }
+  LinkProperties link;
+  link.target = "C:\\x.exe";
+  ASSERT_EQ(fake_.links.Save(link, LinkPath(1)), 0);
+  fake_.files.AddFile(LinkPath(3), "a text file");
+  fake_.links.saved.clear();
+
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_EQ(fake_.console.lines,
+            Join({kBanner,
+                  {"Deleted [SHORTCUT1]: " + LinkPath(1), "Unchanged [SHORTCUT2]: " + LinkPath(2),
+                   "Error deleting [SHORTCUT3]: " + LinkPath(3),
+                   "   not a shell link: the file was left in place", Done(0, 1, 0, 1, 1)}}));
+  EXPECT_EQ(fake_.files.removed, (Lines{LinkPath(1)}));
+  EXPECT_TRUE(fake_.files.Has(LinkPath(3)));
+  EXPECT_TRUE(fake_.links.saved.empty());
+}
+
+TEST_F(ShortcutRunTest, ForceDirWithABareFileNameNeedsNoFolder) {
+  ValidSection(1);
+  Section(1, "ForceDir", "1");
+  Section(1, "ShortcutFile", "1.lnk");
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(fake_.console.lines, Join({kBanner, {"Created [SHORTCUT1]: 1.lnk", Done(1)}}));
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find("Unable"), std::string::npos) << line;
+}
+
+TEST_F(ShortcutRunTest, LinkPathStartingWithAnEmptyTokenFailsTheSection) {
+  Config("DisableReplacements", "0");
+  Config("NumberOfShortcuts", "2");
+  ValidSection(1);
+  Section(1, "ShortcutFile", "#STARTMENU#\\App.lnk");  // no Start menu on this system
+  ValidSection(2);
+  Section(2, "ShortcutFile", "C:\\Links\\#STARTMENU#x.lnk");  // not at the start: kept
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  EXPECT_EQ(fake_.console.lines,
+            Join({kBanner,
+                  {"Error reading [SHORTCUT1]: ShortcutFile begins with #STARTMENU#, which is "
+                   "empty on this system",
+                   "Created [SHORTCUT2]: C:\\Links\\x.lnk", Done(1, 1)}}));
+}
+
+TEST_F(ShortcutRunTest, CheckModeWritesNothing) {
+  Config("NumberOfShortcuts", "2");
+  ValidSection(1);
+  Section(2, "TargetFile", "C:\\x.exe");
+  Section(2, "ShortcutFile", "C:\\Missing\\2.lnk");
+  Section(2, "HotKey_Chr", "Q");
+  EXPECT_EQ(Run({"/WhatIf", kJob}), kExitSectionFailed);
+  EXPECT_EQ(fake_.console.lines,
+            Join({kBanner,
+                  {"Would create [SHORTCUT1]: " + LinkPath(1),
+                   "Warning [SHORTCUT1]: TargetFile C:\\Apps\\app1.exe does not exist",
+                   "Would create [SHORTCUT2]: C:\\Missing\\2.lnk",
+                   "Warning [SHORTCUT2]: unknown key HotKey_Chr (did you mean HotKey_Char?)",
+                   "Error [SHORTCUT2]: folder C:\\Missing\\ does not exist; ForceDir=1 creates it",
+                   "Warning [SHORTCUT2]: TargetFile C:\\x.exe does not exist",
+                   "Check: 2 to create, 0 to update, 0 unchanged, 0 to delete, 0 skipped, 1 errors, "
+                   "3 warnings"}}));
+  EXPECT_TRUE(fake_.links.saved.empty());
+  EXPECT_TRUE(fake_.files.made_folders.empty());
+  EXPECT_EQ(fake_.files.append_calls, 0);
+  EXPECT_TRUE(fake_.com.calls.empty());
 }
 
 struct ModeCase {

@@ -9,9 +9,21 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tokens/token_engine.h"
+#include "tokens/token_table.h"
 
 namespace lw {
 namespace {
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
 
 bool Exists(FileSystem& files, const std::string& path) {
   if (path.empty()) return false;
@@ -43,6 +55,21 @@ std::string MalformedCondition(const ShortcutSpec& spec) {
     if (c.key == "OnlyIf" && !ParseTextCondition(c.expanded)) {
       return "OnlyIf=" + c.value + " has no \"=\" or \"!=\"";
     }
+  }
+  return std::string();
+}
+
+// The token a link path begins with ("#STARTMENU#" of "#STARTMENU#\App.lnk")
+// when its value is empty here: the path would then start at the root of the
+// file system, a place nobody asked for. Empty when there is none.
+std::string EmptyLeadingToken(const std::string& raw_path, TokenEngine& engine) {
+  if (raw_path.size() < 3 || raw_path[0] != '#') return std::string();
+  const size_t end = raw_path.find('#', 1);
+  if (end == std::string::npos) return std::string();
+  const std::string name = raw_path.substr(0, end + 1);
+  const TokenTable& table = engine.Table();
+  for (int i = 0; i < table.Count(); ++i) {
+    if (SameText(table.NameAt(i), name)) return table.ValueAt(i).empty() ? name : std::string();
   }
   return std::string();
 }
@@ -103,7 +130,14 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
     plan.problem = DefinitionProblem(settings, plan.spec);
     return plan;
   }
-  if (engine != nullptr) ExpandShortcutFields(plan.spec, plan.log_path, *engine);
+  if (engine != nullptr) {
+    const std::string token = EmptyLeadingToken(plan.spec.LinkFile, *engine);
+    if (!token.empty()) {
+      plan.problem = "ShortcutFile begins with " + token + ", which is empty on this system";
+      return plan;
+    }
+    ExpandShortcutFields(plan.spec, plan.log_path, *engine);
+  }
 
   plan.problem = MalformedCondition(plan.spec);
   if (!plan.problem.empty()) return plan;

@@ -67,7 +67,7 @@ class ActionTest(lwtest.TempDirTestCase):
         cfg.update(config or {})
         return self.write(name, ini_text(cfg, sections))
 
-    def run(self, job, *switches):
+    def run_job(self, job, *switches):
         result = lwtest.run_program(list(switches) + [path_arg(job)], cwd=self.dir)
         return crlf_lines(result.stdout), result.returncode
 
@@ -82,20 +82,20 @@ class ActionTest(lwtest.TempDirTestCase):
     def test_update_creates_then_leaves_an_equal_link_untouched(self):
         job = self.job([self.section("a.lnk", Action="Update")])
         path = path_arg(self.link("a.lnk"))
-        console, code = self.run(job)
+        console, code = self.run_job(job)
         self.assertEqual((console, code), (BANNER + ["Created [SHORTCUT1]: " + path, done(created=1)], 0))
         # Twice more: nothing changes, not even the modification time.
         os.utime(self.link("a.lnk"), ns=(1_000_000_000, 1_000_000_000))
         before = tree(self.dir + "/links")
         for _ in range(2):
-            console, code = self.run(job)
+            console, code = self.run_job(job)
             self.assertEqual((console, code),
                              (BANNER + ["Unchanged [SHORTCUT1]: " + path, done(unchanged=1)], 0))
             self.assertEqual(tree(self.dir + "/links"), before)
 
     def test_update_names_each_property_that_differs(self):
         path = path_arg(self.link("a.lnk"))
-        self.run(self.job([self.section("a.lnk")]))
+        self.run_job(self.job([self.section("a.lnk")]))
         changes = [
             ("TargetFile", {"TargetFile": "C:\\Apps\\other.exe"}),
             ("Arguments", {"Arguments": "--profile other"}),
@@ -109,25 +109,26 @@ class ActionTest(lwtest.TempDirTestCase):
         ]
         for name, change in changes:
             with self.subTest(change=change):
-                self.run(self.job([self.section("a.lnk")]))  # back to the base link
+                self.run_job(self.job([self.section("a.lnk")]))  # back to the base link
                 job = self.job([self.section("a.lnk", Action="Update", **change)])
-                console, code = self.run(job)
+                console, code = self.run_job(job)
                 self.assertEqual(console, BANNER + ["Updated [SHORTCUT1]: %s (%s)" % (path, name),
                                                     done(updated=1)])
                 self.assertEqual(code, 0)
                 self.assertIn("   - Updated shortcut [SHORTCUT1] defined in %s (%s)" % (path_arg(job), name),
                               self.log_lines())
                 # Now it is as wanted.
-                self.assertEqual(self.run(job)[0][-2], "Unchanged [SHORTCUT1]: " + path)
+                self.assertEqual(self.run_job(job)[0][-2], "Unchanged [SHORTCUT1]: " + path)
         # Two at once, in the job file's order.
+        self.run_job(self.job([self.section("a.lnk")]))
         job = self.job([self.section("a.lnk", Action="Update", IconIndex="7", Arguments="-x")])
-        self.assertEqual(self.run(job)[0][-2], "Updated [SHORTCUT1]: %s (Arguments, IconIndex)" % path)
+        self.assertEqual(self.run_job(job)[0][-2], "Updated [SHORTCUT1]: %s (Arguments, IconIndex)" % path)
 
     def test_update_replaces_an_unreadable_file(self):
         with open(self.link("a.lnk"), "wb") as f:
             f.write(b"not a link at all")
         path = path_arg(self.link("a.lnk"))
-        console, code = self.run(self.job([self.section("a.lnk", Action="update")]))
+        console, code = self.run_job(self.job([self.section("a.lnk", Action="update")]))
         self.assertEqual(console, BANNER + ["Updated [SHORTCUT1]: %s (unreadable link replaced)" % path,
                                             done(updated=1)])
         self.assertEqual(code, 0)
@@ -139,13 +140,13 @@ class ActionTest(lwtest.TempDirTestCase):
         with open(self.link("a.lnk"), "wb") as f:
             f.write(b"somebody else's")
         path = path_arg(self.link("a.lnk"))
-        console, code = self.run(self.job([self.section("a.lnk", Action="Create")]))
+        console, code = self.run_job(self.job([self.section("a.lnk", Action="Create")]))
         self.assertEqual((console, code), (BANNER + ["Unchanged [SHORTCUT1]: " + path, done(unchanged=1)], 0))
         with open(self.link("a.lnk"), "rb") as f:
             self.assertEqual(f.read(), b"somebody else's")
 
     def test_delete_removes_links_only(self):
-        self.run(self.job([self.section("a.lnk")]))
+        self.run_job(self.job([self.section("a.lnk")]))
         with open(self.link("notes.lnk"), "wb") as f:
             f.write(b"plain text that happens to end in .lnk")
         sections = [
@@ -154,7 +155,7 @@ class ActionTest(lwtest.TempDirTestCase):
             {"Action": "Delete", "ShortcutFile": path_arg(self.link("notes.lnk"))},
         ]
         job = self.job(sections)
-        console, code = self.run(job)
+        console, code = self.run_job(job)
         self.assertEqual(console, BANNER + [
             "Deleted [SHORTCUT1]: " + path_arg(self.link("a.lnk")),
             "Unchanged [SHORTCUT2]: " + path_arg(self.link("gone.lnk")),
@@ -171,7 +172,7 @@ class ActionTest(lwtest.TempDirTestCase):
                       log)
 
     def test_an_unknown_action_fails_the_section(self):
-        console, code = self.run(self.job([self.section("a.lnk", Action="Frobnicate")]))
+        console, code = self.run_job(self.job([self.section("a.lnk", Action="Frobnicate")]))
         self.assertEqual(console, BANNER + [
             "Error reading [SHORTCUT1]: Action=Frobnicate is not Create, Replace, Update or Delete",
             done(failed=1)])
@@ -191,7 +192,7 @@ class ActionTest(lwtest.TempDirTestCase):
             self.section("6.lnk", OnlyIfExists=here, OnlyIfNotExists=path_arg(self.link("nothing"))),
             self.section("7.lnk", OnlyIf="no operator here"),
         ]
-        console, code = self.run(self.job(sections))
+        console, code = self.run_job(self.job(sections))
         self.assertEqual(console, BANNER + [
             "Created [SHORTCUT1]: " + path_arg(self.link("1.lnk")),
             "Skipped [SHORTCUT2]: %s (OnlyIf=#COMPUTERNAME#!=*)" % path_arg(self.link("2.lnk")),
@@ -208,7 +209,7 @@ class ActionTest(lwtest.TempDirTestCase):
         self.assertIn("   - Skipped shortcut [SHORTCUT2]: OnlyIf=#COMPUTERNAME#!=* not met", self.log_lines())
 
     def test_skipped_sections_alone_exit_zero(self):
-        console, code = self.run(self.job([self.section("a.lnk", OnlyIf="x=y")]))
+        console, code = self.run_job(self.job([self.section("a.lnk", OnlyIf="x=y")]))
         self.assertEqual(code, 0)
         self.assertEqual(console[-1], done(skipped=1))
 
@@ -216,7 +217,7 @@ class ActionTest(lwtest.TempDirTestCase):
 
     def test_check_mode_writes_nothing_and_says_what_a_run_would_do(self):
         # Each section its own hot key, so that none is reported as shared.
-        self.run(self.job([self.section("same.lnk", HotKey_Char="S"),
+        self.run_job(self.job([self.section("same.lnk", HotKey_Char="S"),
                            self.section("differs.lnk", HotKey_Char="D"),
                            self.section("old.lnk", HotKey_Char="O")]))
         os.remove(self.log)
@@ -235,7 +236,7 @@ class ActionTest(lwtest.TempDirTestCase):
         before = tree(self.dir)
         for switch in ("/C", "-c", "/WhatIf", "-WHATIF"):
             with self.subTest(switch=switch):
-                console, code = self.run(job, switch)
+                console, code = self.run_job(job, switch)
                 self.assertEqual(tree(self.dir), before)
                 self.assertEqual(console[:len(BANNER)], BANNER)
                 body = console[len(BANNER):]
@@ -256,18 +257,18 @@ class ActionTest(lwtest.TempDirTestCase):
 
     def test_check_mode_exit_codes(self):
         clean = self.job([self.section("a.lnk")], name="clean.ini")
-        console, code = self.run(clean, "/C")
+        console, code = self.run_job(clean, "/C")
         self.assertEqual(code, 0)
         self.assertEqual(console[-1], "Check: 1 to create, 0 to update, 0 unchanged, 0 to delete, "
                                       "0 skipped, 0 errors, 0 warnings")
         warned = self.job([self.section("a.lnk"), self.section("b.lnk")],
                           {"NumberOfShortcuts": "1"}, name="warned.ini")
-        console, code = self.run(warned, "/C")
+        console, code = self.run_job(warned, "/C")
         self.assertEqual(code, 0)
         self.assertIn("Warning [Config]: [Shortcut2] is beyond NumberOfShortcuts=1 and is never read",
                       console)
         refused = self.job([self.section("a.lnk")], {"NumberOfShortcuts": "-3"}, name="refused.ini")
-        self.assertEqual(self.run(refused, "/C")[1], 4)
+        self.assertEqual(self.run_job(refused, "/C")[1], 4)
         missing = lwtest.run_program(["/C", path_arg(os.path.join(self.dir, "nope.ini"))], cwd=self.dir)
         self.assertEqual(missing.returncode, 3)
         self.assertEqual(crlf_lines(missing.stdout)[len(BANNER):],

@@ -27,6 +27,7 @@ constexpr int32_t kFileNotFound = Hr(0x80070002);
 constexpr int32_t kPathNotFound = Hr(0x80070003);
 constexpr int32_t kAccessDenied = Hr(0x80070005);
 constexpr int32_t kFail = Hr(0x80004005);
+constexpr int32_t kBadNetPath = Hr(0x80070035);
 
 std::string FolderOf(const std::string& posix_path) {
   size_t k = posix_path.find_last_of('/');
@@ -95,20 +96,24 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool FolderExists(const std::string& path) override {
+    if (IsNetworkPath(path)) return false;
     struct stat st;
     return stat(ToPosixPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
   bool FileExists(const std::string& path) override {
+    if (IsNetworkPath(path)) return false;
     struct stat st;
     return stat(ToPosixPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
   bool MakeFolder(const std::string& path) override {
+    if (IsNetworkPath(path)) return false;
     return mkdir(ToPosixPath(path).c_str(), 0777) == 0;
   }
 
   AppendResult AppendToFile(const std::string& path, const std::string& bytes) override {
+    if (IsNetworkPath(path)) return AppendResult::kFailed;
     int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return AppendResult::kFailed;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -129,6 +134,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string WriteWholeFile(const std::string& path, const std::string& bytes) override {
+    if (IsNetworkPath(path)) return "The network path was not found";
     int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return strerror(errno);
     bool ok = WriteAll(fd, bytes);
@@ -141,6 +147,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override {
+    if (IsNetworkPath(path)) return std::nullopt;
     int fd = open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st;
@@ -169,6 +176,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   int32_t RemoveFile(const std::string& path) override {
+    if (IsNetworkPath(path)) return kBadNetPath;
     const std::string p = ToPosixPath(path);
     struct stat st;
     if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;

@@ -32,6 +32,7 @@ constexpr int32_t kDiskFull = Hr(0x80070070);
 constexpr int32_t kFilenameTooLong = Hr(0x800700CE);  // ERROR_FILENAME_EXCED_RANGE
 constexpr int32_t kInvalidName = Hr(0x8007007B);      // ERROR_INVALID_NAME
 constexpr int32_t kFail = Hr(0x80004005);
+constexpr int32_t kBadNetPath = Hr(0x80070035);  // ERROR_BAD_NETPATH
 // The shell converts the path into MAX_PATH (260) UTF-16 units, its NUL included.
 constexpr size_t kMaxPathUnits = 259;
 
@@ -100,6 +101,7 @@ int32_t ErrnoResult(int err, const std::string& link_path) {
 int32_t WriteWhole(const std::string& bytes, const std::string& link_path) {
   if (lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) return kFilenameTooLong;
   if (link_path.empty()) return kPathNotFound;
+  if (IsNetworkPath(link_path)) return kBadNetPath;
   if (HoldsInvalidNameCharacter(link_path)) return kInvalidName;
   const std::string path = ToPosixPath(link_path);
   if (path.back() == '/') return kPathNotFound;  // names a folder, not a file

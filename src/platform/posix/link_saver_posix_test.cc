@@ -103,6 +103,21 @@ TEST_F(PosixLinkSaverTest, AMissingDriveIsFileNotFound) {
   EXPECT_TRUE(Entries(dir_).empty());
 }
 
+TEST_F(PosixLinkSaverTest, ANetworkPathIsNotFoundEvenWhenAFolderOfItsNameExists) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  // "\\server\share" must not land in a local folder "server/share".
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_EQ(mkdir("server", 0777), 0);
+  ASSERT_EQ(mkdir("server/share", 0777), 0);
+  const int32_t link = saver_->Save(props_, "\\\\server\\share\\App.lnk");
+  const int32_t url = saver_->SaveInternetShortcut(props_, "//server/share/App.url");
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(link, Hr(0x80070035));
+  EXPECT_EQ(url, Hr(0x80070035));
+  EXPECT_EQ(Entries(dir_ + "/server/share").size(), 0u);
+}
+
 TEST_F(PosixLinkSaverTest, ReadOnlyFolderOrFileIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   std::string ro = dir_ + "/ro";

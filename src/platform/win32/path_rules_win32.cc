@@ -2,6 +2,8 @@
 
 namespace lw {
 
-const char* FolderPartSeparators() { return "\\:"; }
+// "/" too: the file functions take it as a separator, so "fw/sub/x.lnk"
+// names the folder fw\sub.
+const char* FolderPartSeparators() { return "\\:/"; }
 
 }  // namespace lw
