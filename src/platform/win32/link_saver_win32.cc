@@ -41,7 +41,8 @@ std::wstring Widen(const std::string& text) {
 // Asks the link to start elevated: the RunAsUser flag OR-ed into the flags
 // the object already has. The shell writes the flag into the file's header
 // itself; the saved bytes are never patched.
-// Wine 8 answers S_OK to both calls but does not save the flag.
+// Wine 8 answers S_OK to both calls but keeps nothing: GetFlags after
+// SetFlags lacks the bit, and the saved file does not have it.
 HRESULT SetRunAsUser(IShellLinkA* link) {
   ComRef<IShellLinkDataList> data;
   HRESULT hr = link->QueryInterface(IID_IShellLinkDataList, data.Put());
@@ -55,8 +56,9 @@ HRESULT SetRunAsUser(IShellLinkA* link) {
 // The taskbar's properties, through the link object's property store,
 // committed before the link is saved (Windows writes them into the file's
 // property store block on Save).
-// Wine 8's link object has a property store that answers without keeping
-// anything: the save succeeds and the file holds neither property.
+// Wine 8's link object has a stub property store: SetValue and Commit answer
+// S_OK and keep nothing (GetValue answers E_NOTIMPL), so the save succeeds
+// and the file holds neither property.
 HRESULT SetAppUserModel(IShellLinkA* link, const LinkProperties& props) {
   ComRef<IPropertyStore> store;
   HRESULT hr = link->QueryInterface(IID_IPropertyStore, store.Put());
