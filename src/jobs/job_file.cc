@@ -1,6 +1,7 @@
 #include "jobs/job_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,29 +130,34 @@ bool ReadJobSettings(JobSettings& settings) {
 
 bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec) {
   const std::string section = "SHORTCUT" + std::to_string(n);
-  const std::string& file = settings.JobFile;
+  // One state of the job file answers every key of the section.
+  const std::unique_ptr<ProfileSection> values =
+      Sys().profile->ReadSection(settings.JobFile, section);
+  auto read = [&values](std::string_view key) { return values->ReadString(key); };
+  auto read_integer = [&read](std::string_view key) { return ConvertJobInteger(read(key)); };
+  auto read_flag = [&read_integer](std::string_view key) { return read_integer(key) != 0; };
   spec = ShortcutSpec{};
   spec.number = n;
   LinkProperties& link = spec.link;
 
-  link.target = ReadJobString(file, section, "TargetFile");
-  link.arguments = ReadJobString(file, section, "Arguments");
-  link.working_directory = ReadJobString(file, section, "WorkingDirectory");
-  link.icon_path = ReadJobString(file, section, "IconFile");
-  link.icon_index = ReadJobInteger(file, section, "IconIndex");
-  const int32_t show = ReadJobInteger(file, section, "ShowWindow");
-  spec.hot_key.ctrl = ReadJobFlag(file, section, "HotKey_Ctrl");
-  spec.hot_key.alt = ReadJobFlag(file, section, "HotKey_Alt");
-  spec.hot_key.shift = ReadJobFlag(file, section, "HotKey_Shift");
-  spec.MakeFolder = ReadJobFlag(file, section, "ForceDir");
+  link.target = read("TargetFile");
+  link.arguments = read("Arguments");
+  link.working_directory = read("WorkingDirectory");
+  link.icon_path = read("IconFile");
+  link.icon_index = read_integer("IconIndex");
+  const int32_t show = read_integer("ShowWindow");
+  spec.hot_key.ctrl = read_flag("HotKey_Ctrl");
+  spec.hot_key.alt = read_flag("HotKey_Alt");
+  spec.hot_key.shift = read_flag("HotKey_Shift");
+  spec.MakeFolder = read_flag("ForceDir");
 
   // Every section stands alone: without a key character this shortcut gets no
   // hot key, rather than the one of the section before.
-  const std::string hot_char = TrimControls(ReadJobString(file, section, "HotKey_Char"));
+  const std::string hot_char = TrimControls(read("HotKey_Char"));
   spec.hot_key.key = hot_char.empty() ? 0 : hot_char[0];
   link.hotkey = ComposeHotKey(spec.hot_key);
 
-  link.description = ReadJobString(file, section, "Description");
+  link.description = read("Description");
   spec.show_window = show;
 
   // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
@@ -169,11 +175,11 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
       break;
   }
 
-  spec.LinkFile = ReadJobString(file, section, "ShortcutFile");
+  spec.LinkFile = read("ShortcutFile");
 
   // One enumeration instead of a lookup per optional key: a job that uses
   // none of them costs the same lookups as it always did.
-  spec.keys = Sys().profile->KeyNames(file, section);
+  spec.keys = values->KeyNames();
   auto has_key = [&spec](const char* key) {
     for (const std::string& k : spec.keys) {
       if (SameKeyName(k, key)) return true;
@@ -181,12 +187,12 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
     return false;
   };
   if (has_key("Action")) {
-    spec.action_value = ReadJobString(file, section, "Action");
+    spec.action_value = read("Action");
     spec.action = ParseLinkAction(spec.action_value);
   }
   for (const char* key : {"OnlyIfExists", "OnlyIfNotExists", "OnlyIf"}) {
     if (!has_key(key)) continue;
-    const std::string value = ReadJobString(file, section, key);
+    const std::string value = read(key);
     spec.conditions.push_back({key, value, value});
   }
 

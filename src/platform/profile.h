@@ -1,10 +1,24 @@
 #ifndef LW_PLATFORM_PROFILE_H_
 #define LW_PLATFORM_PROFILE_H_
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lw {
+
+// The lookups of one section of one INI file (see Profile::ReadSection).
+class ProfileSection {
+ public:
+  virtual ~ProfileSection() = default;
+
+  // Profile::ReadString of this file and section.
+  virtual std::string ReadString(std::string_view key) = 0;
+
+  // Profile::KeyNames of this file and section.
+  virtual std::vector<std::string> KeyNames() = 0;
+};
 
 // One-value lookups in INI ("profile") files.
 class Profile {
@@ -34,6 +48,20 @@ class Profile {
   // missing. Never fails.
   virtual std::vector<std::string> KeyNames(const std::string& file,
                                             const std::string& section) = 0;
+
+  // The lookups of `section` in the INI file at `file`, for a reader that
+  // asks one section for many keys. The answers follow the rules of
+  // ReadString and KeyNames exactly; what differs is when the file is looked
+  // at. Natively the file is checked once, by this call, and every answer of
+  // the returned object comes from that one state of it: a section is never
+  // read half before and half after a change, and a change is seen by the
+  // next ReadSection. This default, which the Windows build keeps, makes one
+  // ReadString or KeyNames call per question at the moment it is asked (one
+  // GetPrivateProfileStringA call per key, as a reader asking key by key
+  // would make). The object may outlive other calls on this Profile, but not
+  // the Profile. Never fails.
+  virtual std::unique_ptr<ProfileSection> ReadSection(const std::string& file,
+                                                      const std::string& section);
 };
 
 }  // namespace lw

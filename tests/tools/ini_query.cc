@@ -6,7 +6,10 @@
 // QUERYFILE holds lines of hex-encoded byte strings ("-" for an empty one):
 //   F <path>            the INI file for the lookups that follow
 //   Q <section> <key>   one lookup
-// For every Q line one line "R <value>" is printed, hex-encoded.
+// For every Q line one line "R <value>" is printed, hex-encoded. Each lookup
+// is made twice, one value at a time (Profile::ReadString) and through the
+// section reader (Profile::ReadSection); when the two differ, the program
+// says so on standard error and exits with 3.
 
 #include <cstdio>
 #include <fstream>
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
   std::string file;
   std::string line;
   std::string out;
+  int differences = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string tag, a, b;
@@ -62,9 +66,17 @@ int main(int argc, char** argv) {
     if (tag == "F") {
       file = FromHex(a);
     } else if (tag == "Q") {
-      out += "R " + ToHex(profile->ReadString(file, FromHex(a), FromHex(b))) + "\n";
+      const std::string section = FromHex(a), key = FromHex(b);
+      const std::string value = profile->ReadString(file, section, key);
+      const std::string by_section = profile->ReadSection(file, section)->ReadString(key);
+      if (by_section != value) {
+        std::fprintf(stderr, "section reader differs for %s %s: %s\n", a.c_str(), b.c_str(),
+                     ToHex(by_section).c_str());
+        ++differences;
+      }
+      out += "R " + ToHex(value) + "\n";
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+  return differences == 0 ? 0 : 3;
 }

@@ -75,13 +75,15 @@ int64_t SettleWindowOf(int fd) {
 
 std::string IniCache::Lookup(const std::string& path, const std::string& section,
                              const std::string& key) {
-  const IniFile* file = Current(path);
+  const IniFile* file = Current(path).get();
   return file ? file->Lookup(section, key) : std::string();
 }
 
-const IniFile* IniCache::Current(const std::string& path) {
+std::shared_ptr<const IniFile> IniCache::Snapshot(const std::string& path) { return Current(path); }
+
+const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path) {
   struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return none_;
   Identity seen{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                 static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim),
                 Nanoseconds(st.st_ctim)};
@@ -94,16 +96,16 @@ const IniFile* IniCache::Current(const std::string& path) {
   // the future (a skewed clock) counts as settled: the next write stamps the
   // current time, which differs from it.
   bool settled = age > settle_ns_ || age < -settle_ns_;
-  if (same && settled) return file_.get();
+  if (same && settled) return file_;
 
   // Only regular files are read: a FIFO or device named as a job file must
   // not block the run or fill the memory.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return none_;
   struct stat fst;
   if (fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
     close(fd);
-    return nullptr;
+    return none_;
   }
   int64_t settle_ns = fixed_settle_ns_ >= 0 ? fixed_settle_ns_ : SettleWindowOf(fd);
   // Key the parse by the state of the file actually read.
@@ -116,20 +118,22 @@ const IniFile* IniCache::Current(const std::string& path) {
     ++reads_;
     identity_ = read_identity;
     settle_ns_ = settle_ns;
-    return file_.get();
+    return file_;
   }
   std::string bytes;
   bool ok = lseek(fd, 0, SEEK_SET) == 0 && ReadAll(fd, static_cast<size_t>(fst.st_size), bytes);
   close(fd);
-  if (!ok) return nullptr;
+  if (!ok) return none_;
   ++reads_;
-  file_.reset();  // free the old parse before building the new one
-  file_ = std::make_unique<IniFile>(std::move(bytes));
+  // The old parse goes before the new one is built (unless a snapshot of it
+  // is still held), so that a big file is not held twice.
+  file_.reset();
+  file_ = std::make_shared<const IniFile>(std::move(bytes));
   path_ = path;
   identity_ = read_identity;
   settle_ns_ = settle_ns;
   ++parses_;
-  return file_.get();
+  return file_;
 }
 
 }  // namespace lw
@@ -137,12 +141,12 @@ const IniFile* IniCache::Current(const std::string& path) {
 namespace lw {
 
 std::vector<std::string> IniCache::SectionNames(const std::string& path) {
-  const IniFile* file = Current(path);
+  const IniFile* file = Current(path).get();
   return file ? file->SectionNames() : std::vector<std::string>();
 }
 
 std::vector<std::string> IniCache::KeyNames(const std::string& path, const std::string& section) {
-  const IniFile* file = Current(path);
+  const IniFile* file = Current(path).get();
   return file ? file->KeyNames(section) : std::vector<std::string>();
 }
 

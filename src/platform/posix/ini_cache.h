@@ -11,7 +11,7 @@
 namespace lw {
 
 // Keeps the parse of the most recently read INI file, so that a job's many
-// lookups in one file read and parse it once. Every lookup still checks the
+// lookups in one file read and parse it once. Every call still checks the
 // file on disk (one stat), so a changed, replaced or removed file is seen at
 // once. Not thread-safe; the tool has one thread.
 class IniCache {
@@ -40,6 +40,11 @@ class IniCache {
   std::vector<std::string> SectionNames(const std::string& path);
   std::vector<std::string> KeyNames(const std::string& path, const std::string& section);
 
+  // The parse of the file at `path` as it is now, after the same check;
+  // null when it cannot be read. It stays valid, and unchanged, for as long
+  // as the caller keeps it, whatever later calls find on disk.
+  std::shared_ptr<const IniFile> Snapshot(const std::string& path);
+
   // How often a file was parsed, and how often one was read (tests use them
   // to see the cache work).
   int parses() const { return parses_; }
@@ -58,11 +63,12 @@ class IniCache {
 
   // The parse of `path`, read anew unless the cached one is still current;
   // null when the file cannot be read.
-  const IniFile* Current(const std::string& path);
+  const std::shared_ptr<const IniFile>& Current(const std::string& path);
 
   std::string path_;
   Identity identity_;
-  std::unique_ptr<IniFile> file_;
+  std::shared_ptr<const IniFile> file_;
+  const std::shared_ptr<const IniFile> none_;
   int64_t fixed_settle_ns_;
   int64_t settle_ns_ = kCoarseSettleNs;  // of the cached file
   int parses_ = 0;

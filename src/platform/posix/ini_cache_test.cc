@@ -153,6 +153,33 @@ TEST_F(IniCacheTest, ProfileTakesBackslashPaths) {
   EXPECT_EQ(profile->ReadString(windows_style, " s ", "K"), "v");
 }
 
+TEST_F(IniCacheTest, SectionReaderKeepsTheStateItFound) {
+  // A section is answered from the file as one ReadSection found it; a
+  // change after that is seen by the next ReadSection, not half-way.
+  std::unique_ptr<Profile> profile(NewSystemProfile());
+  Write(path_, "[S]\nk=old\nj=1\n");
+  std::unique_ptr<ProfileSection> before = profile->ReadSection(path_, "s");
+  EXPECT_EQ(before->ReadString("K"), "old");
+  std::string other = dir_ + "/other.ini";
+  Write(other, "[S]\nk=new\nadded=2\n");
+  ASSERT_EQ(rename(other.c_str(), path_.c_str()), 0);
+  std::unique_ptr<ProfileSection> after = profile->ReadSection(path_, "S");
+  EXPECT_EQ(before->ReadString("k"), "old");
+  EXPECT_EQ(before->ReadString("j"), "1");
+  EXPECT_EQ(before->KeyNames(), (std::vector<std::string>{"k", "j"}));
+  EXPECT_EQ(after->ReadString("k"), "new");
+  EXPECT_EQ(after->KeyNames(), (std::vector<std::string>{"k", "added"}));
+  // Rewritten in place within the time stamps' tick, and then removed.
+  Write(path_, "[S]\nk=in place\n");
+  EXPECT_EQ(profile->ReadSection(path_, "S")->ReadString("k"), "in place");
+  EXPECT_EQ(after->ReadString("k"), "new");
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  std::unique_ptr<ProfileSection> gone = profile->ReadSection(path_, "S");
+  EXPECT_EQ(gone->ReadString("k"), "");
+  EXPECT_TRUE(gone->KeyNames().empty());
+  EXPECT_EQ(after->ReadString("k"), "new");
+}
+
 TEST_F(IniCacheTest, LargeJobIsReadOnce) {
   // 100,000 sections of 13 keys: the job run's lookups must not read or scan
   // the file again and again.

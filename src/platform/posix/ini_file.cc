@@ -296,6 +296,9 @@ void Insert(std::vector<uint32_t>& slots, uint32_t hash, size_t index) {
 }  // namespace
 
 bool IniNamesMatch(std::string_view a, std::string_view b) {
+  // A letter and its other case take as many bytes (both ASCII, or both
+  // two-byte characters), and every other character only matches itself.
+  if (a.size() != b.size()) return false;
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
@@ -471,9 +474,8 @@ std::vector<std::string> IniFile::SectionNames() const {
 }
 
 std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
-  section = TrimArgument(section);
   std::vector<std::string> names;
-  int64_t s = FindSection(section, SectionHash(section));
+  int64_t s = SectionIndex(section);
   if (s < 0) return names;
   const SectionRecord& rec = sections_[static_cast<size_t>(s)];
   const std::string_view text = text_view();
@@ -484,10 +486,21 @@ std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
   return names;
 }
 
-std::string IniFile::Lookup(std::string_view section, std::string_view key) const {
+int64_t IniFile::SectionIndex(std::string_view section) const {
   section = TrimArgument(section);
+  return FindSection(section, SectionHash(section));
+}
+
+std::string IniFile::LookupValue(std::string_view value) {
+  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(CutValue(value, Profile::kMaxValue));
+}
+
+std::string IniFile::Lookup(std::string_view section, std::string_view key) const {
   key = TrimArgument(key);
-  int64_t s = FindSection(section, SectionHash(section));
+  int64_t s = SectionIndex(section);
   if (s < 0) return std::string();
   const SectionRecord& rec = sections_[static_cast<size_t>(s)];
   const uint16_t tag = KeyTag(KeyHash(key));
@@ -496,14 +509,38 @@ std::string IniFile::Lookup(std::string_view section, std::string_view key) cons
     if (key_tags_[i] != tag) continue;
     KeyLine k = SplitKeyLine(text, key_lines_[i]);
     if (!IniNamesMatch(k.name, key)) continue;
-    if (!k.has_value) return std::string();
-    std::string_view value = k.value;
-    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return std::string(CutValue(value, Profile::kMaxValue));
+    return k.has_value ? LookupValue(k.value) : std::string();
   }
   return std::string();
+}
+
+IniSection::IniSection(const IniFile& file, std::string_view section) {
+  const int64_t s = file.SectionIndex(section);
+  if (s < 0) return;
+  const IniFile::SectionRecord& rec = file.sections_[static_cast<size_t>(s)];
+  const std::string_view text = file.text_view();
+  keys_.reserve(rec.end_key - rec.first_key);
+  for (uint32_t i = rec.first_key; i < rec.end_key; ++i) {
+    keys_.push_back(IniFile::SplitKeyLine(text, file.key_lines_[i]));
+  }
+}
+
+std::string IniSection::Lookup(std::string_view key) const {
+  key = TrimArgument(key);
+  for (const IniFile::KeyLine& k : keys_) {
+    if (!IniNamesMatch(k.name, key)) continue;
+    return k.has_value ? IniFile::LookupValue(k.value) : std::string();
+  }
+  return std::string();
+}
+
+std::vector<std::string> IniSection::KeyNames() const {
+  std::vector<std::string> names;
+  names.reserve(keys_.size());
+  for (const IniFile::KeyLine& k : keys_) {
+    if (k.has_value) names.emplace_back(k.name);
+  }
+  return names;
 }
 
 }  // namespace lw

@@ -16,8 +16,11 @@ namespace lw {
 // True when `a` and `b` are the same name without regard to letter case, as
 // section and key names are compared: ASCII letters, and the UTF-8 encoded
 // letters of the Latin-1, Latin Extended-A, Greek and Cyrillic blocks, match
-// their other case; every other byte must be equal.
+// their other case; every other byte must be equal. (Each of these letters is
+// as long in UTF-8 as its other case, so matching names are equally long.)
 bool IniNamesMatch(std::string_view a, std::string_view b);
+
+class IniSection;
 
 // The text of a file's bytes as the lookup reads it: a UTF-8 byte order mark
 // is dropped, UTF-16 (little or big endian, with its byte order mark) becomes
@@ -50,6 +53,10 @@ class IniFile {
   // section is missing.
   std::vector<std::string> KeyNames(std::string_view section) const;
 
+  // The index of the reachable section named `section` (blanks around it
+  // ignored, as Lookup does), or -1 when there is none.
+  int64_t SectionIndex(std::string_view section) const;
+
   // The bytes this parse was made from.
   const std::string& raw() const { return raw_; }
 
@@ -77,6 +84,7 @@ class IniFile {
     std::string_view value;
     bool has_value = false;
   };
+  friend class IniSection;
 
   std::string_view View(Span s) const { return text_view().substr(s.off, s.len); }
   std::string_view text_view() const;
@@ -86,6 +94,8 @@ class IniFile {
   void AddSection(Span name, uint32_t hash);
   // The name and value of the key line that starts at `off` in `text`.
   static KeyLine SplitKeyLine(std::string_view text, size_t off);
+  // The text a lookup returns for a key line's value.
+  static std::string LookupValue(std::string_view value);
 
   std::string raw_;
   std::string decoded_;  // the UTF-8 text of a UTF-16 file; empty otherwise
@@ -102,6 +112,25 @@ class IniFile {
   // so a job's lookups stay linear in its size.
   std::vector<uint32_t> key_lines_;
   std::vector<uint16_t> key_tags_;
+};
+
+// One section of a parsed IniFile, its key lines split once, for a reader
+// that asks it for many keys: the answers are exactly those of
+// IniFile::Lookup and IniFile::KeyNames for that section, at a fraction of
+// the cost of asking the file for each. Holds views into the file, which
+// must outlive it.
+class IniSection {
+ public:
+  IniSection() = default;  // a missing section
+  IniSection(const IniFile& file, std::string_view section);
+
+  // IniFile::Lookup(section, key).
+  std::string Lookup(std::string_view key) const;
+  // IniFile::KeyNames(section).
+  std::vector<std::string> KeyNames() const;
+
+ private:
+  std::vector<IniFile::KeyLine> keys_;  // first of each name, in file order
 };
 
 }  // namespace lw

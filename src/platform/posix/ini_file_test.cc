@@ -58,7 +58,28 @@ TEST(IniFileTest, LookupRules) {
   for (const LookupCase& c : cases) {
     IniFile ini(c.file);
     EXPECT_EQ(ini.Lookup(c.section, c.key), c.expected) << c.what;
+    EXPECT_EQ(IniSection(ini, c.section).Lookup(c.key), c.expected) << c.what << " (section)";
   }
+}
+
+// The section reader gives what the file's own lookups give, for every key
+// of a section and for its key list.
+TEST(IniFileTest, SectionReaderAnswersAsTheFile) {
+  const IniFile ini(
+      "[A]\r\nk=1\r\nK=2\r\nbare\r\nbare=x\r\n q = 'quoted' \r\n;c=3\r\n=empty name\r\n"
+      "[Ä]\r\näpfel=\"Ä\"\r\nlong=" + std::string(3000, 'v') + "\r\n[a]\r\nk=hidden\r\n");
+  const char* sections[] = {"A", " a ", "ä", "missing"};
+  const char* keys[] = {"k", "K ", "bare", "q", ";c", "", "ÄPFEL", "long", "none"};
+  for (const char* section : sections) {
+    const IniSection reader(ini, section);
+    for (const char* key : keys) {
+      EXPECT_EQ(reader.Lookup(key), ini.Lookup(section, key)) << section << " / " << key;
+    }
+    EXPECT_EQ(reader.KeyNames(), ini.KeyNames(section)) << section;
+  }
+  EXPECT_EQ(IniSection(ini, "A").KeyNames(), (std::vector<std::string>{"k", "q", ""}));
+  EXPECT_EQ(IniSection().Lookup("k"), "");
+  EXPECT_TRUE(IniSection().KeyNames().empty());
 }
 
 TEST(IniFileTest, ValuesAreCutTo2047Bytes) {

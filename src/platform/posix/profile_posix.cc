@@ -1,12 +1,31 @@
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/posix/ini_cache.h"
+#include "platform/posix/ini_file.h"
 #include "platform/posix/posix_path.h"
 #include "platform/profile.h"
 #include "platform/system_parts.h"
 
 namespace lw {
 namespace {
+
+// A section of one state of a file: the parse is held, so a later change of
+// the file on disk does not reach it.
+class SnapshotSection : public ProfileSection {
+ public:
+  SnapshotSection(std::shared_ptr<const IniFile> file, std::string_view section)
+      : file_(std::move(file)), section_(file_ ? IniSection(*file_, section) : IniSection()) {}
+
+  std::string ReadString(std::string_view key) override { return section_.Lookup(key); }
+  std::vector<std::string> KeyNames() override { return section_.KeyNames(); }
+
+ private:
+  const std::shared_ptr<const IniFile> file_;  // null when the file could not be read
+  const IniSection section_;
+};
 
 // The profile lookup over our own INI reader. A relative file name is taken
 // from the current folder (Windows would look in its own folder, which has no
@@ -24,6 +43,12 @@ class PosixProfile : public Profile {
 
   std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
     return cache_.KeyNames(ToPosixPath(file), section);
+  }
+
+  // One check of the file for all the section's lookups.
+  std::unique_ptr<ProfileSection> ReadSection(const std::string& file,
+                                              const std::string& section) override {
+    return std::make_unique<SnapshotSection>(cache_.Snapshot(ToPosixPath(file)), section);
   }
 
  private:
