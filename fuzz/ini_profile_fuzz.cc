@@ -1,7 +1,8 @@
 // Fuzzes the INI reader behind the profile lookups: random file bytes and a
 // random section and key name. Besides not crashing, every answer must look
-// like a profile value, repeat itself, and a key put in front of the random
-// bytes must be found whatever follows it.
+// like a profile value, repeat itself, be the same through the section
+// reader, and a key put in front of the random bytes must be found whatever
+// follows it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
         "value holds a line end or a zero byte");
   Check(file.Lookup(section, key) == value, "the same lookup answered twice differently");
+  // The section reader (one section asked for many keys) answers the same.
+  const lw::IniSection reader(file, section);
+  Check(reader.Lookup(key) == value, "the section reader differs from the lookup");
+  Check(reader.KeyNames() == file.KeyNames(section), "the section reader lists other keys");
 
   // A file written in bytes (no byte order mark) whose first section is ours:
   // its first key is found with its value, and the random rest cannot hide it.

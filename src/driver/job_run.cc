@@ -48,16 +48,30 @@ void Say(const JobSettings& settings, const std::string& line) {
 }
 
 SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
-                         const std::string& n) {
+                         const std::string& n, KnownFolders* folders) {
   const ShortcutSpec& spec = plan.spec;
-  if (!EnsureShortcutFolder(spec)) {
-    const std::string folder = FolderPart(spec.LinkFile);
+  const std::string folder = spec.MakeFolder ? FolderPart(spec.LinkFile) : std::string();
+  auto ensure_folder = [&] {
+    if (EnsureShortcutFolder(spec)) {
+      if (folders != nullptr && !folder.empty()) folders->Add(folder);
+      return;
+    }
     Say(settings, "Unable to create directory path: " + folder);
     LogMessage(settings, "   - Unable to create directory path: " + folder);
     // The write is still attempted; when it fails too, it reports that itself.
-  }
+  };
+  // A folder that an earlier section found or made is taken as there. Should
+  // it have gone since, the failed write is followed by what a first section
+  // does, and the write is tried again.
+  const bool known = folders != nullptr && !folder.empty() && folders->Has(folder);
+  if (!known) ensure_folder();
 
-  const int32_t code = CreateShortcutFile(spec.link, spec.LinkFile);
+  int32_t code = CreateShortcutFile(spec.link, spec.LinkFile);
+  if (code != 0 && known) {
+    folders->Forget(folder);
+    ensure_folder();
+    code = CreateShortcutFile(spec.link, spec.LinkFile);
+  }
   if (code != 0) {
     Say(settings, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
     Say(settings, "   " + ExplainResult(code));
@@ -162,13 +176,14 @@ int RunShortcutJob(const std::string& param) {
 
   Sys().com->Initialize();
   RunSummary summary;
+  KnownFolders folders;
   // Tested at the end: a count of 0 or -1 still handles SHORTCUT1.
   int32_t n = 0;
   do {
     ++n;
     const SectionPlan plan = PlanSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
     settings.LogPath = plan.log_path;
-    summary.Count(ApplySectionPlan(plan, settings));
+    summary.Count(ApplySectionPlan(plan, settings, &folders));
   } while (n < settings.LinkCount);
   Sys().com->Uninitialize();
 
@@ -178,7 +193,8 @@ int RunShortcutJob(const std::string& param) {
   return summary.failed == 0 ? kExitDone : kExitSectionFailed;
 }
 
-SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings) {
+SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings,
+                               KnownFolders* folders) {
   const std::string n = std::to_string(plan.number);
   const ShortcutSpec& spec = plan.spec;
 
@@ -211,7 +227,7 @@ SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& setti
     case SectionAction::kRefuse:
       return ApplyDelete(plan, settings, n);
     default:
-      return ApplyWrite(plan, settings, n);
+      return ApplyWrite(plan, settings, n, folders);
   }
 }
 

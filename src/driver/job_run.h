@@ -7,6 +7,7 @@
 
 #include "jobs/job_file.h"
 #include "jobs/section_plan.h"
+#include "jobs/shortcut_writer.h"
 
 namespace lw {
 
@@ -28,8 +29,11 @@ struct RunSummary {
 int RunShortcutJob(const std::string& param);
 
 // Carries out `plan`: the folder on request, the link written or removed, the
-// log and console lines. The log goes to settings.LogPath.
-SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings);
+// log and console lines. The log goes to settings.LogPath. `folders`, when
+// given, are the folders of the run's earlier sections, which are not looked
+// for again (and to which this section's folder is added).
+SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings,
+                               KnownFolders* folders = nullptr);
 
 // True when ForceDir is off, the link file has no folder part (it goes into
 // the current folder), or its folder exists after MakeFolderPath; every error

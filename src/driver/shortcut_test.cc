@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "common/errors.h"
@@ -258,6 +260,89 @@ TEST_F(ShortcutRunTest, ForceDirCreatesMissingFoldersOutermostFirst) {
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_EQ(fake_.files.made_folders, (Lines{"C:\\Links\\A", "C:\\Links\\A\\B"}));
   EXPECT_EQ(SavedPaths(), (Lines{"C:\\Links\\A\\B\\1.lnk"}));
+}
+
+// A file system in which folders can vanish (another process removing them)
+// and which counts how often the run looks for a folder.
+class VanishingFolders : public FakeFileSystem {
+ public:
+  bool FolderExists(const std::string& path) override {
+    ++looked_for[path];
+    return gone.count(path) == 0 && FakeFileSystem::FolderExists(path);
+  }
+  bool MakeFolder(const std::string& path) override {
+    if (gone.erase(path) != 0) {
+      made_folders.push_back(path);
+      return true;
+    }
+    return FakeFileSystem::MakeFolder(path);
+  }
+  std::set<std::string> gone;
+  std::map<std::string, int> looked_for;
+};
+
+// Saves only into a folder that exists, as the shell does; the folder goes
+// away after the save numbered `vanish_after`.
+class FolderCheckingSaver : public FakeLinkSaver {
+ public:
+  explicit FolderCheckingSaver(VanishingFolders& files) : files_(files) {}
+  int32_t Save(const LinkProperties& props, const std::string& link_path) override {
+    const std::string folder = link_path.substr(0, link_path.rfind('\\'));
+    const bool there = files_.gone.count(folder) == 0 && files_.FakeFileSystem::FolderExists(folder);
+    result = there ? 0 : static_cast<int32_t>(0x80070003);
+    FakeLinkSaver::Save(props, link_path);
+    if (there && static_cast<int>(saved.size()) == vanish_after) files_.gone.insert(folder);
+    return result;
+  }
+  int vanish_after = -1;
+
+ private:
+  VanishingFolders& files_;
+};
+
+TEST_F(ShortcutRunTest, ForceDirLooksForASharedFolderOnceAndMakesAVanishedOneAgain) {
+  VanishingFolders files;
+  files.AddFolder("C:\\Jobs");
+  files.AddFolder("C:\\Logs");
+  files.AddFolder("C:\\Links");
+  files.current_folder = "C:\\Jobs";
+  files.AddFile(kJob, "; job");
+  FolderCheckingSaver saver(files);
+  fake_.platform.files = &files;
+  fake_.platform.links = &saver;
+  Config("Quiet", "1");
+  Config("NumberOfShortcuts", "4");
+  for (int n = 1; n <= 4; ++n) {
+    ValidSection(n);
+    Section(n, "ForceDir", "1");
+    Section(n, "ShortcutFile", "C:\\Links\\G\\" + std::to_string(n) + ".lnk");
+  }
+  // Sections 2 to 4 take the folder that section 1 made as there.
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(files.looked_for["C:\\Links\\G"], 1);
+  EXPECT_EQ(files.made_folders, (Lines{"C:\\Links\\G"}));
+  EXPECT_EQ(saver.saved.size(), 4u);
+
+  // Removed after section 2's link: section 3's write fails, the folder is
+  // made again as for a first section, and the write is tried once more.
+  files.AddFile("C:\\Logs\\run.log", "");
+  files.gone.insert("C:\\Links\\G");
+  files.made_folders.clear();
+  files.looked_for.clear();
+  saver.saved.clear();
+  saver.vanish_after = 2;
+  EXPECT_EQ(Run(), kExitDone);
+  EXPECT_EQ(files.made_folders, (Lines{"C:\\Links\\G", "C:\\Links\\G"}));
+  EXPECT_EQ(files.looked_for["C:\\Links\\G"], 2);
+  Lines saved;
+  for (const auto& link : saver.saved) saved.push_back(link.path);
+  EXPECT_EQ(saved, (Lines{"C:\\Links\\G\\1.lnk", "C:\\Links\\G\\2.lnk", "C:\\Links\\G\\3.lnk",
+                          "C:\\Links\\G\\3.lnk", "C:\\Links\\G\\4.lnk"}));
+  // Reported as a first write would be: created, nothing failed.
+  const std::string log = files.Content("C:\\Logs\\run.log");
+  EXPECT_NE(log.find("   - Created shortcut [SHORTCUT3] defined in"), std::string::npos);
+  EXPECT_EQ(log.find("Error"), std::string::npos);
+  EXPECT_NE(log.find(Done(4)), std::string::npos);
 }
 
 TEST_F(ShortcutRunTest, ForceDirFailureIsReportedAndTheWriteStillTried) {

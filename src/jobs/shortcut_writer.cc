@@ -66,4 +66,9 @@ bool MakeFolderPath(const std::string& folder) {
   return Sys().files->MakeFolder(path) || Sys().files->FolderExists(path);
 }
 
+void KnownFolders::Add(const std::string& folder) {
+  if (folders_.size() >= kMaxFolders) folders_.clear();
+  folders_.insert(folder);
+}
+
 }  // namespace lw

@@ -1,8 +1,10 @@
 #ifndef LW_JOBS_SHORTCUT_WRITER_H_
 #define LW_JOBS_SHORTCUT_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "lnk/link_properties.h"
 
@@ -15,6 +17,23 @@ int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_f
 // (or is a root that is never created). Raises EFolderError("Unable to create
 // directory") for an empty path.
 bool MakeFolderPath(const std::string& folder);
+
+// The link folders that a run's earlier sections found or made (ForceDir),
+// so that sections sharing a folder look for it on disk once. Only a folder
+// known to have been there is remembered. One per run; it holds at most
+// kMaxFolders names and starts afresh past that, so a job of many folders
+// keeps its memory small.
+class KnownFolders {
+ public:
+  static constexpr size_t kMaxFolders = 4096;
+
+  bool Has(const std::string& folder) const { return folders_.count(folder) != 0; }
+  void Add(const std::string& folder);
+  void Forget(const std::string& folder) { folders_.erase(folder); }
+
+ private:
+  std::unordered_set<std::string> folders_;
+};
 
 }  // namespace lw
 

@@ -12,17 +12,22 @@
 namespace lw::lnk {
 namespace {
 
-// Little-endian byte sink with back-patching of sizes.
+// Little-endian byte sink with back-patching of sizes. Numbers and texts go
+// in whole, not a byte at a time: a link is a few hundred bytes, and the
+// writer is on the path of every shortcut of a bulk job.
 class ByteWriter {
  public:
+  // Room for a typical link up front, so that it is never moved as it grows.
+  explicit ByteWriter(size_t expected = 1024) { out_.reserve(expected); }
   void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
   void U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v));
-    U8(static_cast<uint8_t>(v >> 8));
+    const char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+    out_.append(b, 2);
   }
   void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
+    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+    out_.append(b, 4);
   }
   void Zeros(size_t n) { out_.append(n, '\0'); }
   void Bytes(const uint8_t* p, size_t n) { out_.append(reinterpret_cast<const char*>(p), n); }
@@ -31,8 +36,17 @@ class ByteWriter {
     out_.append(s);
     U8(0);
   }
+  void Units(std::u16string_view s) {  // UTF-16 text, no NUL
+    const size_t at = out_.size();
+    out_.resize(at + 2 * s.size());
+    char* p = out_.data() + at;
+    for (char16_t u : s) {
+      *p++ = static_cast<char>(u);
+      *p++ = static_cast<char>(u >> 8);
+    }
+  }
   void WString(std::u16string_view s) {  // UTF-16 text and its NUL
-    for (char16_t u : s) U16(u);
+    Units(s);
     U16(0);
   }
   void PatchU16(size_t at, uint16_t v) {
@@ -86,7 +100,7 @@ bool WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) 
 // The ID list items (without IDListSize); empty when they do not fit the
 // format's 16-bit sizes.
 std::string IdListItems(const LinkTarget& t) {
-  ByteWriter w;
+  ByteWriter w(512);
   w.U16(kRootItemSize);
   w.U8(kItemRoot);
   w.U8(0x50);  // sort index of My Computer
@@ -174,15 +188,15 @@ void WriteNetworkLinkInfo(ByteWriter& w, const LinkTarget& t) {
   w.PatchU32(start, here());
 }
 
-void WriteStringData(ByteWriter& w, std::u16string s) {
+void WriteStringData(ByteWriter& w, std::u16string_view s) {
   // The count is 16 bits; a longer text is cut, never in a surrogate pair.
   if (s.size() > 0xFFFF) {
     size_t n = 0xFFFF;
     if (s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;
-    s.resize(n);
+    s = s.substr(0, n);
   }
   w.U16(static_cast<uint16_t>(s.size()));
-  for (char16_t u : s) w.U16(u);
+  w.Units(s);
 }
 
 // An environment-variables or icon-environment block: the text in both the
@@ -193,7 +207,7 @@ void WriteEnvironmentBlock(ByteWriter& w, uint32_t signature, const std::u16stri
   std::string ansi = Utf16ToCp1252(text);
   w.Bytes(ansi);
   w.Zeros(kEnvironmentAnsiBytes - ansi.size());
-  for (char16_t u : text) w.U16(u);
+  w.Units(text);
   w.Zeros(2 * (kEnvironmentUnicodeUnits - text.size()));
 }
 

@@ -78,6 +78,10 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::u16string DecodeRecordText(std::string_view text) {
+  // Plain ASCII, the common case, reads the same in both.
+  size_t ascii = 0;
+  while (ascii < text.size() && static_cast<uint8_t>(text[ascii]) < 0x80) ++ascii;
+  if (ascii == text.size()) return std::u16string(text.begin(), text.end());
   return IsValidUtf8(text) ? Utf8ToUtf16(text) : Cp1252ToUtf16(text);
 }
 

@@ -73,11 +73,24 @@ std::string_view TrimArgument(std::string_view s) {
 }
 
 // The offset of the CR or LF that ends the line at `pos`, or the text's size.
-// (A plain loop: find_first_of with a two-byte set costs a library call per
-// byte, which was most of the time of parsing and looking up a big job.)
+// Eight bytes at a time: a byte-by-byte loop (or find_first_of, which costs a
+// library call per byte) was most of the time of parsing a big job, and
+// memchr for one of the two would run to the end of a file that uses only
+// the other.
 size_t LineEnd(std::string_view text, size_t pos) {
   const char* p = text.data() + pos;
   const char* end = text.data() + text.size();
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t cr = word ^ (kOnes * '\r');
+    const uint64_t lf = word ^ (kOnes * '\n');
+    // A zero byte in `cr` or `lf` is a CR or LF in `word`.
+    if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) break;
+    p += 8;
+  }
   while (p != end && *p != '\r' && *p != '\n') ++p;
   return static_cast<size_t>(p - text.data());
 }
@@ -180,6 +193,13 @@ uint32_t Mix(uint64_t h) {
 uint64_t FoldedNameHash(std::string_view s) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased code points
   for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {  // ASCII, one byte of one code point: the common case
+      h ^= (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+      h *= 1099511628211ull;
+      ++i;
+      continue;
+    }
     uint32_t cp = UpperCodePoint(NextCodePoint(s, i));
     do {
       h ^= cp & 0xff;
@@ -299,8 +319,16 @@ bool IniNamesMatch(std::string_view a, std::string_view b) {
   // A letter and its other case take as many bytes (both ASCII, or both
   // two-byte characters), and every other character only matches itself.
   if (a.size() != b.size()) return false;
+  // The ASCII part, a byte at a time; from the first other byte on, both
+  // names are at the start of a character and are read as UTF-8.
   size_t i = 0;
-  size_t j = 0;
+  for (; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) break;
+    if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+  }
+  size_t j = i;
   while (i < a.size() && j < b.size()) {
     if (UpperCodePoint(NextCodePoint(a, i)) != UpperCodePoint(NextCodePoint(b, j))) {
       return false;
@@ -348,18 +376,23 @@ std::string_view IniFile::text_view() const {
 }
 
 IniFile::KeyLine IniFile::SplitKeyLine(std::string_view text, size_t off) {
-  const size_t end = LineEnd(text, off);
-  std::string_view line = TrimBlanks(text.substr(off, end - off));
+  return SplitLine(TrimBlanks(text.substr(off, LineEnd(text, off) - off)));
+}
+
+IniFile::KeyLine IniFile::SplitLine(std::string_view line) {
   KeyLine k;
   k.name = line;
-  size_t eq = line.find('=');
-  if (eq != std::string_view::npos) {
-    k.name = TrimBlanks(line.substr(0, eq));
-    k.value = TrimBlanks(line.substr(eq + 1));
+  const void* eq = std::memchr(line.data(), '=', line.size());
+  if (eq != nullptr) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(eq) - line.data());
+    k.name = TrimBlanks(line.substr(0, at));
+    k.value = TrimBlanks(line.substr(at + 1));
     k.has_value = true;
   }
-  k.name = CutAtNul(k.name);
-  k.value = CutAtNul(k.value);
+  if (std::memchr(line.data(), '\0', line.size()) != nullptr) {
+    k.name = CutAtNul(k.name);
+    k.value = CutAtNul(k.value);
+  }
   return k;
 }
 
@@ -421,7 +454,7 @@ void IniFile::Parse() {
 
     if (current < 0) continue;
     const size_t line_off = static_cast<size_t>(line.data() - text.data());
-    const std::string_view name = SplitKeyLine(text, line_off).name;
+    const std::string_view name = SplitLine(line).name;
     const uint32_t hash = KeyHash(name);
     SectionRecord& s = sections_[static_cast<size_t>(current)];
     size_t mask = seen.size() - 1;
@@ -528,7 +561,7 @@ IniSection::IniSection(const IniFile& file, std::string_view section) {
 std::string IniSection::Lookup(std::string_view key) const {
   key = TrimArgument(key);
   for (const IniFile::KeyLine& k : keys_) {
-    if (!IniNamesMatch(k.name, key)) continue;
+    if (k.name.size() != key.size() || !IniNamesMatch(k.name, key)) continue;
     return k.has_value ? IniFile::LookupValue(k.value) : std::string();
   }
   return std::string();

@@ -94,6 +94,8 @@ class IniFile {
   void AddSection(Span name, uint32_t hash);
   // The name and value of the key line that starts at `off` in `text`.
   static KeyLine SplitKeyLine(std::string_view text, size_t off);
+  // The same of a line without its line end, its blanks dropped.
+  static KeyLine SplitLine(std::string_view line);
   // The text a lookup returns for a key line's value.
   static std::string LookupValue(std::string_view value);
 

@@ -45,6 +45,14 @@ TEST(IniFileTest, LookupRules) {
       {"text after ] ignored", "[A] x=1\nk=v\n", "A", "k", "v"},
       {"header without ]", "[S]\n[Open  \nk=v\n", "Open", "k", "v"},
       {"CR-only lines", "[S]\rk=v\rj=w", "S", "j", "w"},
+      // Line ends are found eight bytes at a time: long lines, ends at every
+      // offset in a word.
+      {"long CR-only lines", "[Section]\rfirst=" + std::string(37, 'x') + "\rsecond=after a long line\r",
+       "Section", "second", "after a long line"},
+      {"long LF-only lines", "[Section]\nfirst=" + std::string(29, 'x') + "\nsecond=y\n", "Section",
+       "first", std::string(29, 'x')},
+      {"mixed ends at odd offsets", "[S]\r\n" "a=1234567\rb=12345678\n\nc=123456789\r\n", "S", "c",
+       "123456789"},
       {"NUL ends a value", "[S]\nk=a\0b\n"s, "S", "k", "a"},
       {"NUL ends a key name", "[S]\nk\0x=v\n"s, "S", "k", "v"},
       {"NUL in an argument ends it", "[S]\nk=v\n", "S", "k\0junk"s, "v"},

@@ -2,10 +2,10 @@
 // internet shortcut) is encoded by our own writer (src/lnk) and written whole
 // through a temporary file in the target folder, renamed over the target.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -95,46 +95,96 @@ int32_t ErrnoResult(int err, const std::string& link_path) {
   }
 }
 
+// The shell does not write over a folder or a read-only file: its answer
+// when the file at `path` is one; 0 when it may be replaced or is not there.
+int32_t RefusalToReplace(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return kAccessDenied;
+  return 0;
+}
+
+// The names of the temporary files a saver writes through: short and fixed
+// in form, so that they fit wherever the target's name fits, and made of the
+// process id and a count, so that two runs writing into one folder do not
+// meet (O_EXCL makes a name ours alone; a name taken is skipped).
+class TempNames {
+ public:
+  TempNames() : prefix_("/.lw" + std::to_string(getpid()) + "-") {}
+
+  // The next name in `folder`.
+  std::string Next(const std::string& folder) {
+    std::string name;
+    name.reserve(folder.size() + prefix_.size() + 16);
+    name += folder;
+    name += prefix_;
+    name += std::to_string(count_++);
+    name += ".tmp";
+    return name;
+  }
+
+ private:
+  const std::string prefix_;  // "/.lw<pid>-"
+  unsigned count_ = 0;
+};
+
 // Writes `bytes` at `path` (a Windows or POSIX form) whole or not at all,
 // through a temporary file in the target folder renamed over the target;
 // the shell's HRESULT for each failure.
-int32_t WriteWhole(const std::string& bytes, const std::string& link_path) {
-  if (lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) return kFilenameTooLong;
+int32_t WriteWhole(const std::string& bytes, const std::string& link_path, TempNames& names) {
+  // A text never has more UTF-16 units than bytes: only a longer one is decoded.
+  if (link_path.size() > kMaxPathUnits && lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) {
+    return kFilenameTooLong;
+  }
   if (link_path.empty()) return kPathNotFound;
   if (IsNetworkPath(link_path)) return kBadNetPath;
   if (HoldsInvalidNameCharacter(link_path)) return kInvalidName;
   const std::string path = ToPosixPath(link_path);
   if (path.back() == '/') return kPathNotFound;  // names a folder, not a file
 
-  // The shell does not write over a read-only file or a folder.
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return kAccessDenied;
-  }
-
-  // The temporary name is short and fixed in form so that it fits wherever
-  // the target's name fits; O_EXCL makes it ours alone.
-  static std::atomic<unsigned> counter{0};
-  std::string folder = FolderOf(path);
+  // A new link, the common case of a bulk job, is moved into place without
+  // replacing anything: one look for the name in its folder, as a plain
+  // rename makes. Only when something is there already is it examined, and
+  // replaced where the shell would replace it. Wherever a failure is
+  // answered, the examination is made first, so that the answer is the
+  // same as if the target had been examined before anything was written.
+  const std::string folder = FolderOf(path);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "/.lw" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    temp = names.Next(folder);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return ErrnoResult(errno, link_path);
+    if (fd < 0 && errno != EEXIST) {
+      const int err = errno;
+      const int32_t refused = RefusalToReplace(path);
+      return refused != 0 ? refused : ErrnoResult(err, link_path);
+    }
   }
   if (fd < 0) return kFail;
 
   int err = 0;
   if (!WriteAll(fd, bytes)) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    unlink(temp.c_str());
-    return ErrnoResult(err, link_path);
+  if (err == 0) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    err = errno;
+    // EEXIST: something is there. EINVAL, ENOSYS: a file system that cannot
+    // rename without replacing (NFS, some FUSE ones); the name is examined
+    // as for a replacement.
+    if (err == EEXIST || err == EINVAL || err == ENOSYS) {
+      const int32_t refused = RefusalToReplace(path);
+      if (refused != 0) {
+        unlink(temp.c_str());
+        return refused;
+      }
+      if (rename(temp.c_str(), path.c_str()) == 0) return 0;
+      err = errno;
+    }
   }
-  return 0;
+  unlink(temp.c_str());
+  const int32_t refused = RefusalToReplace(path);
+  return refused != 0 ? refused : ErrnoResult(err, link_path);
 }
 
 // Everything a link holds, RunAsUser and the property store included, is
@@ -142,11 +192,14 @@ int32_t WriteWhole(const std::string& bytes, const std::string& link_path) {
 class PosixLinkSaver : public LinkSaver {
  public:
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
-    return WriteWhole(lnk::EncodeShellLink(props), link_path);
+    return WriteWhole(lnk::EncodeShellLink(props), link_path, names_);
   }
   int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
-    return WriteWhole(lnk::EncodeInternetShortcut(props), path);
+    return WriteWhole(lnk::EncodeInternetShortcut(props), path, names_);
   }
+
+ private:
+  TempNames names_;
 };
 
 }  // namespace

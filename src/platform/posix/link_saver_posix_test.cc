@@ -182,6 +182,33 @@ TEST_F(PosixLinkSaverTest, AFailedWriteKeepsTheOldLinkAndLeavesNoTemporaryFile) 
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{"App.lnk"});
 }
 
+// A folder or a read-only file at the link's path is refused with the
+// shell's answer even where the new link could not have been written anyway.
+TEST_F(PosixLinkSaverTest, ARefusalOutranksAFailedWrite) {
+  ASSERT_EQ(mkdir((dir_ + "/folder.lnk").c_str(), 0777), 0);
+  std::string file = dir_ + "/App.lnk";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 100;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t folder = saver_->Save(props_, dir_ + "/folder.lnk");
+  const int32_t read_only = saver_->Save(props_, file);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(folder, Hr(0x80070005));
+  if (geteuid() != 0) {
+    EXPECT_EQ(read_only, Hr(0x80070005));  // root may write it
+  }
+  EXPECT_EQ(Read(file), "old");
+  std::vector<std::string> left = Entries(dir_);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"App.lnk", "folder.lnk"}));
+}
+
 // An internet shortcut goes the same way as a link: the encoder's text,
 // written whole over what was there, the same codes for the same failures.
 TEST_F(PosixLinkSaverTest, InternetShortcutIsTheEncodersTextWrittenWhole) {
