@@ -1,5 +1,6 @@
 // Micro-benchmarks of the three steps every shortcut of a job goes through:
-// the profile lookups of its keys, the expansion of its fields, and the
+// the profile lookups of its keys (one at a time, and a section's keys
+// together as the job run reads them), the expansion of its fields, and the
 // encoding of its link.
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "lnk/link_properties.h"
@@ -79,6 +81,32 @@ void BM_ProfileLookup(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_ProfileLookup);
+
+// What a job run asks of one section: its thirteen keys and its key list,
+// through one section read of the file on disk (one check of the file).
+void BM_SectionRead(benchmark::State& state) {
+  static const std::string path = [] {
+    std::string p = "/tmp/lw_micro_bench_section_" + std::to_string(getpid()) + ".ini";
+    std::ofstream(p, std::ios::binary) << LargeJob();
+    return p;
+  }();
+  static const char* const kKeys[] = {"TargetFile", "Arguments", "WorkingDirectory", "IconFile",
+                                      "IconIndex", "ShowWindow", "HotKey_Ctrl", "HotKey_Alt",
+                                      "HotKey_Shift", "ForceDir", "HotKey_Char", "Description",
+                                      "ShortcutFile"};
+  lw::Profile& profile = *lw::Sys().profile;
+  benchmark::DoNotOptimize(profile.ReadString(path, "Config", "Quiet"));  // parse once
+  uint32_t n = 1;
+  for (auto _ : state) {
+    n = n * 1103515245u + 12345u;
+    std::string section = "Shortcut" + std::to_string(1 + (n >> 8) % kSections);
+    std::unique_ptr<lw::ProfileSection> values = profile.ReadSection(path, section);
+    for (const char* key : kKeys) benchmark::DoNotOptimize(values->ReadString(key));
+    benchmark::DoNotOptimize(values->KeyNames());
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SectionRead);
 
 // A typical field: an environment variable and three tokens, with the
 // system's own token values.

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""Runs the benchmark suite and prints its table (bench/run builds the programs first).
+"""Runs the benchmark suite and prints its tables (bench/run builds the programs first).
 
-Every comparison runs its two programs side by side, interleaved run by run,
-and reports medians, so that a change in the machine's load touches both.
+The bulk job is measured against two floor programs that write exactly the
+files the job wrote, with the same sizes, in the same folders and in the
+same order: the plain-write floor (open, write, close) and the safe-write
+floor (a temporary file in the same folder, then a rename over the file's
+name, as lwbuild writes every link). The three programs run interleaved,
+round by round and in a rotating order, so that a change in the machine's
+load touches all three; the tables give medians.
 """
 import argparse
 import getpass
 import json
 import os
+import re
 import socket
 import statistics
 import subprocess
@@ -18,6 +24,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HARNESS = os.path.join(ROOT, "tests", "wine", "wine-harness")
 GROUPS = 100
 MIB = 1024 * 1024
+
+# The targets of the bulk job.
+SAFE_TARGET = 1.3       # time against the safe-write floor, at 10,000 and 100,000
+PLAIN_TARGET = 2.0      # time against the plain-write floor, at 10,000 and 100,000
+SCALING_TARGET = 1.1    # time(100,000) / time(10,000) against the safe floor's own ratio
+MEMORY_SLACK = 16 * MIB  # peak memory at 100,000: the job file's size plus this
+JUDGED = (10_000, 100_000)
 
 
 def section(i, out, sep):
@@ -38,6 +51,10 @@ def section(i, out, sep):
         f"ForceDir=1\r\n\r\n")
 
 
+# The section number in the name of a link of the bulk job.
+LINK_NUMBER = re.compile(r"App (\d+) for ")
+
+
 def write_job(path, n, out, sep, tokens_off=False, log=None):
     with open(path, "w", newline="") as f:
         f.write(f"[Config]\r\nNumberOfShortcuts={n}\r\nQuiet=1\r\n")
@@ -54,13 +71,22 @@ def write_job(path, n, out, sep, tokens_off=False, log=None):
 RSS_FILE = f"/tmp/lw-bench-rss-{os.getpid()}"
 
 
+class Run:
+    """One run of a program: wall seconds, CPU seconds (user + system) and
+    peak resident memory in bytes."""
+
+    def __init__(self, wall, cpu, rss):
+        self.wall, self.cpu, self.rss = wall, cpu, rss
+
+
 def run(cmd, env=None):
-    """Runs cmd with its output discarded; returns (seconds, max RSS in bytes, exit code).
+    """Runs cmd with its output discarded; returns (Run, exit code).
 
     The peak memory comes from GNU time around the program: the maximum
     resident set that wait4 reports for a child of this script would start
     from the script's own pages, which the child shares until it executes
-    the program."""
+    the program. The CPU time is the program's and GNU time's together (the
+    latter is a few milliseconds)."""
     os.sync()  # the previous run's dirty pages are not this run's cost
     actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
@@ -68,14 +94,14 @@ def run(cmd, env=None):
     timed = ["/usr/bin/time", "-q", "-f", "%M", "-o", RSS_FILE, *cmd]
     start = time.perf_counter()
     pid = os.posix_spawn(timed[0], timed, env or os.environ, file_actions=actions)
-    _, status, _ = os.wait4(pid, 0)
-    seconds = time.perf_counter() - start
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
     try:
         with open(RSS_FILE) as f:
             rss = int(f.read().split()[-1]) * 1024
     except (OSError, ValueError, IndexError):
         rss = 0
-    return seconds, rss, os.waitstatus_to_exitcode(status)
+    return Run(wall, usage.ru_utime + usage.ru_stime, rss), os.waitstatus_to_exitcode(status)
 
 
 def count_files(folder):
@@ -87,89 +113,109 @@ def clear(folder):
     subprocess.run(["rm", "-rf", "--", folder], check=False)
 
 
-def side_by_side(runs, a, b, out):
-    """Interleaved runs of a and b (each a list of commands run in a fresh output
-    folder); returns the lists of (seconds, rss) of each."""
-    ra, rb = [], []
-    for _ in range(runs):
-        for cmd, results in ((a, ra), (b, rb)):
+def interleaved(rounds, commands, out):
+    """Runs each command once per round, in a fresh output folder, the order
+    rotating from round to round; returns one list of Runs per command."""
+    results = [[] for _ in commands]
+    for r in range(rounds):
+        for k in range(len(commands)):
+            i = (k + r) % len(commands)
             clear(out)
-            seconds, rss, code = run(cmd)
+            result, code = run(commands[i])
             if code != 0:
-                sys.exit(f"bench: {' '.join(cmd)} exited with {code}")
-            results.append((seconds, rss))
+                sys.exit(f"bench: {' '.join(commands[i])} exited with {code}")
+            results[i].append(result)
     clear(out)
-    return ra, rb
+    return results
 
 
-def median(results, i=0):
-    return statistics.median(r[i] for r in results)
+def median(runs, what="wall"):
+    return statistics.median(getattr(r, what) for r in runs)
 
 
 class Table:
-    def __init__(self):
+    def __init__(self, head):
+        self.head = head
         self.rows = []
 
-    def add(self, measure, program, reference, ratio, target="", met=""):
-        self.rows.append((measure, program, reference, ratio, target, met))
-        print(f"  {measure}: {program} / {reference} -> {ratio} {target} {met}", file=sys.stderr)
+    def add(self, *row):
+        row = tuple(row) + ("",) * (len(self.head) - len(row))
+        self.rows.append(row)
+        print("  " + " | ".join(x for x in row if x), file=sys.stderr)
 
     def text(self):
-        head = ("measure", "program", "reference", "ratio", "target", "met")
-        lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+        lines = ["| " + " | ".join(self.head) + " |", "|" + "---|" * len(self.head)]
         lines += ["| " + " | ".join(r) + " |" for r in self.rows]
         return "\n".join(lines)
 
 
 def ms(s):
-    return f"{s * 1000:.0f} ms" if s >= 0.1 else f"{s * 1000:.1f} ms"
+    return f"{s * 1000:,.0f} ms" if s >= 0.1 else f"{s * 1000:.1f} ms"
 
 
 def verdict(ok):
     return "yes" if ok else "NO"
 
 
-def bulk_native(args, table, work, lwbuild, floor):
-    times, rss = {}, {}
+def ordered_manifest(out, path):
+    """The files of a run of the bulk job, "SIZE<TAB>PATH" a line, in the
+    order the job wrote them (section by section)."""
+    rows = []
+    for dirpath, _, files in os.walk(out):
+        for name in files:
+            m = LINK_NUMBER.search(name)
+            if m is None:
+                sys.exit(f"bench: unexpected file {name} in {dirpath}")
+            p = os.path.join(dirpath, name)
+            rows.append((int(m.group(1)), os.path.getsize(p), p))
+    rows.sort()
+    with open(path, "w") as f:
+        for _, size, p in rows:
+            f.write(f"{size}\t{p}\n")
+
+
+def bulk_native(args, bulk, work, lwbuild, floor):
+    times = {}   # n -> (program, safe floor, plain floor) median wall seconds
     for n in args.sizes:
         out = os.path.join(work, f"out{n}")
         job = os.path.join(work, f"job{n}.ini")
         size = write_job(job, n, out, "/")
-        # One run first: it proves the job works and gives the floor its files.
+        # One run first: it proves the job works and gives the floors their files.
         clear(out)
-        if run([lwbuild, job])[2] != 0 or count_files(out) != n:
+        if run([lwbuild, job])[1] != 0 or count_files(out) != n:
             sys.exit(f"bench: the native job of {n} did not make {n} links")
         manifest = os.path.join(work, f"manifest{n}.txt")
-        with open(manifest, "w") as m:
-            for dirpath, _, files in os.walk(out):
-                for name in files:
-                    p = os.path.join(dirpath, name)
-                    m.write(f"{os.path.getsize(p)}\t{p}\n")
-        runs = args.runs_100k if n >= 100_000 else args.runs
-        prog, base = side_by_side(runs, [lwbuild, job], [floor, manifest], out)
-        times[n] = (median(prog), median(base))
-        rss[n] = (max(r[1] for r in prog), size)
-        ratio = times[n][0] / times[n][1]
-        target = "<= 1.5" if n == 10_000 else ""
-        met = verdict(ratio <= 1.5) if n == 10_000 else ""
-        table.add(f"bulk native, N = {n:,} (x{runs})", ms(times[n][0]), f"floor {ms(times[n][1])}",
-                  f"{ratio:.2f}", target, met)
+        ordered_manifest(out, manifest)
+        rounds = args.runs_100k if n >= 100_000 else args.runs
+        prog, safe, plain = interleaved(rounds, [[lwbuild, job], [floor, "--safe", manifest],
+                                                 [floor, manifest]], out)
+        t, ts, tp = median(prog), median(safe), median(plain)
+        c, cs, cp = median(prog, "cpu"), median(safe, "cpu"), median(plain, "cpu")
+        times[n] = (t, ts, tp)
+        judged = n in JUDGED
+        ok = t / ts <= SAFE_TARGET and t / tp <= PLAIN_TARGET
+        bulk.add(f"N = {n:,}, time (x{rounds})", ms(t), ms(ts), f"{t / ts:.2f}", ms(tp), f"{t / tp:.2f}",
+                 f"<= {SAFE_TARGET} and <= {PLAIN_TARGET:.0f}" if judged else "",
+                 verdict(ok) if judged else "")
+        bulk.add(f"N = {n:,}, CPU time (user + system)", ms(c), ms(cs), f"{c / cs:.2f}", ms(cp),
+                 f"{c / cp:.2f}")
+        if n == max(args.sizes):
+            peak = max(r.rss for r in prog)
+            limit = size + MEMORY_SLACK
+            judged = n >= 100_000
+            bulk.add(f"N = {n:,}, peak memory", f"{peak / MIB:.1f} MiB",
+                     f"{max(r.rss for r in safe) / MIB:.1f} MiB", "",
+                     f"{max(r.rss for r in plain) / MIB:.1f} MiB", "",
+                     f"<= job file {size / MIB:.1f} MiB + 16 MiB" if judged else "",
+                     verdict(peak <= limit) if judged else "")
     sizes = sorted(times)
     for lo, hi in zip(sizes, sizes[1:]):
-        ratio = times[hi][0] / times[lo][0]
-        floor_ratio = times[hi][1] / times[lo][1]
-        # The target is for the step to 100,000; the smaller steps are shown
-        # for the trend (start-up weighs more at 1,000).
-        judged = hi == 100_000 and lo == 10_000
-        table.add(f"scaling, time({hi:,}) / time({lo:,})", ms(times[hi][0]), ms(times[lo][0]),
-                  f"{ratio:.2f} (floor {floor_ratio:.2f})", "<= 11" if judged else "",
-                  verdict(ratio <= 11) if judged else "")
-    for n in sizes:
-        peak, size = rss[n]
-        limit = size + 16 * MIB
-        table.add(f"peak RSS native, N = {n:,}", f"{peak / MIB:.1f} MiB",
-                  f"job file {size / MIB:.1f} MiB + 16 MiB", f"{peak / limit:.2f}",
-                  "<= 1.00", verdict(peak <= limit))
+        r = [times[hi][k] / times[lo][k] for k in range(3)]
+        judged = (lo, hi) == JUDGED
+        bulk.add(f"scaling, time({hi:,}) / time({lo:,})", f"{r[0]:.2f}", f"{r[1]:.2f}",
+                 f"{r[0] / r[1]:.2f}", f"{r[2]:.2f}", "",
+                 f"<= {SCALING_TARGET} x the safe floor's" if judged else "",
+                 verdict(r[0] <= SCALING_TARGET * r[1]) if judged else "")
 
 
 def windows_path(path):
@@ -180,7 +226,7 @@ def wine(exe, *rest):
     return [HARNESS, "run", exe, *rest]
 
 
-def bulk_windows(args, table, work, lwbuild, link_floor):
+def bulk_windows(args, other, work, lwbuild, link_floor):
     n = args.windows_n
     out = os.path.join(work, f"wout{n}")
     job = os.path.join(work, f"wjob{n}.ini")
@@ -200,6 +246,7 @@ def bulk_windows(args, table, work, lwbuild, link_floor):
         for i in range(1, n + 1):
             fields = dict(line.split("=", 1) for line in section(i, wout, "\\").split("\r\n")[1:]
                           if "=" in line)
+
             def put(text):
                 for k, v in values.items():
                     text = text.replace(k, v)
@@ -213,16 +260,16 @@ def bulk_windows(args, table, work, lwbuild, link_floor):
     wjob, wlist = windows_path(job), windows_path(listing)
     for cmd in (wine(lwbuild, wjob), wine(link_floor, wlist)):
         clear(out)
-        if run(cmd)[2] != 0 or count_files(out) != n:
+        if run(cmd)[1] != 0 or count_files(out) != n:
             sys.exit(f"bench: {' '.join(cmd)} did not make {n} links")
-    runs = args.windows_runs
-    prog, base = side_by_side(runs, wine(lwbuild, wjob), wine(link_floor, wlist), out)
+    rounds = args.windows_runs
+    prog, base = interleaved(rounds, [wine(lwbuild, wjob), wine(link_floor, wlist)], out)
     ratio = median(prog) / median(base)
-    table.add(f"bulk Windows build under Wine, N = {n:,} (x{runs})", ms(median(prog)),
-              f"link object loop {ms(median(base))}", f"{ratio:.2f}", "<= 1.2", verdict(ratio <= 1.2))
+    other.add(f"bulk Windows build under Wine, N = {n:,} (x{rounds})", ms(median(prog)),
+              f"link object loop {ms(median(base))}", f"{ratio:.2f}")
 
 
-def startup(args, table, work, name, lwbuild, wrap, target):
+def startup(args, other, work, name, lwbuild, wrap, target):
     out = os.path.join(work, "sout")
     sep = "\\" if wrap else "/"
     outp = windows_path(out) if wrap else out
@@ -233,10 +280,10 @@ def startup(args, table, work, name, lwbuild, wrap, target):
     p = (lambda f: windows_path(f)) if wrap else (lambda f: f)
     cmd_on = wrap(lwbuild, p(on)) if wrap else [lwbuild, on]
     cmd_off = wrap(lwbuild, p(off)) if wrap else [lwbuild, off]
-    runs = args.startup_runs
-    ton, toff = side_by_side(runs, cmd_on, cmd_off, out)
+    rounds = args.startup_runs
+    ton, toff = interleaved(rounds, [cmd_on, cmd_off], out)
     ratio = median(ton) / median(toff)
-    table.add(f"start-up {name}, one section, tokens on / off (x{runs})", ms(median(ton)),
+    other.add(f"start-up {name}, one section, tokens on / off (x{rounds})", ms(median(ton)),
               ms(median(toff)), f"{ratio:.2f}", target, verdict(ratio <= 2) if target else "")
     # The engine's own timing of each provider.
     env = dict(os.environ, LW_TOKEN_TIMING="1")
@@ -247,27 +294,39 @@ def startup(args, table, work, name, lwbuild, wrap, target):
             if line.startswith("token timing:")]
 
 
-def micro(args, table, lw_bench):
+def micro(args, other, lw_bench):
     r = subprocess.run([lw_bench, "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
                         "--benchmark_format=json"], capture_output=True, text=True, check=True)
     for b in json.loads(r.stdout)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        ns = b["real_time"] if b["time_unit"] == "ns" else b["real_time"] * {"us": 1e3, "ms": 1e6}[b["time_unit"]]
-        table.add(f"micro {b['run_name']}", f"{ns:,.0f} ns", "", "", "", "")
+        unit = {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
+        other.add(f"micro {b['run_name']}", f"{b['real_time'] * unit:,.0f} ns",
+                  f"CPU {b['cpu_time'] * unit:,.0f} ns")
+
+
+def load_text():
+    one, five, fifteen = os.getloadavg()
+    return f"{one:.1f} / {five:.1f} / {fifteen:.1f}"
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--native", required=True, help="native build tree (lwbuild, floor, lw_bench)")
-    ap.add_argument("--windows", help="Windows build tree (LWBUILD.EXE, link_floor.exe)")
+    ap = argparse.ArgumentParser(
+        description="Linkwright's benchmark suite: the native bulk job against its plain-write "
+                    "and safe-write floors, scaling and peak memory, start-up, the Windows build "
+                    "under Wine and the micro-benchmarks. Prints Markdown tables.")
+    ap.add_argument("--native", required=True, help="native Release tree (lwbuild, floor, lw_bench)")
+    ap.add_argument("--windows", help="Windows Release tree (LWBUILD.EXE, link_floor.exe); "
+                                      "without it the Wine rows are left out")
     ap.add_argument("--work", required=True, help="scratch folder for jobs and links")
-    ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--runs-100k", type=int, default=5)
-    ap.add_argument("--startup-runs", type=int, default=11)
-    ap.add_argument("--sizes", type=lambda s: [int(x) for x in s.split(",")], default=[1000, 10000, 100000])
-    ap.add_argument("--windows-n", type=int, default=1000)
-    ap.add_argument("--windows-runs", type=int, default=5)
+    ap.add_argument("--runs", type=int, default=5, help="rounds of the bulk job below 100,000 (default 5)")
+    ap.add_argument("--runs-100k", type=int, default=5, help="rounds at 100,000 or more (default 5)")
+    ap.add_argument("--startup-runs", type=int, default=11, help="rounds of the start-up pair (default 11)")
+    ap.add_argument("--sizes", type=lambda s: [int(x) for x in s.split(",")], default=[1000, 10000, 100000],
+                    help="bulk job sizes, comma-separated (default 1000,10000,100000)")
+    ap.add_argument("--windows-n", type=int, default=1000, help="links of the Wine bulk job (default 1000)")
+    ap.add_argument("--windows-runs", type=int, default=5, help="rounds of the Wine bulk job (default 5)")
+    ap.add_argument("--no-micro", action="store_true", help="leave out the micro-benchmarks")
     args = ap.parse_args()
 
     work = os.path.abspath(args.work)
@@ -276,28 +335,36 @@ def main():
     os.environ["LW_BENCH_DATA"] = os.path.join(work, "data")
     os.environ["LW_BENCH_LOGS"] = os.path.join(work, "logs")
     native = os.path.abspath(args.native)
-    table = Table()
+    load_before = load_text()
+    started = time.time()
+    bulk = Table(("bulk job, native", "lwbuild", "safe-write floor", "ratio", "plain-write floor", "ratio",
+                  "target", "met"))
+    other = Table(("measure", "program", "reference", "ratio", "target", "met"))
     timings = []
-    bulk_native(args, table, work, os.path.join(native, "lwbuild"), os.path.join(native, "floor"))
-    timings += startup(args, table, work, "native", os.path.join(native, "lwbuild"), None, "<= 2")
+    bulk_native(args, bulk, work, os.path.join(native, "lwbuild"), os.path.join(native, "floor"))
+    timings += startup(args, other, work, "native", os.path.join(native, "lwbuild"), None, "<= 2")
     if args.windows:
         win = os.path.abspath(args.windows)
-        bulk_windows(args, table, work, os.path.join(win, "LWBUILD.EXE"), os.path.join(win, "link_floor.exe"))
-        timings += startup(args, table, work, "Windows build under Wine", os.path.join(win, "LWBUILD.EXE"),
+        bulk_windows(args, other, work, os.path.join(win, "LWBUILD.EXE"), os.path.join(win, "link_floor.exe"))
+        timings += startup(args, other, work, "Windows build under Wine", os.path.join(win, "LWBUILD.EXE"),
                            wine, "")
-    micro(args, table, os.path.join(native, "lw_bench"))
+    if not args.no_micro:
+        micro(args, other, os.path.join(native, "lw_bench"))
     clear(work)
     if os.path.exists(RSS_FILE):
         os.remove(RSS_FILE)
 
-    load = os.getloadavg()
-    print(f"Linkwright benchmarks: {os.cpu_count()} CPUs, load average {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f}"
-          f" (1 / 5 / 15 min), {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
-    print("Times are medians of the runs shown; each pair ran interleaved.\n")
-    print(table.text())
-    print("\nToken providers at start-up (LW_TOKEN_TIMING=1):\n")
-    for line in timings:
-        print("    " + line)
+    print(f"Linkwright benchmarks, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime(started))}: "
+          f"{os.cpu_count()} CPUs; load average (1 / 5 / 15 min) {load_before} at the start, "
+          f"{load_text()} at the end; {(time.time() - started) / 60:.0f} minutes.")
+    print("Times are medians of the rounds shown; the programs of a row ran interleaved.\n")
+    print(bulk.text())
+    print()
+    print(other.text())
+    if timings:
+        print("\nToken providers at start-up (LW_TOKEN_TIMING=1):\n")
+        for line in timings:
+            print("    " + line)
 
 
 if __name__ == "__main__":

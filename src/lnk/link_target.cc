@@ -47,12 +47,12 @@ std::vector<std::u16string> SplitParts(std::u16string_view rest, bool& folder) {
   while (i <= rest.size()) {
     size_t end = rest.find(u'\\', i);
     if (end == std::u16string_view::npos) end = rest.size();
-    std::u16string part(rest.substr(i, end - i));
+    const std::u16string_view part = rest.substr(i, end - i);
     bool last = end == rest.size();
     if (part == u"..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != u".") {
-      parts.push_back(part);
+      parts.emplace_back(part);
     }
     if (last) folder = part.empty() || part == u"." || part == u"..";
     i = end + 1;

@@ -294,7 +294,7 @@ std::string EncodeShellLink(const LinkProperties& props) {
       if (target.kind != LinkTarget::kDrive && target.kind != LinkTarget::kUnc) target = LinkTarget();
     }
   } else {
-    target = ClassifyTarget(raw_target);
+    target = ClassifyTarget(std::move(raw_target));  // not needed after this
     if (target.kind == LinkTarget::kUnc && target.path.size() <= kMaxEnvironmentUnits) {
       env_target = target.path;
     }

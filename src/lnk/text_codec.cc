@@ -129,7 +129,14 @@ std::u16string Cp1252ToUtf16(std::string_view text) {
 std::string Utf16ToCp1252(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  // The Latin-1 part, the common case, straight across.
+  size_t latin = 0;
+  while (latin < text.size() && (text[latin] < 0x80 || (text[latin] >= 0xA0 && text[latin] <= 0xFF))) {
+    ++latin;
+  }
+  out.resize(latin);
+  for (size_t i = 0; i < latin; ++i) out[i] = static_cast<char>(text[i]);
+  for (size_t i = latin; i < text.size(); ++i) {
     char16_t u = text[i];
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
       out.push_back(static_cast<char>(u));

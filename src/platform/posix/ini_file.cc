@@ -72,27 +72,41 @@ std::string_view TrimArgument(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+// How many times `c` occurs in `text` (memchr is many times faster than a
+// loop over the bytes).
+size_t CountByte(std::string_view text, char c) {
+  size_t count = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end) {
+    const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
+    if (hit == nullptr) break;
+    ++count;
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return count;
+}
+
 // The offset of the CR or LF that ends the line at `pos`, or the text's size.
-// Eight bytes at a time: a byte-by-byte loop (or find_first_of, which costs a
-// library call per byte) was most of the time of parsing a big job, and
-// memchr for one of the two would run to the end of a file that uses only
-// the other.
+// A loop over the bytes (or find_first_of, which costs a library call per
+// byte) was most of the time of parsing a big job. memchr is much faster,
+// but finds one byte only: the LF is looked for in a window of a line's
+// usual length, and then a CR before it, so that a file whose lines end
+// with CR alone costs no more than one window per line.
 size_t LineEnd(std::string_view text, size_t pos) {
+  constexpr size_t kWindow = 256;
   const char* p = text.data() + pos;
   const char* end = text.data() + text.size();
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  while (end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    const uint64_t cr = word ^ (kOnes * '\r');
-    const uint64_t lf = word ^ (kOnes * '\n');
-    // A zero byte in `cr` or `lf` is a CR or LF in `word`.
-    if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) break;
-    p += 8;
+  while (p != end) {
+    const size_t span = std::min(kWindow, static_cast<size_t>(end - p));
+    const void* lf = std::memchr(p, '\n', span);
+    const size_t before = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : span;
+    const void* cr = std::memchr(p, '\r', before);
+    if (cr != nullptr) return static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+    if (lf != nullptr) return static_cast<size_t>(static_cast<const char*>(lf) - text.data());
+    p += span;
   }
-  while (p != end && *p != '\r' && *p != '\n') ++p;
-  return static_cast<size_t>(p - text.data());
+  return text.size();
 }
 
 std::string_view CutAtNul(std::string_view s) {
@@ -404,8 +418,7 @@ void IniFile::Parse() {
   };
   // Every line may be a key: room for all of them up front spares the
   // regrowing of a big file's index (pages never written are never resident).
-  size_t lines = std::max(std::count(text.begin(), text.end(), '\n'),
-                          std::count(text.begin(), text.end(), '\r')) + 1;
+  size_t lines = std::max(CountByte(text, '\n'), CountByte(text, '\r')) + 1;
   key_lines_.reserve(lines);
   key_tags_.reserve(lines);
 
