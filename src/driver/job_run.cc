@@ -7,11 +7,13 @@
 #include "common/paths.h"
 #include "driver/screens.h"
 #include "driver/shortcut.h"
+#include "jobs/link_compare.h"
 #include "jobs/result_text.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/com.h"
 #include "platform/file_system.h"
+#include "platform/link_saver.h"
 #include "platform/platform.h"
 #include "tokens/token_engine.h"
 
@@ -57,7 +59,9 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
     // The write is still attempted; when it fails too, it reports that itself.
   }
 
-  const int32_t code = CreateShortcutFile(spec.link, spec.LinkFile);
+  const int32_t code = LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
+                           ? Sys().links->SaveInternetShortcut(spec.link, spec.LinkFile)
+                           : CreateShortcutFile(spec.link, spec.LinkFile);
   if (code != 0) {
     Say(settings, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
     Say(settings, "   " + ExplainResult(code));

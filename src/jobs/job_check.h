@@ -50,9 +50,6 @@ struct SectionCheckContext {
 std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
                                        const TokenTable* tokens, SectionCheckContext& context);
 
-// A hot key as people write it: "Ctrl+Alt+N".
-std::string HotKeyName(uint16_t hotkey);
-
 }  // namespace lw
 
 #endif  // LW_JOBS_JOB_CHECK_H_

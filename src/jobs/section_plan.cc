@@ -5,6 +5,7 @@
 
 #include "jobs/conditions.h"
 #include "jobs/link_compare.h"
+#include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_read.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -90,20 +91,34 @@ void DecideAction(SectionPlan& plan, FileSystem& files) {
       plan.action = SectionAction::kWrite;
       if (!files.FileExists(spec.LinkFile)) return;  // nothing there: created
       plan.outcome = WriteOutcome::kUpdated;
+      const LinkKind kind = LinkKindOf(spec.LinkFile);
       const std::optional<std::string> bytes = files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
       std::optional<LinkProperties> existing;
-      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = lnk::ReadShellLink(*bytes);
+      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = ReadStored(*bytes, kind);
       if (!existing) {
         plan.changes = {"unreadable link replaced"};
         return;
       }
-      plan.changes = DifferingProperties(AsStored(spec.link), *existing);
+      plan.changes = DifferingProperties(AsStored(spec.link, kind), *existing);
       if (plan.changes.empty()) plan.action = SectionAction::kUnchanged;
       return;
     }
     case LinkAction::kDelete: {
       if (!files.FileExists(spec.LinkFile)) {
         plan.action = SectionAction::kUnchanged;
+        return;
+      }
+      // Only a file of the kind its name says is removed: a shell link by
+      // its header, an internet shortcut by its section.
+      if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
+        const std::optional<std::string> bytes =
+            files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
+        if (bytes && bytes->size() < kMaxLinkFileBytes && lnk::ReadInternetShortcut(*bytes)) {
+          plan.action = SectionAction::kDelete;
+        } else {
+          plan.action = SectionAction::kRefuse;
+          plan.problem = "not an internet shortcut";
+        }
         return;
       }
       const std::optional<std::string> head = files.ReadFileBytes(spec.LinkFile, 0x4C);
@@ -118,6 +133,40 @@ void DecideAction(SectionPlan& plan, FileSystem& files) {
   }
 }
 
+// Variables kept for the machine that opens the link: "%<NAME>%" is written
+// into the link as "%NAME%". While the rest of the field is expanded, the
+// name sits between two control characters that neither the environment
+// expansion ("%") nor a token ("#") can touch.
+constexpr char kKeptOpen = '\x01';
+constexpr char kKeptClose = '\x02';
+
+void ProtectKeptVariables(std::string& text) {
+  size_t from = 0;
+  while ((from = text.find("%<", from)) != std::string::npos) {
+    const size_t close = text.find(">%", from + 2);
+    if (close == std::string::npos) return;
+    const std::string name = text.substr(from + 2, close - from - 2);
+    if (name.empty() || name.find_first_of("%<>#") != std::string::npos) {
+      from += 2;
+      continue;
+    }
+    text.replace(from, close + 2 - from, std::string(1, kKeptOpen) + name + kKeptClose);
+    from += name.size() + 2;
+  }
+}
+
+void RestoreKeptVariables(std::string& text) {
+  for (char& c : text) {
+    if (c == kKeptOpen || c == kKeptClose) c = '%';
+  }
+}
+
+// The link's own fields: what the kept variables apply to.
+std::vector<std::string*> LinkFields(LinkProperties& link) {
+  return {&link.target, &link.working_directory, &link.description, &link.icon_path,
+          &link.arguments, &link.app_user_model_id};
+}
+
 }  // namespace
 
 SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
@@ -130,6 +179,7 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
     plan.problem = DefinitionProblem(settings, plan.spec);
     return plan;
   }
+  for (std::string* field : LinkFields(plan.spec.link)) ProtectKeptVariables(*field);
   if (engine != nullptr) {
     const std::string token = EmptyLeadingToken(plan.spec.LinkFile, *engine);
     if (!token.empty()) {
@@ -137,6 +187,12 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
       return plan;
     }
     ExpandShortcutFields(plan.spec, plan.log_path, *engine);
+  }
+  for (std::string* field : LinkFields(plan.spec.link)) RestoreKeptVariables(*field);
+  if (LinkKindOf(plan.spec.LinkFile) == LinkKind::kInternetShortcut &&
+      plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
+    plan.problem = "TargetFile=" + plan.spec.link.target + " is not a URL, which a .url file needs";
+    return plan;
   }
 
   plan.problem = MalformedCondition(plan.spec);
@@ -160,6 +216,7 @@ void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine
   engine.ExpandTokensInPlace(log_path);
   engine.ExpandTokensInPlace(link.icon_path);
   engine.ExpandTokensInPlace(link.arguments);
+  engine.ExpandTokensInPlace(link.app_user_model_id);
   for (SectionCondition& c : spec.conditions) engine.ExpandTokensInPlace(c.expanded);
 }
 
@@ -203,6 +260,9 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
   add("IconIndex", std::to_string(link.icon_index));
   add("ShowCommand", std::to_string(link.show_command));
   add("HotKey", hotkey);
+  add("RunAsAdmin", link.run_as_admin ? "1" : "0");
+  add("AppUserModelID", link.app_user_model_id);
+  add("PreventPinning", link.prevent_pinning ? "1" : "0");
   add("ForceDir", spec.MakeFolder ? "1" : "0");
   return lines;
 }
