@@ -89,6 +89,10 @@ bool IsCheckSwitch(const std::string& p) {
   return name == "C" || name == "WHATIF";
 }
 
+bool IsExportSwitch(const std::string& p) {
+  return p.size() == 2 && IsPrefix(p[0]) && (p[1] == 'E' || p[1] == 'e');
+}
+
 std::string JobFileParameter(const CommandLine& command_line) {
   return command_line.Text(command_line.Count() == 2 ? 2 : 1);
 }
@@ -98,6 +102,9 @@ int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
   // changes its meaning.
   if (command_line.Count() == 2 && IsCheckSwitch(command_line.Text(1))) {
     return files.EntryExists(command_line.Text(2)) ? kCheckJob : kJobNotFound;
+  }
+  if (command_line.Count() == 2 && IsExportSwitch(command_line.Text(1))) {
+    return files.FolderExists(command_line.Text(2)) ? kExport : kFolderNotFound;
   }
   if (command_line.Count() != 1) return kInvalidCommand;
   const std::string param = command_line.Text(1);

@@ -31,6 +31,8 @@ enum RunModeValue : int {
   kWriteDemo = 4,       // "D"
   kJobNotFound = 5,     // the job file named names nothing that exists
   kCheckJob = 6,        // "/C" or "/WhatIf" and an existing job file: check mode
+  kExport = 7,          // "/E" and an existing folder: export its shortcuts as a job
+  kFolderNotFound = 8,  // "/E" and a folder that does not exist
 };
 
 // The process's parameters, parsed once at start and then only read.
@@ -68,8 +70,12 @@ int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
 // any letter case, with nothing after it.
 bool IsCheckSwitch(const std::string& p);
 
-// The parameter that names the job file of a job run or check: the first
-// one, or the second after a check switch.
+// True when `p` asks for an export: "/E" or "-E", in any letter case, with
+// nothing after it.
+bool IsExportSwitch(const std::string& p);
+
+// The parameter that names the job file of a job run or check, or the folder
+// of an export: the first one, or the second after a switch.
 std::string JobFileParameter(const CommandLine& command_line);
 
 // `t` without its first character when that is "/" or "-", otherwise `t`.

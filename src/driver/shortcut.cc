@@ -14,6 +14,7 @@
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
 #include "driver/screens.h"
+#include "jobs/export.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -67,6 +68,7 @@ int RunShortcutProgram(const std::vector<std::string>& params) {
     const int mode = ClassifyCommandLine(command_line, *Sys().files);
     if (mode == kRunJob) return RunShortcutJob(command_line.Text(1));
     if (mode == kCheckJob) return RunJobCheck(command_line.Text(2));
+    if (mode == kExport) return RunExport(command_line.Text(2));
     // The banner comes first in every one of these modes; Quiet plays no part.
     ShowBanner();
     DispatchRunMode(mode, command_line);
@@ -81,11 +83,19 @@ int RunShortcutProgram(const std::vector<std::string>& params) {
   return kExitEscapedError;
 }
 
+int RunExport(const std::string& folder) {
+  std::vector<std::string> lines;
+  const int failures = ExportShortcuts(folder, lines);
+  for (const std::string& line : lines) WriteConsoleLine(line);
+  return failures == 0 ? kExitDone : kExitSectionFailed;
+}
+
 int ExitCodeForMode(int mode) {
   switch (mode) {
     case kInvalidCommand:
       return kExitBadCommandLine;
     case kJobNotFound:
+    case kFolderNotFound:
       return kExitJobNotFound;
     default:
       return kExitDone;
@@ -118,6 +128,11 @@ void DispatchRunMode(int mode, const CommandLine& command_line) {
     case kJobNotFound:
       WriteConsoleLine("");
       WriteConsoleLine("Error - INI file not found: " + JobFileParameter(command_line));
+      WriteConsoleLine("Use LWBUILD.EXE /? for help");
+      break;
+    case kFolderNotFound:
+      WriteConsoleLine("");
+      WriteConsoleLine("Error - folder not found: " + JobFileParameter(command_line));
       WriteConsoleLine("Use LWBUILD.EXE /? for help");
       break;
     default:

@@ -31,6 +31,12 @@ int RunShortcutProgram(const std::vector<std::string>& params);
 // Raises EInOutError when a console line or the demo file cannot be written.
 void DispatchRunMode(int mode, const CommandLine& command_line);
 
+// Export mode: prints, with no banner, a job file that makes every shortcut
+// under `folder` again. kExitDone, or kExitSectionFailed when a file could not
+// be exported (it is a comment line in the job). Raises EInOutError when a
+// console line cannot be written.
+int RunExport(const std::string& folder);
+
 // The exit code of a run mode other than the job run.
 int ExitCodeForMode(int mode);
 

@@ -43,6 +43,15 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
+// The virtual-key codes of the refused keys: "0x1B" is Esc however written.
+constexpr uint8_t kRefusedCodes[] = {0x1B, 0x0D, 0x09, 0x20, 0x08, 0x2C};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Fold(c);
+  return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
 // A number from `digits` within [low, high], or -1.
 int SmallNumber(std::string_view digits, int low, int high) {
   if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return -1;
@@ -71,6 +80,12 @@ int KeyCode(std::string_view key) {
   }
   for (const NamedKey& k : kNamedKeys) {
     if (Same(key, k.name)) return k.code;
+  }
+  // Any other key by its code, as HotKeyName writes a key without a name.
+  if (key.size() == 4 && key[0] == '0' && Fold(key[1]) == 'X' && HexDigit(key[2]) >= 0 &&
+      HexDigit(key[3]) >= 0) {
+    const int code = HexDigit(key[2]) * 16 + HexDigit(key[3]);
+    if (code > 0 && code < 0xFF) return code;
   }
   return -1;
 }
@@ -107,6 +122,12 @@ HotKeyReading ParseHotKey(const std::string& text) {
     }
   }
   const int code = key.empty() ? -1 : KeyCode(key);
+  for (uint8_t refused : kRefusedCodes) {
+    if (code == refused) {
+      r.problem = "HotKey=" + text + ": Windows does not start shortcuts with that key";
+      return r;
+    }
+  }
   if (code < 0) {
     r.problem = "HotKey=" + text + " is not a hot key (see the README for the keys accepted)";
     return r;

@@ -19,8 +19,9 @@ struct HotKeyReading {
 // Reads `text`: modifiers Ctrl, Alt and Shift in any order and letter case,
 // then one key, all joined by "+" (blanks around the parts allowed). Keys:
 // A-Z, 0-9, F1-F24, Home, End, PgUp, PgDn, Insert, Delete, Up, Down, Left,
-// Right, NumLock, ScrollLock, Num0-Num9. Esc, Enter, Tab, Space, Backspace and
-// PrtSc are refused: the shell does not start shortcuts with them.
+// Right, NumLock, ScrollLock, Num0-Num9, and any other key by its
+// virtual-key code in hexadecimal ("0xBA"). Esc, Enter, Tab, Space, Backspace
+// and PrtSc are refused: the shell does not start shortcuts with them.
 HotKeyReading ParseHotKey(const std::string& text);
 
 // The hot key word as ParseHotKey reads it: "Ctrl+Alt+N"; a key code without

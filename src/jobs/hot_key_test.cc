@@ -17,6 +17,7 @@ TEST(HotKeyTest, ReadsModifiersInAnyOrderAndEveryKindOfKey) {
       {"Ctrl+Up", 0x0226},      {"Ctrl+Down", 0x0228},        {"Ctrl+Left", 0x0225},
       {"Ctrl+Right", 0x0227},   {"Ctrl+NumLock", 0x0290},     {"Ctrl+ScrollLock", 0x0291},
       {"Ctrl+Num0", 0x0260},    {"Ctrl+Alt+Num9", 0x0669},    {"F12", 0x007B},
+      {"Ctrl+0xBA", 0x02BA},    {"Alt+0xde", 0x04DE},
   };
   for (const auto& c : cases) {
     const HotKeyReading r = ParseHotKey(c.text);
@@ -45,12 +46,15 @@ TEST(HotKeyTest, RefusesWhatItCannotReadAndWhatTheShellKeeps) {
       {"Ctrl+Ctrl+A", "HotKey=Ctrl+Ctrl+A is not a hot key (modifiers are Ctrl, Alt and Shift, once each)"},
       {"Win+A", "HotKey=Win+A is not a hot key (modifiers are Ctrl, Alt and Shift, once each)"},
       {"", "HotKey= is not a hot key (see the README for the keys accepted)"},
+      {"Ctrl+0x1B", "HotKey=Ctrl+0x1B: Windows does not start shortcuts with that key"},
+      {"Ctrl+0x0", "HotKey=Ctrl+0x0 is not a hot key (see the README for the keys accepted)"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseHotKey(c.text).problem, c.problem) << c.text;
 }
 
 TEST(HotKeyTest, NamesReadBackAsTheSameWord) {
-  for (const char* text : {"Ctrl+Alt+F5", "Shift+A", "Ctrl+Alt+Shift+Num7", "Alt+PgDn", "Ctrl+ScrollLock"}) {
+  for (const char* text : {"Ctrl+Alt+F5", "Shift+A", "Ctrl+Alt+Shift+Num7", "Alt+PgDn", "Ctrl+ScrollLock",
+                           "Ctrl+0xBA"}) {
     const uint16_t word = ParseHotKey(text).hotkey;
     EXPECT_EQ(ParseHotKey(HotKeyName(word)).hotkey, word) << text;
   }

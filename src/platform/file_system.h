@@ -58,6 +58,12 @@ class FileSystem {
   // (a read-only file, a folder, no rights). Never throws.
   virtual int32_t RemoveFile(const std::string& path) = 0;
 
+  // Every file (not folder) under `folder`, at any depth, as paths that
+  // begin with `folder` as given, in no particular order. Folders reached
+  // through a symbolic link or junction are not entered (no loops). Empty
+  // when the folder cannot be read. Never throws.
+  virtual std::vector<std::string> FilesUnder(const std::string& folder) = 0;
+
   // True when `path` is on a local fixed drive ("C:\..." on a hard disk), so
   // that whether it exists here says whether it exists on the machine the
   // link is for. POSIX: always false (a job names Windows paths, which the

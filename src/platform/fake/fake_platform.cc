@@ -66,6 +66,16 @@ std::string FakeFileSystem::Key(const std::string& path) {
 void FakeFileSystem::AddFolder(const std::string& path) { folders_.insert(Key(path)); }
 void FakeFileSystem::AddFile(const std::string& path, const std::string& bytes) {
   files_[Key(path)] = bytes;
+  names_.emplace(Key(path), path);
+}
+
+std::vector<std::string> FakeFileSystem::FilesUnder(const std::string& folder) {
+  const std::string prefix = Key(folder) + "\\";
+  std::vector<std::string> found;
+  for (const auto& [key, bytes] : files_) {
+    if (key.rfind(prefix, 0) == 0) found.push_back(names_[key]);
+  }
+  return found;
 }
 std::string FakeFileSystem::Content(const std::string& path) const {
   auto it = files_.find(Key(path));
@@ -156,6 +166,7 @@ int32_t FakeFileSystem::RemoveFile(const std::string& path) {
   const std::string key = Key(path);
   if (read_only.count(key) || folders_.count(key)) return static_cast<int32_t>(0x80070005);
   if (files_.erase(key) == 0) return static_cast<int32_t>(0x80070002);
+  names_.erase(key);
   removed.push_back(path);
   return 0;
 }

@@ -64,6 +64,8 @@ class FakeFileSystem : public FileSystem {
   int32_t RemoveFile(const std::string& path) override;
   // Paths on the drives listed in `fixed_drives` ("C" by default).
   bool IsOnLocalFixedDrive(const std::string& path) override;
+  // The files whose path begins with the folder, as they were added.
+  std::vector<std::string> FilesUnder(const std::string& folder) override;
   std::string FullPath(const std::string& path) override;
   std::string ProgramPath() override { return program_path; }
   std::string CurrentFolder() override { return current_folder; }
@@ -81,6 +83,7 @@ class FakeFileSystem : public FileSystem {
   static std::string Key(const std::string& path);
   std::set<std::string> folders_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> names_;  // key -> the path as added
 };
 
 class FakeConsole : public Console {
