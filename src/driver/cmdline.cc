@@ -83,6 +83,11 @@ bool IsSwitchParameter(const std::string& p) {
   return p == "?" || p == "L" || p == "l" || p == "D" || p == "d";
 }
 
+bool IsHelpSwitch(const std::string& p) {
+  if (p == "--help") return true;
+  return !p.empty() && IsPrefix(p[0]) && AsciiUpper(SwitchName(p)) == "H";
+}
+
 int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
   if (command_line.Count() != 1) return kInvalidCommand;
   const std::string param = command_line.Text(1);
@@ -94,7 +99,10 @@ int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
     if (HasSwitch(command_line, "L", true)) return kListTokens;
     if (HasSwitch(command_line, "D", true)) return kWriteDemo;
   }
-  return files.EntryExists(param) ? kRunJob : kJobNotFound;
+  const bool exists = files.EntryExists(param);
+  if (!exists && IsHelpSwitch(param)) return kShowHelp;
+  if (!exists && param == "--version") return kShowVersion;
+  return exists ? kRunJob : kJobNotFound;
 }
 
 }  // namespace lw

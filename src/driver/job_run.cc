@@ -27,6 +27,7 @@ int RunShortcutJob(const std::string& param) {
     StartTokenEngine();
     ExpandTokensInPlace(settings.LogPath);
   }
+  settings.LogPath = Sys().files->SystemPathForm(settings.LogPath);
 
   if (!settings_ok) {
     const std::string message =

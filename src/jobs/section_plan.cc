@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -13,6 +15,10 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
   plan.tokens_on = !settings.TokensOff;
   if (!ReadShortcutDefinition(settings, n, plan.spec)) return plan;
   if (plan.tokens_on) ExpandShortcutFields(plan.spec, plan.log_path);
+  // The files the run creates, in the system's own form, printed and logged
+  // as created; the link's own fields stay as the job wrote them.
+  plan.spec.LinkFile = Sys().files->SystemPathForm(plan.spec.LinkFile);
+  plan.log_path = Sys().files->SystemPathForm(plan.log_path);
   plan.action = SectionAction::kWrite;
   return plan;
 }

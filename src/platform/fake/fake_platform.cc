@@ -1,5 +1,6 @@
 #include "platform/fake/fake_platform.h"
 
+#include "platform/path_rules.h"
 #include "platform/percent_expansion.h"
 
 #include <algorithm>
@@ -44,6 +45,10 @@ std::string FakeFileSystem::Content(const std::string& path) const {
 }
 bool FakeFileSystem::Has(const std::string& path) const {
   return files_.count(Key(path)) || folders_.count(Key(path));
+}
+
+std::string FakeFileSystem::SystemPathForm(const std::string& path) {
+  return posix_path_form ? PosixPathForm(path) : path;
 }
 
 bool FakeFileSystem::EntryExists(const std::string& pattern) {

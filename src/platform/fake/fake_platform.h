@@ -56,6 +56,7 @@ class FakeFileSystem : public FileSystem {
   std::string FullPath(const std::string& path) override;
   std::string ProgramPath() override { return program_path; }
   std::string CurrentFolder() override { return current_folder; }
+  std::string SystemPathForm(const std::string& path) override;
 
   std::string program_path = "C:\\Tools\\LWBUILD.EXE";
   std::string current_folder = "C:\\Work";
@@ -63,6 +64,7 @@ class FakeFileSystem : public FileSystem {
   int busy_appends = 0;                  // next appends answer kBusy this many times
   std::vector<std::string> made_folders;  // MakeFolder calls that succeeded, in order
   int append_calls = 0;
+  bool posix_path_form = false;  // SystemPathForm applies the POSIX rule (else: unchanged)
 
  private:
   static std::string Key(const std::string& path);
