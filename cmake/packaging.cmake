@@ -67,7 +67,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${PROJECT_DESCRIPTION}\nLinkwright (lwbuild) writes Windows shortcut files (.lnk) in bulk from\na plain-text INI job file, with tokens for folders, dates, user and machine\nfacts. This is the Linux build: it makes links for Windows machines from\nLinux (image builds, Samba shares, CI).")
+    "Linkwright (lwbuild) writes Windows shortcut files (.lnk) in bulk from\na plain-text INI job file, with tokens for folders, dates, user and machine\nfacts. This is the Linux build: it makes links for Windows machines from\nLinux (image builds, Samba shares, CI).")
   # The library dependencies (libc, libstdc++, CUPS when built with it) from
   # the program itself, through dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
