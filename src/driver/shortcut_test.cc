@@ -347,6 +347,24 @@ TEST_F(ShortcutRunTest, ReplacementsReachEveryFieldAndTheLogPathBeforeTheFirstLi
             (Lines{"CoInitialize", "CoInitialize", "CoUninitialize", "CoUninitialize"}));
 }
 
+TEST_F(ShortcutRunTest, CreatedFilesTakeTheSystemsPathFormAndLinkFieldsDoNot) {
+  // A system whose paths are POSIX: the link file and the log are printed,
+  // logged and written in that form; what the link holds is the job's text.
+  fake_.files.posix_path_form = true;
+  Config("DisableReplacements", "0");
+  Config("LogFile", "C:\\Logs\\run.log");
+  Section(1, "TargetFile", "C:\\Apps\\Caf\xE9.exe");
+  Section(1, "WorkingDirectory", "C:\\Apps");
+  Section(1, "ShortcutFile", "C:\\Links\\Caf\xE9.lnk");
+  EXPECT_EQ(Run(), kExitDone);
+  const std::string shown = "C:/Links/Caf\xC3\xA9.lnk";
+  EXPECT_EQ(fake_.console.lines, Join({kBanner, {"Created [SHORTCUT1]: " + shown}}));
+  EXPECT_EQ(SavedPaths(), (Lines{shown}));
+  EXPECT_EQ(fake_.links.saved[0].props.target, "C:\\Apps\\Caf\xE9.exe");
+  EXPECT_EQ(fake_.links.saved[0].props.working_directory, "C:\\Apps");
+  EXPECT_EQ(LogLines(), WrittenLog(1, shown, false));
+}
+
 TEST_F(ShortcutRunTest, RefusedCountIsLoggedToTheExpandedLogPath) {
   fake_.environment.block = {"LOGDIR=C:\\Logs"};
   Config("DisableReplacements", "0");
