@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const int mode = lw::ClassifyCommandLine(cl, fake.files);
-  Check(mode >= lw::kRunJob && mode <= lw::kJobNotFound, "run mode out of range");
+  Check(mode >= lw::kRunJob && mode <= lw::kShowVersion, "run mode out of range");
   if (params.size() != 1) {
     Check(mode == lw::kInvalidCommand, "not one parameter but not refused");
   } else {
@@ -70,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                : name == "L" ? lw::kListTokens
                : name == "D" ? lw::kWriteDemo
                              : -1;
+    }
+    // The later switches yield to an existing entry of the same name.
+    if (expect < 0 && !fake.files.EntryExists(p)) {
+      if (p == "--version") expect = lw::kShowVersion;
+      if (p == "--help" || (lw::IsSwitchParameter(p) && Upper(lw::SwitchName(p)) == "H")) {
+        expect = lw::kShowHelp;
+      }
     }
     if (expect >= 0) {
       Check(mode == expect, "switch classified wrongly");

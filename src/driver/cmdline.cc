@@ -97,6 +97,11 @@ std::string JobFileParameter(const CommandLine& command_line) {
   return command_line.Text(command_line.Count() == 2 ? 2 : 1);
 }
 
+bool IsHelpSwitch(const std::string& p) {
+  if (p == "--help") return true;
+  return !p.empty() && IsPrefix(p[0]) && AsciiUpper(SwitchName(p)) == "H";
+}
+
 int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
   // Check mode takes two parameters, so no command line that ran before
   // changes its meaning.
@@ -116,7 +121,10 @@ int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
     if (HasSwitch(command_line, "L", true)) return kListTokens;
     if (HasSwitch(command_line, "D", true)) return kWriteDemo;
   }
-  return files.EntryExists(param) ? kRunJob : kJobNotFound;
+  const bool exists = files.EntryExists(param);
+  if (!exists && IsHelpSwitch(param)) return kShowHelp;
+  if (!exists && param == "--version") return kShowVersion;
+  return exists ? kRunJob : kJobNotFound;
 }
 
 }  // namespace lw

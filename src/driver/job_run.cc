@@ -152,6 +152,7 @@ int RunShortcutJob(const std::string& param) {
     engine->Start();
     engine->ExpandTokensInPlace(settings.LogPath);
   }
+  settings.LogPath = Sys().files->SystemPathForm(settings.LogPath);
 
   if (!settings_ok) {
     const std::string message =

@@ -19,9 +19,13 @@ void WriteConsoleLine(const std::string& text);
 // Raises EInOutError when a line cannot be written.
 void ShowBanner();
 
-// Prints the help screen (eleven lines). Raises EInOutError when a line
-// cannot be written.
-void ShowHelp();
+// Prints the help screen (eleven lines); `command` is the program's name in
+// its examples ("LWBUILD /D", see ProgramNames). Raises EInOutError when a
+// line cannot be written.
+void ShowHelp(const std::string& command);
+
+// The product and its version, "Linkwright 1.0.0".
+std::string VersionText();
 
 // The demo job file's bytes: 34 lines, each ending in CR LF.
 std::string DemoJobFileText();

@@ -16,19 +16,22 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const Lines kBanner = {"", "Orvel Linkwright", "", "", ""};
-const Lines kHelp = {
-    "",
-    "This program will create shortcuts that are defined in an INI file.",
-    "Specify the name of the INI file you want to use on the command line",
-    "Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.",
-    "",
-    "Special variables (known as Varisigns) may be used in the INI file.",
-    "Use LWBUILD /L to list the available tokens and their values.",
-    "LWBUILD /? will show this help screen.",
-    "",
-    "Visit us on the web: https://linkwright.example.org",
-    "",
-};
+// The help screen with `command` as the program's name.
+Lines Help(const std::string& command) {
+  return {
+      "",
+      "This program will create shortcuts that are defined in an INI file.",
+      "Specify the name of the INI file you want to use on the command line",
+      "Use " + command + " /D to dump LW_DEMO.INI to disk as an example.",
+      "",
+      "Special variables (known as Varisigns) may be used in the INI file.",
+      "Use " + command + " /L to list the available tokens and their values.",
+      command + " /? will show this help screen.",
+      "",
+      "Visit us on the web: https://linkwright.example.org",
+      "",
+  };
+}
 
 Lines Join(std::initializer_list<Lines> parts) {
   Lines all;
@@ -71,7 +74,10 @@ class ShortcutRunTest : public ::testing::Test {
   }
   static std::string LinkPath(int n) { return "C:\\Links\\" + std::to_string(n) + ".lnk"; }
 
-  int Run(const std::vector<std::string>& params = {kJob}) { return RunShortcutProgram(params); }
+  // Runs the program as if started as "lwb" (the name the POSIX messages use).
+  int Run(const std::vector<std::string>& params = {kJob}) {
+    return RunShortcutProgram(params, "lwb");
+  }
 
   // The log's lines without their line ends; each must start with the stamp.
   Lines LogLines() {
@@ -355,6 +361,24 @@ TEST_F(ShortcutRunTest, ReplacementsReachEveryFieldAndTheLogPathBeforeTheFirstLi
             (Lines{"CoInitialize", "CoInitialize", "CoUninitialize", "CoUninitialize"}));
 }
 
+TEST_F(ShortcutRunTest, CreatedFilesTakeTheSystemsPathFormAndLinkFieldsDoNot) {
+  // A system whose paths are POSIX: the link file and the log are printed,
+  // logged and written in that form; what the link holds is the job's text.
+  fake_.files.posix_path_form = true;
+  Config("DisableReplacements", "0");
+  Config("LogFile", "C:\\Logs\\run.log");
+  Section(1, "TargetFile", "C:\\Apps\\Caf\xE9.exe");
+  Section(1, "WorkingDirectory", "C:\\Apps");
+  Section(1, "ShortcutFile", "C:\\Links\\Caf\xE9.lnk");
+  EXPECT_EQ(Run(), kExitDone);
+  const std::string shown = "C:/Links/Caf\xC3\xA9.lnk";
+  EXPECT_EQ(fake_.console.lines, Join({kBanner, {"Created [SHORTCUT1]: " + shown, Done(1)}}));
+  EXPECT_EQ(SavedPaths(), (Lines{shown}));
+  EXPECT_EQ(fake_.links.saved[0].props.target, "C:\\Apps\\Caf\xE9.exe");
+  EXPECT_EQ(fake_.links.saved[0].props.working_directory, "C:\\Apps");
+  EXPECT_EQ(LogLines(), Join({WrittenLog(1, shown, false), {Done(1)}}));
+}
+
 TEST_F(ShortcutRunTest, RefusedCountIsLoggedToTheExpandedLogPath) {
   fake_.environment.block = {"LOGDIR=C:\\Logs"};
   Config("DisableReplacements", "0");
@@ -472,14 +496,21 @@ struct ModeCase {
 };
 
 TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
+  // The names this build gives the program started as "lwb": LWBUILD and
+  // LWBUILD.EXE on Windows, "lwb" on POSIX.
+  const ProgramNames names = MessageProgramNames("lwb", fake_.files.program_path);
+  const Lines help = Help(names.command);
   const ModeCase cases[] = {
-      {{}, kHelp, kExitBadCommandLine},
+      {{}, help, kExitBadCommandLine},
       {{"/?", "x"},
-       Join({{"Error - invalid command line parameters given.", ""}, kHelp}),
+       Join({{"Error - invalid command line parameters given.", ""}, help}),
        kExitBadCommandLine},
-      {{"-?"}, kHelp, kExitDone},
+      {{"-?"}, help, kExitDone},
+      {{"--help"}, help, kExitDone},
+      {{"-h"}, help, kExitDone},
+      {{"/H"}, help, kExitDone},
       {{"C:\\Jobs\\nope.ini"},
-       {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use LWBUILD.EXE /? for help"},
+       {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use " + names.program + " /? for help"},
        kExitJobNotFound},
       {{"/D"}, {"Demo file C:\\Tools\\LW_DEMO.INI written to disk."}, kExitDone},
   };
@@ -490,6 +521,17 @@ TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
   }
   EXPECT_TRUE(fake_.links.saved.empty());
   EXPECT_EQ(fake_.files.Content("C:\\Tools\\LW_DEMO.INI"), DemoJobFileText());
+}
+
+TEST_F(ShortcutRunTest, VersionIsOneLineWithoutTheBanner) {
+  EXPECT_EQ(Run({"--version"}), kExitDone);
+  EXPECT_EQ(fake_.console.lines, (Lines{VersionText()}));
+  // A job file of that name still runs as a job.
+  fake_.files.AddFile("--version");
+  fake_.console.lines.clear();
+  EXPECT_EQ(Run({"--version"}), kExitSectionFailed);  // it holds no sections
+  ASSERT_GE(fake_.console.lines.size(), kBanner.size());
+  EXPECT_EQ(Lines(fake_.console.lines.begin(), fake_.console.lines.begin() + 5), kBanner);
 }
 
 TEST_F(ShortcutRunTest, ListingRunsInsideTheEnginesLifetime) {
@@ -512,8 +554,11 @@ TEST_F(ShortcutRunTest, FailedDemoWriteEndsWithTheReport) {
   EXPECT_EQ(Run({"/d"}), kExitEscapedError);
   ASSERT_EQ(fake_.console.lines.size(), kBanner.size() + 2);
   const std::string report = fake_.console.lines[5];
-  EXPECT_EQ(report.rfind("Exception EInOutError in module LWBUILD.EXE at ", 0), 0u) << report;
-  EXPECT_EQ(report.size(), std::string("Exception EInOutError in module LWBUILD.EXE at ").size() + 9);
+  const std::string start =
+      "Exception EInOutError in module " +
+      MessageProgramNames("lwb", fake_.files.program_path).module + " at ";
+  EXPECT_EQ(report.rfind(start, 0), 0u) << report;
+  EXPECT_EQ(report.size(), start.size() + 9);
   EXPECT_EQ(report.back(), '.');
   EXPECT_EQ(fake_.console.lines[6], "Access is denied.");
 }

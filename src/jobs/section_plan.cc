@@ -26,8 +26,9 @@ bool SameText(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool Exists(FileSystem& files, const std::string& path) {
-  if (path.empty()) return false;
+bool Exists(FileSystem& files, const std::string& written) {
+  if (written.empty()) return false;
+  const std::string path = files.SystemPathForm(written);
   if (files.FileExists(path) || files.FolderExists(path)) return true;
   // A pattern in the last part ("C:\Program Files\Acme*\app.exe" is not one;
   // "C:\Tools\acme*.exe" is) matches as a directory listing would.
@@ -189,6 +190,10 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
     ExpandShortcutFields(plan.spec, plan.log_path, *engine);
   }
   for (std::string* field : LinkFields(plan.spec.link)) RestoreKeptVariables(*field);
+  // The files the run creates, in the system's own form, printed and logged
+  // as created; the link's own fields stay as the job wrote them.
+  plan.spec.LinkFile = Sys().files->SystemPathForm(plan.spec.LinkFile);
+  plan.log_path = Sys().files->SystemPathForm(plan.log_path);
   if (LinkKindOf(plan.spec.LinkFile) == LinkKind::kInternetShortcut &&
       plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
     plan.problem = "TargetFile=" + plan.spec.link.target + " is not a URL, which a .url file needs";

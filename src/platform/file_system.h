@@ -81,6 +81,12 @@ class FileSystem {
   // The current folder, without a trailing separator except at a root; empty
   // when it cannot be read.
   virtual std::string CurrentFolder() = 0;
+
+  // `path`, a path the tool is about to open or create (a link file, the run
+  // log) as the job wrote it, in this system's own form, for printing and
+  // logging as well as for the file itself. Windows: unchanged. POSIX:
+  // PosixPathForm ("/" between folders, UTF-8 names).
+  virtual std::string SystemPathForm(const std::string& path) = 0;
 };
 
 }  // namespace lw

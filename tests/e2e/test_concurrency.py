@@ -10,7 +10,7 @@ import subprocess
 import time
 
 import lwtest
-from lwtest import BANNER, crlf_lines
+from lwtest import BANNER, console_lines, crlf_lines
 
 RUNS = 8
 SECTIONS = 500
@@ -50,7 +50,7 @@ class ConcurrentRunsTest(lwtest.TempDirTestCase):
         elapsed = time.monotonic() - started
 
         for run, (p, (out, err)) in enumerate(zip(procs, results)):
-            console = crlf_lines(out)
+            console = console_lines(out)
             self.assertEqual(p.returncode, 0, "run %d: %s" % (run, err.decode(errors="replace")))
             self.assertEqual(console[:len(BANNER)], BANNER)
             errors = [line for line in console[len(BANNER):] if not line.startswith("Created [SHORTCUT")]

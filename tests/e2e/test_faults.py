@@ -16,7 +16,7 @@ import time
 import unittest
 
 import lwtest
-from lwtest import BANNER, crlf_lines, path_arg
+from lwtest import BANNER, console_lines, crlf_lines, path_arg
 
 # A log line: the date and time (the time is left out only at midnight), two
 # blanks, the message.
@@ -132,7 +132,7 @@ class FaultTestCase(lwtest.TempDirTestCase):
 
     def run_job(self, job, timeout=120):
         result = lwtest.run_program([path_arg(job)], cwd=self.dir, timeout=timeout)
-        return crlf_lines(result.stdout), result.returncode
+        return console_lines(result.stdout), result.returncode
 
     def log_messages(self, path=None):
         """The log's messages; every line must be whole and stamped."""
@@ -431,7 +431,7 @@ class JobChangedDuringRunTest(FaultTestCase):
             time.sleep(0.2)
             fcntl.flock(lock, fcntl.LOCK_UN)
         out, _ = proc.communicate(timeout=60)
-        console = crlf_lines(out)
+        console = console_lines(out)
         return job, sections, console, proc.returncode
 
     def test_changed_job_file(self):

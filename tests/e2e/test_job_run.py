@@ -9,7 +9,7 @@ import re
 import subprocess
 
 import lwtest
-from lwtest import BANNER, crlf_lines, path_arg
+from lwtest import BANNER, console_lines, crlf_lines, path_arg, shown_path
 
 # A log line: the regional date-time text of a US English system, two blanks,
 # the message. The time is left out only at exactly midnight.
@@ -42,7 +42,7 @@ class JobRunTest(lwtest.TempDirTestCase):
     def run_job(self, job, env=None, cwd=None, arg=None):
         result = lwtest.run_program([arg if arg is not None else path_arg(job)],
                                     cwd=cwd or self.dir, env=env)
-        return crlf_lines(result.stdout), result.returncode
+        return console_lines(result.stdout), result.returncode
 
     def log_messages(self, path=None):
         """The messages of the log's lines; every line must carry a time stamp of now."""
@@ -247,8 +247,8 @@ class JobRunTest(lwtest.TempDirTestCase):
         blocked = path_arg(self.link("blocker/sub/c.lnk"))
         blocked_folder = blocked[:-len("c.lnk")]
         self.assertEqual(console, BANNER + [
-            "Created [SHORTCUT1]: Shortcuts\\Tools\\a.lnk",
-            "Created [SHORTCUT2]: Shortcuts\\b.lnk",
+            "Created [SHORTCUT1]: " + shown_path("Shortcuts\\Tools\\a.lnk"),
+            "Created [SHORTCUT2]: " + shown_path("Shortcuts\\b.lnk"),
             "Unable to create directory path: " + blocked_folder,
             "Error creating [SHORTCUT3]: " + blocked,
             "Unable to create directory path: ",
@@ -354,7 +354,7 @@ class JobRunTest(lwtest.TempDirTestCase):
         demo = os.path.join(bin_dir, "LW_DEMO.INI")
         before = lwtest.IS_WINDOWS and self.wine_desktop_has_demo_link()
         result = lwtest.run_exe(exe, [path_arg(demo)], cwd=self.dir, env=env)
-        lines = crlf_lines(result.stdout)
+        lines = console_lines(result.stdout)
         self.assertEqual(lines[:5], BANNER)
         self.assertEqual(len(lines), 6, lines)
         self.assertRegex(lines[5], r"^Created \[SHORTCUT1\]: .*New Notepad Shortcut\.lnk$")
@@ -369,7 +369,7 @@ class JobRunTest(lwtest.TempDirTestCase):
                 self.skipTest("a shortcut of that name was there before the run: " + made)
         else:
             made = os.path.join(self.dir, "Desktop", "New Notepad Shortcut.lnk")
-            self.assertEqual(shown, os.path.join(self.dir, "Desktop") + "\\New Notepad Shortcut.lnk")
+            self.assertEqual(shown, os.path.join(self.dir, "Desktop", "New Notepad Shortcut.lnk"))
         try:
             self.check_link(made, {"description": "Notepad", "show_command": 1, "hotkey": 0x064E})
         finally:
@@ -382,7 +382,7 @@ class JobRunTest(lwtest.TempDirTestCase):
         console, code = self.run_job(example)
         links = ["Shortcuts\\Tools\\Notepad.lnk", "Shortcuts\\Tools\\Command Prompt.lnk",
                  "Shortcuts\\Network\\Daily Report.lnk"]
-        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, p)
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, shown_path(p))
                                             for n, p in enumerate(links, 1)])
         self.assertEqual(code, 0)
         for p in links:

@@ -5,7 +5,7 @@ import os
 import re
 
 import lwtest
-from lwtest import BANNER, HELP, crlf_lines
+from lwtest import BANNER, HELP, console_lines, crlf_lines, not_found_screen
 
 
 class ModesTest(lwtest.TempDirTestCase):
@@ -24,7 +24,7 @@ class ModesTest(lwtest.TempDirTestCase):
         return lwtest.run_exe(self.exe, list(args), cwd=cwd or self.cwd)
 
     def assert_screen(self, result, lines, code):
-        self.assertEqual(crlf_lines(result.stdout), lines)
+        self.assertEqual(console_lines(result.stdout), lines)
         self.assertEqual(result.returncode, code)
 
     def test_help_switches(self):
@@ -46,7 +46,7 @@ class ModesTest(lwtest.TempDirTestCase):
             with self.subTest(arg=arg):
                 self.assert_screen(
                     self.run_lw(arg),
-                    BANNER + ["", "Error - INI file not found: " + arg, "Use LWBUILD.EXE /? for help"], 3)
+                    BANNER + not_found_screen(arg), 3)
 
     def test_demo_file_is_written_beside_the_program(self):
         demo = os.path.join(self.bin, "LW_DEMO.INI")
@@ -85,7 +85,7 @@ class ModesTest(lwtest.TempDirTestCase):
         # A folder in the demo file's place cannot be replaced (whoever runs the test).
         os.makedirs(os.path.join(self.bin, "LW_DEMO.INI"))
         result = self.run_lw("/D")
-        lines = crlf_lines(result.stdout)
+        lines = console_lines(result.stdout)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(lines[:5], BANNER)
         self.assertEqual(len(lines), 7, lines)
@@ -100,7 +100,7 @@ class ModesTest(lwtest.TempDirTestCase):
             with self.subTest(arg=arg):
                 result = self.run_lw(arg)
                 self.assertEqual(result.returncode, 0)
-                lines = crlf_lines(result.stdout)
+                lines = console_lines(result.stdout)
                 self.assertEqual(lines[:5], BANNER)
                 self.assertNotIn("Error - INI file not found: " + arg, lines)
 
@@ -113,7 +113,7 @@ class ModesTest(lwtest.TempDirTestCase):
                 with self.subTest(arg=arg):
                     self.assert_screen(
                         self.run_lw(arg),
-                        BANNER + ["", "Error - INI file not found: " + arg, "Use LWBUILD.EXE /? for help"], 3)
+                        BANNER + not_found_screen(arg), 3)
         else:
             # "\" is a separator here: D:\jobs\a.ini is the file jobs/a.ini in a folder named "D:".
             for folder, arg in (("D:", "D:\\jobs\\a.ini"), ("l:", "l:\\x.ini")):

@@ -2,6 +2,7 @@
 
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
+#include "platform/path_rules.h"
 #include "platform/percent_expansion.h"
 
 #include <algorithm>
@@ -107,6 +108,10 @@ static bool MatchesLastPart(const std::string& pattern, const std::string& key) 
   return p == pattern.size();
 }
 
+std::string FakeFileSystem::SystemPathForm(const std::string& path) {
+  return posix_path_form ? PosixPathForm(path) : path;
+}
+
 bool FakeFileSystem::EntryExists(const std::string& pattern) {
   if (pattern.empty() || pattern.back() == '\\' || pattern.back() == '/') return false;
   if (pattern.find_first_of("*?") == std::string::npos) return Has(pattern);
@@ -119,6 +124,7 @@ bool FakeFileSystem::EntryExists(const std::string& pattern) {
   }
   return false;
 }
+
 bool FakeFileSystem::FolderExists(const std::string& path) { return folders_.count(Key(path)) > 0; }
 bool FakeFileSystem::FileExists(const std::string& path) { return files_.count(Key(path)) > 0; }
 

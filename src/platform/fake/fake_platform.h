@@ -69,6 +69,7 @@ class FakeFileSystem : public FileSystem {
   std::string FullPath(const std::string& path) override;
   std::string ProgramPath() override { return program_path; }
   std::string CurrentFolder() override { return current_folder; }
+  std::string SystemPathForm(const std::string& path) override;
 
   std::string program_path = "C:\\Tools\\LWBUILD.EXE";
   std::string current_folder = "C:\\Work";
@@ -78,6 +79,7 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> removed;       // RemoveFile calls that succeeded, in order
   std::string fixed_drives = "C";
   int append_calls = 0;
+  bool posix_path_form = false;  // SystemPathForm applies the POSIX rule (else: unchanged)
 
  private:
   static std::string Key(const std::string& path);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/posix/posix_path.h"
 #include "platform/posix/write_all.h"
 #include "platform/system_parts.h"
@@ -254,6 +255,8 @@ class PosixFileSystem : public FileSystem {
     }
     return buf.data();
   }
+
+  std::string SystemPathForm(const std::string& path) override { return PosixPathForm(path); }
 };
 
 }  // namespace

@@ -192,6 +192,10 @@ class Win32FileSystem : public FileSystem {
     DWORD m = GetCurrentDirectoryA(static_cast<DWORD>(buf.size()), buf.data());
     return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
   }
+
+  // Paths are used as the job wrote them: "\" and "/" both separate folders
+  // here, and the bytes are in the code page the file system expects.
+  std::string SystemPathForm(const std::string& path) override { return path; }
 };
 
 }  // namespace
