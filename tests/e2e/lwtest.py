@@ -142,6 +142,34 @@ def not_found_screen(param, program=None):
     return ["", "Error - INI file not found: " + param, "Use %s /? for help" % program_name(program)]
 
 
+def done_line(created=0, updated=0, unchanged=0, deleted=0, skipped=0, failed=0):
+    """The closing line of a job run."""
+    return ("Done: %d created, %d updated, %d unchanged, %d deleted, %d skipped, %d failed"
+            % (created, updated, unchanged, deleted, skipped, failed))
+
+
+# What a failed write or removal means, as the line after the error says it.
+MEANINGS = {
+    0x80070002: "the drive or a folder of the path does not exist; check ShortcutFile",
+    0x80070003: "the folder does not exist; ForceDir=1 creates it",
+    0x80070005: "access is denied: the link is read-only, a folder has its name, or you may "
+                "not write in the folder",
+    0x80070013: "the medium is write-protected",
+    0x80070035: "the network path was not found; check the server and share names",
+    0x80070070: "the disk is full; free some space",
+    0x8007007B: "the name holds a character Windows does not allow in file names "
+                "(\\ / : * ? \" < > |)",
+    0x800700CE: "the path is longer than 259 characters; use a shorter folder or name",
+}
+
+
+def meaning(code):
+    """"0x80070003: the folder does not exist; ForceDir=1 creates it" for a code
+    (signed or unsigned)."""
+    code &= 0xFFFFFFFF
+    return "0x%08X: %s" % (code, MEANINGS[code])
+
+
 BANNER = ["", "Orvel Linkwright", "", "", ""]
 HELP = help_screen()
 

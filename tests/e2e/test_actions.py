@@ -6,7 +6,7 @@ by the other."""
 import os
 
 import lwtest
-from lwtest import BANNER, crlf_lines, path_arg
+from lwtest import BANNER, console_lines, crlf_lines, done_line as done, path_arg, shown_path
 
 
 def ini_text(config, sections):
@@ -14,11 +14,6 @@ def ini_text(config, sections):
     for n, keys in enumerate(sections, 1):
         out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
     return "\r\n".join(out) + "\r\n"
-
-
-def done(created=0, updated=0, unchanged=0, deleted=0, skipped=0, failed=0):
-    return ("Done: %d created, %d updated, %d unchanged, %d deleted, %d skipped, %d failed"
-            % (created, updated, unchanged, deleted, skipped, failed))
 
 
 def tree(folder):
@@ -69,7 +64,7 @@ class ActionTest(lwtest.TempDirTestCase):
 
     def run_job(self, job, *switches):
         result = lwtest.run_program(list(switches) + [path_arg(job)], cwd=self.dir)
-        return crlf_lines(result.stdout), result.returncode
+        return console_lines(result.stdout), result.returncode
 
     def section(self, name, **changes):
         keys = dict(BASE)
@@ -271,9 +266,8 @@ class ActionTest(lwtest.TempDirTestCase):
         self.assertEqual(self.run_job(refused, "/C")[1], 4)
         missing = lwtest.run_program(["/C", path_arg(os.path.join(self.dir, "nope.ini"))], cwd=self.dir)
         self.assertEqual(missing.returncode, 3)
-        self.assertEqual(crlf_lines(missing.stdout)[len(BANNER):],
-                         ["", "Error - INI file not found: " + path_arg(os.path.join(self.dir, "nope.ini")),
-                          "Use LWBUILD.EXE /? for help"])
+        self.assertEqual(console_lines(missing.stdout)[len(BANNER):],
+                         lwtest.not_found_screen(path_arg(os.path.join(self.dir, "nope.ini"))))
         self.assertFalse(os.path.exists(self.log))
 
     # --- one build's links read back by the other -----------------------------------

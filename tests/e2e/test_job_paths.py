@@ -51,7 +51,8 @@ class JobPathsTest(lwtest.TempDirTestCase):
         log_name = "Journal \u00e9t\u00e9.log"
         console, code = self.run_job([{"TargetFile": "C:\\Apps\\" + CAFE + ".exe", "ShortcutFile": link_text,
                                        "Description": CAFE, "ForceDir": "1"}], log_name)
-        self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + self.shown(link_text)])
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + self.shown(link_text),
+                                            lwtest.done_line(created=1)])
         self.assertEqual(code, 0)
         # The same UTF-8 names on disk from both builds.
         link = os.path.join(self.dir, "Links", CAFE, CAFE + ".lnk")
@@ -73,7 +74,9 @@ class JobPathsTest(lwtest.TempDirTestCase):
         ], "#DESKTOP#\\run.log", env=env)
         desktop = os.path.join(home, "Desktop")
         self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + desktop + "/Apps/x.lnk",
-                                            "Error creating [SHORTCUT2]: " + desktop + "/missing/y.lnk"])
+                                            "Error creating [SHORTCUT2]: " + desktop + "/missing/y.lnk",
+                                            "   " + lwtest.meaning(0x80070003),
+                                            lwtest.done_line(created=1, failed=1)])
         self.assertEqual(code, 5)
         self.assertTrue(os.path.isfile(os.path.join(desktop, "Apps", "x.lnk")))
         with open(os.path.join(desktop, "run.log"), "rb") as f:

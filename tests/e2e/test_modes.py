@@ -124,7 +124,8 @@ class ModesTest(lwtest.TempDirTestCase):
                     with open(job, "w", newline="\r\n") as f:
                         f.write("[Config]\nNumberOfShortcuts=1\n[Shortcut1]\nTargetFile=C:\\x.exe\n"
                                 "ShortcutFile=" + link + "\n")
-                    self.assert_screen(self.run_lw(arg), BANNER + ["Created [SHORTCUT1]: " + link], 0)
+                    self.assert_screen(self.run_lw(arg), BANNER + ["Created [SHORTCUT1]: " + link,
+                                                                 lwtest.done_line(created=1)], 0)
         self.assertFalse(os.path.exists(os.path.join(self.bin, "LW_DEMO.INI")))
 
     def test_failed_console_output_ends_with_exit_one(self):

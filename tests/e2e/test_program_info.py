@@ -49,7 +49,8 @@ class ProgramInfoTest(lwtest.TempDirTestCase):
                                  "TargetFile=C:\\x.exe\nShortcutFile=%s\n" % lwtest.path_arg(link))
                 result = self.run_lw(name)
                 self.assertEqual(console_lines(result.stdout),
-                                 BANNER + ["Created [SHORTCUT1]: " + lwtest.path_arg(link)])
+                                 BANNER + ["Created [SHORTCUT1]: " + lwtest.path_arg(link),
+                                           lwtest.done_line(created=1)])
                 self.assertEqual(result.returncode, 0)
                 os.remove(link)
 

@@ -51,7 +51,8 @@ class TokenEngineTest(lwtest.TempDirTestCase):
         self.assertEqual(len(links), 1, links)
         day = next(d for d in days if links[0] == "Day %s.lnk" % d.strftime("%Y%m%d"))
         code = day.strftime("%Y%m%d")
-        self.assertEqual(lines[5:], ["Created [SHORTCUT1]: " + link_pattern.replace("#datecode#", code)])
+        self.assertEqual(lines[5:], ["Created [SHORTCUT1]: " + link_pattern.replace("#datecode#", code),
+                                     lwtest.done_line(created=1)])
 
         link = lwtest.read_shell_link(os.path.join(self.dir, "links", links[0]))
         self.assertEqual(link["arguments"],
