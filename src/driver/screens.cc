@@ -90,7 +90,8 @@ std::string DemoJobFileText() {
 void WriteDemoJobFile() {
   const std::string path = ProgramFolder() + kDemoFileName;
   std::string failure = Sys().files->WriteWholeFile(path, DemoJobFileText());
-  if (!failure.empty()) throw EInOutError(failure);
+  // The report names the file, so that whoever reads it knows where to look.
+  if (!failure.empty()) throw EInOutError("Cannot write " + path + ": " + failure);
 }
 
 }  // namespace lw

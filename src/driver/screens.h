@@ -32,7 +32,8 @@ std::string DemoJobFileText();
 
 // Writes the demo job file to ProgramFolder() + kDemoFileName, replacing a
 // file of that name. Returns only when the file was written completely;
-// otherwise raises EInOutError with the platform's message.
+// otherwise raises EInOutError with the file's path and the platform's
+// message ("Cannot write C:\Tools\LW_DEMO.INI: Access is denied").
 void WriteDemoJobFile();
 
 }  // namespace lw

@@ -90,7 +90,7 @@ TEST(ScreensTest, UnwritableDemoFileRaisesThePlatformMessage) {
     WriteDemoJobFile();
     FAIL() << "no error raised";
   } catch (const EInOutError& e) {
-    EXPECT_STREQ(e.what(), "Access is denied");
+    EXPECT_STREQ(e.what(), "Cannot write C:\\Tools\\LW_DEMO.INI: Access is denied");
   }
 }
 

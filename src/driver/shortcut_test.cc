@@ -560,7 +560,23 @@ TEST_F(ShortcutRunTest, FailedDemoWriteEndsWithTheReport) {
   EXPECT_EQ(report.rfind(start, 0), 0u) << report;
   EXPECT_EQ(report.size(), start.size() + 9);
   EXPECT_EQ(report.back(), '.');
-  EXPECT_EQ(fake_.console.lines[6], "Access is denied.");
+  EXPECT_EQ(fake_.console.lines[6], "Cannot write C:\\Tools\\LW_DEMO.INI: Access is denied.");
+}
+
+TEST_F(ShortcutRunTest, WithoutItsOwnPathTheProgramSaysSoInsteadOfUsingTheCurrentFolder) {
+  fake_.files.program_path = "";
+  for (const std::vector<std::string>& params : {std::vector<std::string>{"/D"},
+                                                 std::vector<std::string>{kJob}}) {
+    fake_.console.lines.clear();
+    Config("LogFile", "");  // the default log lives beside the program
+    ValidSection(1);
+    EXPECT_EQ(Run(params), kExitEscapedError) << params[0];
+    ASSERT_FALSE(fake_.console.lines.empty());
+    EXPECT_EQ(fake_.console.lines.back(), "Cannot find the program's own folder.") << params[0];
+  }
+  EXPECT_FALSE(fake_.files.Has("C:\\Jobs\\LW_DEMO.INI"));
+  EXPECT_FALSE(fake_.files.Has("C:\\Jobs\\LW_LOG.TXT"));
+  EXPECT_TRUE(fake_.links.saved.empty());
 }
 
 TEST_F(ShortcutRunTest, FailedConsoleLineEndsTheRunWithExitOne) {

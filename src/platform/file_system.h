@@ -75,7 +75,8 @@ class FileSystem {
   // path was written).
   virtual std::string FullPath(const std::string& path) = 0;
 
-  // The full path of the running program's own file.
+  // The full path of the running program's own file; empty when the system
+  // cannot name it (POSIX: no /proc and no usable path it was started by).
   virtual std::string ProgramPath() = 0;
 
   // The current folder, without a trailing separator except at a root; empty

@@ -46,6 +46,11 @@ BASE = {
 }
 
 
+# Files that exist in every Windows installation (and the Wine prefix), for the
+# checks that look whether a target or icon is there on a local drive.
+PRESENT = {"TargetFile": "C:\\Windows\\notepad.exe", "IconFile": "C:\\Windows\\notepad.exe"}
+
+
 class ActionTest(lwtest.TempDirTestCase):
 
     def setUp(self):
@@ -212,19 +217,19 @@ class ActionTest(lwtest.TempDirTestCase):
 
     def test_check_mode_writes_nothing_and_says_what_a_run_would_do(self):
         # Each section its own hot key, so that none is reported as shared.
-        self.run_job(self.job([self.section("same.lnk", HotKey_Char="S"),
-                           self.section("differs.lnk", HotKey_Char="D"),
-                           self.section("old.lnk", HotKey_Char="O")]))
+        self.run_job(self.job([self.section("same.lnk", HotKey_Char="S", **PRESENT),
+                               self.section("differs.lnk", HotKey_Char="D", **PRESENT),
+                               self.section("old.lnk", HotKey_Char="O", **PRESENT)]))
         os.remove(self.log)
         sections = [
-            self.section("same.lnk", Action="Update", HotKey_Char="S"),
-            self.section("differs.lnk", Action="Update", Description="New text", HotKey_Char="D"),
-            self.section("new.lnk", Action="Create", ForceDir="1", HotKey_Char="N"),
+            self.section("same.lnk", Action="Update", HotKey_Char="S", **PRESENT),
+            self.section("differs.lnk", Action="Update", Description="New text", HotKey_Char="D", **PRESENT),
+            self.section("new.lnk", Action="Create", ForceDir="1", HotKey_Char="N", **PRESENT),
             {"Action": "Delete", "ShortcutFile": path_arg(self.link("old.lnk"))},
             self.section("skipped.lnk", OnlyIf="a=b"),
             self.section("nofolder.lnk", ShortcutFile=path_arg(os.path.join(self.dir, "no", "x.lnk")),
-                         HotKey_Char="F"),
-            {"TargetFile": "C:\\x.exe", "HotKey_Chr": "Q",
+                         HotKey_Char="F", **PRESENT),
+            {"TargetFile": PRESENT["TargetFile"], "HotKey_Chr": "Q",
              "ShortcutFile": path_arg(self.link("typo.lnk"))},
         ]
         job = self.job(sections, {"Quiet": "1"})
@@ -251,12 +256,12 @@ class ActionTest(lwtest.TempDirTestCase):
                 self.assertEqual(code, 5)
 
     def test_check_mode_exit_codes(self):
-        clean = self.job([self.section("a.lnk")], name="clean.ini")
+        clean = self.job([self.section("a.lnk", **PRESENT)], name="clean.ini")
         console, code = self.run_job(clean, "/C")
         self.assertEqual(code, 0)
         self.assertEqual(console[-1], "Check: 1 to create, 0 to update, 0 unchanged, 0 to delete, "
                                       "0 skipped, 0 errors, 0 warnings")
-        warned = self.job([self.section("a.lnk"), self.section("b.lnk")],
+        warned = self.job([self.section("a.lnk", **PRESENT), self.section("b.lnk")],
                           {"NumberOfShortcuts": "1"}, name="warned.ini")
         console, code = self.run_job(warned, "/C")
         self.assertEqual(code, 0)

@@ -92,8 +92,10 @@ class ModesTest(lwtest.TempDirTestCase):
         name = os.path.basename(self.exe)
         self.assertRegex(lines[5], r"^Exception EInOutError in module " + re.escape(name) +
                          r" at [0-9A-F]{8}\.$")
+        # The message names the file it could not write.
+        self.assertTrue(lines[6].startswith("Cannot write " + lwtest.program_folder_text(self.bin)
+                                            + "LW_DEMO.INI: "), lines[6])
         self.assertTrue(lines[6].endswith("."), lines[6])
-        self.assertGreater(len(lines[6]), 1)
 
     def test_listing_switches(self):
         for arg in ("/L", "-l", "L", "/L:anything"):

@@ -16,6 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
+#include "platform/posix/executable_path.h"
 #include "platform/posix/posix_path.h"
 #include "platform/posix/write_all.h"
 #include "platform/system_parts.h"
@@ -241,11 +242,7 @@ class PosixFileSystem : public FileSystem {
     return Normalise(ToPosixPath(path), CurrentFolder());
   }
 
-  std::string ProgramPath() override {
-    char buf[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-  }
+  std::string ProgramPath() override { return ExecutablePath(); }
 
   std::string CurrentFolder() override {
     std::vector<char> buf(PATH_MAX + 1);
