@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <new>
 #include <stdexcept>
 
@@ -464,6 +465,115 @@ TEST_F(ShortcutRunTest, LinkPathStartingWithAnEmptyTokenFailsTheSection) {
                   {"Error reading [SHORTCUT1]: ShortcutFile begins with #STARTMENU#, which is "
                    "empty on this system",
                    "Created [SHORTCUT2]: C:\\Links\\x.lnk", Done(1, 1)}}));
+}
+
+// Every call the fakes of the token providers' facts saw, as "area.Call" and
+// how often.
+std::map<std::string, int> FactCalls(FakePlatform& fake) {
+  std::map<std::string, int> out;
+  auto add = [&out](const char* area, const FakeCallLog& log) {
+    for (const auto& [call, n] : log.calls) out[std::string(area) + "." + call] += n;
+  };
+  add("machine", fake.machine);
+  add("printers", fake.printers);
+  add("registry", fake.registry);
+  add("adapters", fake.adapters);
+  add("display", fake.display);
+  add("folders", fake.folders);
+  add("wmi", fake.wmi);
+  return out;
+}
+
+// A job asks the system only for the facts its fields use, each once per
+// run however many sections use it: each job below has two sections with
+// the same fields, and may make only the calls listed.
+TEST_F(ShortcutRunTest, AJobAsksOnlyForTheFactsItsFieldsUse) {
+  struct JobCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> fields;  // of both sections
+    std::map<std::string, int> calls;
+    int exit_code = kExitDone;
+    std::vector<std::string> mode = {};  // a switch before the job file
+  };
+  fake_.environment.block = {"WHO=#COMPUTERNAME#"};
+  fake_.folders.shell_folders[16] = "C:\\Links";  // the desktop
+  fake_.folders.temp_folder = "C:\\Logs\\";
+  const JobCase cases[] = {
+      {"no tokens", {}, {}},
+      {"folder, user and date tokens",
+       {{"ShortcutFile", "#DESKTOP#\\#USERNAME# #DATECODE#.lnk"},
+        {"Description", "made for #UserName# on #DATE# at #TIME#"},
+        {"WorkingDirectory", "#desktop#"}},
+       {{"folders.ShellFolderPath", 1}, {"machine.UserName", 1}}},
+      {"a token in an environment variable", {{"Description", "on %WHO%"}},
+       {{"machine.ComputerName", 1}}},
+      {"a token in the log path", {{"~LogFile", "#WINTEMPDIR#\\run.log"}},
+       {{"folders.TempFolder", 1}}},
+      {"drives", {{"IconFile", "#HDD1#\\#CDROM1#.ico"}}, {{"machine.DriveTypeOf", 26}}},
+      {"printers", {{"Description", "#DEFPRINTER# #PRINTER1#"}},
+       {{"machine.IsNtFamily", 1},
+        {"printers.EnumeratedDefaultPrinter", 1},
+        {"printers.ProfileDefaultDevice", 1},
+        {"printers.PrinterNames", 1}}},
+      {"clipboard", {{"Arguments", "#CLIPBOARD#"}}, {{"machine.ClipboardText", 1}}},
+      {"IP address", {{"Arguments", "#IPADDRESS#"}}, {{"machine.HostIpv4Address", 1}}},
+      {"adapters", {{"Arguments", "#MACADDRESS1#"}}, {{"adapters.AdapterAddresses", 1}}},
+      {"display", {{"Arguments", "#VIDEORES#"}}, {{"display.DisplayMode", 1}}},
+      {"WMI", {{"Arguments", "#MODEL#"}}, {{"wmi.WmiPropertyValues", 1}}},
+      {"registry", {{"Arguments", "#PROGRAMFILES# #REGOWNER#"}},
+       {{"machine.IsNtFamily", 2}, {"registry.MachineRegistryValue", 3}}},
+      {"a check of an empty leading folder token",
+       {{"ShortcutFile", "#STARTMENU#\\App.lnk"}},
+       {{"folders.ShellFolderPath", 1}},
+       kExitSectionFailed,
+       {"/C"}},
+  };
+  int number = 0;
+  for (const JobCase& c : cases) {
+    const std::string job = "C:\\Jobs\\job" + std::to_string(++number) + ".ini";
+    fake_.files.AddFile(job, "; job");
+    fake_.profile.Set(job, "CONFIG", "NumberOfShortcuts", "2");
+    fake_.profile.Set(job, "CONFIG", "KeepLog", "1");
+    fake_.profile.Set(job, "CONFIG", "LogFile", "C:\\Logs\\run.log");
+    for (int n = 1; n <= 2; ++n) {
+      const std::string section = "SHORTCUT" + std::to_string(n);
+      fake_.profile.Set(job, section, "TargetFile", "C:\\Apps\\app.exe");
+      fake_.profile.Set(job, section, "ShortcutFile", "C:\\Links\\" + std::to_string(n) + ".lnk");
+      for (const auto& [key, value] : c.fields) {
+        if (key[0] == '~') {
+          fake_.profile.Set(job, "CONFIG", key.substr(1), value);
+        } else {
+          fake_.profile.Set(job, section, key, value);
+        }
+      }
+    }
+    fake_.machine.calls.clear();
+    fake_.printers.calls.clear();
+    fake_.registry.calls.clear();
+    fake_.adapters.calls.clear();
+    fake_.display.calls.clear();
+    fake_.folders.calls.clear();
+    fake_.wmi.calls.clear();
+    std::vector<std::string> params = c.mode;
+    params.push_back(job);
+    EXPECT_EQ(Run(params), c.exit_code) << c.what;
+    EXPECT_EQ(FactCalls(fake_), c.calls) << c.what;
+  }
+}
+
+// The listing asks for everything.
+TEST_F(ShortcutRunTest, ListingGathersEveryProvider) {
+  EXPECT_EQ(Run({"/L"}), kExitDone);
+  const std::map<std::string, int> calls = FactCalls(fake_);
+  for (const char* call : {"machine.ClipboardText", "machine.ComputerName", "machine.DriveTypeOf",
+                           "machine.HostIpv4Address", "machine.KeyboardState", "printers.PrinterNames",
+                           "registry.MachineRegistryValue", "adapters.AdapterAddresses",
+                           "display.DisplayMode", "folders.ShellFolderPath", "folders.TempFolder",
+                           "wmi.WmiPropertyValues"}) {
+    EXPECT_TRUE(calls.count(call)) << call;
+  }
+  EXPECT_EQ(calls.at("wmi.WmiPropertyValues"), 3);
+  EXPECT_EQ(calls.at("folders.ShellFolderPath"), 17);
 }
 
 TEST_F(ShortcutRunTest, CheckModeWritesNothing) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "common/paths.h"
 #include "jobs/hot_key.h"
@@ -10,7 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
-#include "tokens/token_table.h"
+#include "tokens/token_engine.h"
 
 namespace lw {
 namespace {
@@ -70,16 +71,16 @@ void UnknownKeys(const std::vector<std::string>& keys, const std::vector<std::st
 
 bool IsInteger(const std::string& text) { return ParseJobInteger(text).has_value(); }
 
-// The tokens written in `text` ("#NAME#", letter case ignored) whose value in
-// `tokens` is empty, in the order they appear.
-std::vector<std::string> EmptyTokensIn(const std::string& text, const TokenTable& tokens) {
+// The tokens written in `text` ("#NAME#", letter case ignored) whose value is
+// empty, in table order. Only the providers of the names written are asked.
+std::vector<std::string> EmptyTokensIn(const std::string& text, TokenEngine& tokens) {
   std::vector<std::string> empty;
-  for (int i = 0; i < tokens.Count(); ++i) {
-    const std::string name = tokens.NameAt(i);
-    if (name.empty() || !tokens.ValueAt(i).empty()) continue;
+  for (const std::string& name : tokens.Names()) {
     auto it = std::search(text.begin(), text.end(), name.begin(), name.end(),
                           [](char a, char b) { return Fold(a) == Fold(b); });
-    if (it != text.end()) empty.push_back(name);
+    if (it == text.end()) continue;
+    const std::optional<std::string> value = tokens.Value(name);
+    if (value && value->empty()) empty.push_back(name);
   }
   return empty;
 }
@@ -155,7 +156,7 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
 }
 
 std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       const TokenTable* tokens, SectionCheckContext& context) {
+                                       TokenEngine* tokens, SectionCheckContext& context) {
   std::vector<CheckFinding> out;
   const std::string where = "SHORTCUT" + std::to_string(plan.number);
   const ShortcutSpec& spec = plan.spec;

@@ -10,21 +10,9 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tokens/token_engine.h"
-#include "tokens/token_table.h"
 
 namespace lw {
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool Exists(FileSystem& files, const std::string& written) {
   if (written.empty()) return false;
@@ -69,11 +57,8 @@ std::string EmptyLeadingToken(const std::string& raw_path, TokenEngine& engine) 
   const size_t end = raw_path.find('#', 1);
   if (end == std::string::npos) return std::string();
   const std::string name = raw_path.substr(0, end + 1);
-  const TokenTable& table = engine.Table();
-  for (int i = 0; i < table.Count(); ++i) {
-    if (SameText(table.NameAt(i), name)) return table.ValueAt(i).empty() ? name : std::string();
-  }
-  return std::string();
+  const std::optional<std::string> value = engine.Value(name);
+  return value && value->empty() ? name : std::string();
 }
 
 // Decides what the action asks, given what is at the link's path now.

@@ -217,6 +217,7 @@ std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
   for (int b = 0; b < 256; ++b) {
     map[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 32 : b);
   }
+  for (const auto& [byte, upper] : upper_cases) map[byte] = upper;
   return map;
 }
 

@@ -139,6 +139,9 @@ class FakeEnvironment : public Environment {
   // NAME=VALUE texts in block order.
   std::vector<std::string> block;
   bool fail_expansion = false;
+  // Bytes whose upper-case form is another than the ASCII rule gives (as a
+  // code page's letters would have it): byte -> its upper-case form.
+  std::map<uint8_t, uint8_t> upper_cases;
 };
 
 // All fakes together, installed while the object lives.
