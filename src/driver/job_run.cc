@@ -7,11 +7,13 @@
 #include "common/paths.h"
 #include "driver/screens.h"
 #include "driver/shortcut.h"
+#include "jobs/link_compare.h"
 #include "jobs/result_text.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/com.h"
 #include "platform/file_system.h"
+#include "platform/link_saver.h"
 #include "platform/platform.h"
 #include "tokens/token_engine.h"
 
@@ -66,11 +68,16 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
   const bool known = folders != nullptr && !folder.empty() && folders->Has(folder);
   if (!known) ensure_folder();
 
-  int32_t code = CreateShortcutFile(spec.link, spec.LinkFile);
+  auto write = [&] {
+    return LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
+               ? Sys().links->SaveInternetShortcut(spec.link, spec.LinkFile)
+               : CreateShortcutFile(spec.link, spec.LinkFile);
+  };
+  int32_t code = write();
   if (code != 0 && known) {
     folders->Forget(folder);
     ensure_folder();
-    code = CreateShortcutFile(spec.link, spec.LinkFile);
+    code = write();
   }
   if (code != 0) {
     Say(settings, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
@@ -162,6 +169,7 @@ int RunShortcutJob(const std::string& param) {
     engine->Start();
     engine->ExpandTokensInPlace(settings.LogPath);
   }
+  settings.LogPath = Sys().files->SystemPathForm(settings.LogPath);
 
   if (!settings_ok) {
     const std::string message =

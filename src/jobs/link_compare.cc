@@ -1,14 +1,31 @@
 #include "jobs/link_compare.h"
 
+#include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_read.h"
 
 namespace lw {
 
-LinkProperties AsStored(const LinkProperties& wanted) {
+LinkKind LinkKindOf(const std::string& link_path) {
+  if (link_path.size() < 4) return LinkKind::kShellLink;
+  std::string ext = link_path.substr(link_path.size() - 4);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return ext == ".url" ? LinkKind::kInternetShortcut : LinkKind::kShellLink;
+}
+
+LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
   // Every record encodes, and every encoding reads back; should that ever
   // fail, comparing the record itself still gives an answer.
-  return lnk::ReadShellLink(lnk::EncodeShellLink(wanted)).value_or(wanted);
+  const std::string bytes = kind == LinkKind::kInternetShortcut ? lnk::EncodeInternetShortcut(wanted)
+                                                                : lnk::EncodeShellLink(wanted);
+  return ReadStored(bytes, kind).value_or(wanted);
+}
+
+std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind) {
+  return kind == LinkKind::kInternetShortcut ? lnk::ReadInternetShortcut(bytes)
+                                             : lnk::ReadShellLink(bytes);
 }
 
 std::vector<std::string> DifferingProperties(const LinkProperties& wanted,
@@ -25,6 +42,9 @@ std::vector<std::string> DifferingProperties(const LinkProperties& wanted,
   note(wanted.icon_index != existing.icon_index, "IconIndex");
   note(wanted.show_command != existing.show_command, "ShowWindow");
   note(wanted.hotkey != existing.hotkey, "HotKey");
+  note(wanted.run_as_admin != existing.run_as_admin, "RunAsAdmin");
+  note(wanted.app_user_model_id != existing.app_user_model_id, "AppUserModelID");
+  note(wanted.prevent_pinning != existing.prevent_pinning, "PreventPinning");
   return names;
 }
 

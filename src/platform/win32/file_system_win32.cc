@@ -27,6 +27,30 @@ std::string LastErrorMessage() {
   return msg;
 }
 
+// Appends the files under `folder` to `out`. A folder that is a reparse
+// point (a junction or symbolic link) is not entered, so no loop is followed.
+void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
+  const bool ends_in_separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  const std::string prefix = ends_in_separator ? folder : folder + "\\";
+  WIN32_FIND_DATAA data;
+  UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+  HANDLE h = FindFirstFileA((prefix + "*").c_str(), &data);
+  SetErrorMode(previous);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> subfolders;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) subfolders.push_back(prefix + name);
+    } else {
+      out.push_back(prefix + name);
+    }
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  for (const std::string& sub : subfolders) AddFilesUnder(sub, out);
+}
+
 class Win32FileSystem : public FileSystem {
  public:
   bool EntryExists(const std::string& pattern) override {
@@ -122,6 +146,14 @@ class Win32FileSystem : public FileSystem {
     return static_cast<int32_t>(HRESULT_FROM_WIN32(GetLastError()));
   }
 
+  std::vector<std::string> FilesUnder(const std::string& folder) override {
+    std::vector<std::string> files;
+    std::string root = folder;
+    while (root.size() > 3 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+    AddFilesUnder(root, files);
+    return files;
+  }
+
   bool IsOnLocalFixedDrive(const std::string& path) override {
     if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
     const char letter = path[0];
@@ -160,6 +192,10 @@ class Win32FileSystem : public FileSystem {
     DWORD m = GetCurrentDirectoryA(static_cast<DWORD>(buf.size()), buf.data());
     return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
   }
+
+  // Paths are used as the job wrote them: "\" and "/" both separate folders
+  // here, and the bytes are in the code page the file system expects.
+  std::string SystemPathForm(const std::string& path) override { return path; }
 };
 
 }  // namespace
