@@ -183,6 +183,9 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
   spec.keys = values->KeyNames();
   auto has_key = [&spec](const char* key) {
     for (const std::string& k : spec.keys) {
+      // Most names differ from the key in their first letter, whatever the
+      // case: only the others are compared whole.
+      if (!k.empty() && k[0] != ' ' && k[0] != '\t' && ((k[0] ^ key[0]) & ~0x20) != 0) continue;
       if (SameKeyName(k, key)) return true;
     }
     return false;

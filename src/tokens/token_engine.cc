@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -187,8 +188,10 @@ void TokenEngine::ExpandTokensInPlace(std::string& text) {
   // Environment variables first, so that their values may hold tokens. A
   // text without "%" cannot change, and skipping the call spares two system
   // calls per field (a zero byte would end the system's text early, so such
-  // a text still goes through it).
-  if (text.find_first_of(std::string_view("%\0", 2)) != std::string::npos) {
+  // a text still goes through it). Two memchr, not find_first_of, which
+  // makes a library call per byte of the text.
+  if (std::memchr(text.data(), '%', text.size()) != nullptr ||
+      std::memchr(text.data(), '\0', text.size()) != nullptr) {
     if (std::optional<std::string> expanded = services_.environment.ExpandVariables(text)) {
       text = std::move(*expanded);
     }

@@ -133,31 +133,81 @@ void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
   for (int b = 0; b < 256; ++b) {
     if (lead_count[b] > lead_count[lead_]) lead_ = static_cast<uint8_t>(b);
   }
-}
-
-void TokenReplacer::NoteFollowers(const std::string& text, ByteSet& followers) const {
-  followers = ByteSet{};
-  const size_t size = text.size();
-  for (size_t i = 0; i + 1 < size; ++i) {
-    if (upper_[static_cast<uint8_t>(text[i])] != lead_) continue;
-    const uint8_t next = upper_[static_cast<uint8_t>(text[i + 1])];
-    followers[next >> 6] |= uint64_t{1} << (next & 63);
+  lead_byte_ = -1;
+  int folding_to_lead = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (upper_[static_cast<size_t>(b)] != lead_) continue;
+    ++folding_to_lead;
+    lead_byte_ = b;
+  }
+  if (folding_to_lead != 1) lead_byte_ = -1;
+  unconditional_ = 0;
+  const Followers none{};
+  for (const Token& t : tokens_) {
+    if (MayOccur(t, none)) ++unconditional_;
+  }
+  auto led = [this](const Token& t) {
+    return t.folded_name.size() >= 2 && static_cast<uint8_t>(t.folded_name[0]) == lead_;
+  };
+  for (size_t i = tokens_.size(); i-- > 0;) {
+    Token& t = tokens_[i];
+    const bool same_as_next = i + 1 < tokens_.size() && led(t) && led(tokens_[i + 1]) &&
+                              t.folded_name[1] == tokens_[i + 1].folded_name[1];
+    t.run_end = same_as_next ? tokens_[i + 1].run_end : i + 1;
   }
 }
 
-bool TokenReplacer::MayOccur(const Token& t, const ByteSet& followers) const {
-  if (t.folded_name.size() < 2 || static_cast<uint8_t>(t.folded_name[0]) != lead_) return true;
+void TokenReplacer::NoteFollowers(const std::string& text, Followers& followers) const {
+  followers = Followers{};
+  const size_t size = text.size();
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (lead_byte_ >= 0) {
+      // One byte folds to the lead byte: memchr finds the next one.
+      const void* hit = std::memchr(text.data() + i, lead_byte_, size - 1 - i);
+      if (hit == nullptr) break;
+      i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    } else if (upper_[static_cast<uint8_t>(text[i])] != lead_) {
+      continue;
+    }
+    const uint8_t next = upper_[static_cast<uint8_t>(text[i + 1])];
+    followers.second[next >> 6] |= uint64_t{1} << (next & 63);
+    if (i + 2 < size) {
+      const uint8_t slot = PairSlot(next, upper_[static_cast<uint8_t>(text[i + 2])]);
+      followers.pair[slot >> 6] |= uint64_t{1} << (slot & 63);
+    }
+  }
+}
+
+bool TokenReplacer::SecondAbsent(const Token& t, const Followers& followers) const {
+  if (t.folded_name.size() < 2 || static_cast<uint8_t>(t.folded_name[0]) != lead_) return false;
   const uint8_t second = static_cast<uint8_t>(t.folded_name[1]);
-  return (followers[second >> 6] >> (second & 63)) & 1;
+  return ((followers.second[second >> 6] >> (second & 63)) & 1) == 0;
+}
+
+bool TokenReplacer::MayOccur(const Token& t, const Followers& followers) const {
+  if (t.folded_name.size() < 2 || static_cast<uint8_t>(t.folded_name[0]) != lead_) return true;
+  if (SecondAbsent(t, followers)) return false;
+  if (t.folded_name.size() < 3) return true;
+  const uint8_t second = static_cast<uint8_t>(t.folded_name[1]);
+  const uint8_t slot = PairSlot(second, static_cast<uint8_t>(t.folded_name[2]));
+  return (followers.pair[slot >> 6] >> (slot & 63)) & 1;
 }
 
 int TokenReplacer::Apply(std::string& text) const {
   std::string scratch;
   std::string original;  // the text as given, once a replacement changed it
   bool changed = false;
-  ByteSet followers;
+  Followers followers;
   NoteFollowers(text, followers);
-  for (const Token& t : tokens_) {
+  // Most fields hold no token at all: when the text has no lead byte and
+  // every name starts with one, no entry can occur and none is looked at.
+  if (unconditional_ == 0 && followers == Followers{}) return -1;
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const Token& t = tokens_[i];
+    if (SecondAbsent(t, followers)) {
+      i = t.run_end - 1;  // none of the names sharing this second byte
+      continue;
+    }
     if (!MayOccur(t, followers)) continue;
     if (t.provider >= 0) {
       if (Find(text, 0, t) == std::string::npos) continue;

@@ -67,6 +67,10 @@ class TokenReplacer {
     bool two_firsts = false;
     bool any_first = false;
     int provider = -1;  // a pending name's provider; -1 for an entry
+    // One past the last of the entries from this one on whose names begin
+    // with the same lead byte and second byte (the table keeps them
+    // together): all are ruled out when that second byte is not in the text.
+    size_t run_end = 0;
   };
 
   static Token Prepare(const std::string& name, const std::string& value, const UpperMap& upper);
@@ -78,16 +82,32 @@ class TokenReplacer {
 
   // A quick test that lets most entries skip the text without scanning it:
   // nearly every name starts with the same byte (the "#" of a token), so one
-  // pass over the text notes which bytes follow that lead byte, and an entry
-  // whose second byte is not among them cannot occur. The note is taken again
-  // whenever a replacement changed the text.
+  // pass over the text notes which bytes follow that lead byte, and which
+  // pairs of bytes (as a small hash), and an entry whose second byte, or
+  // second and third bytes, are not among them cannot occur. The note is
+  // taken again whenever a replacement changed the text.
   using ByteSet = std::array<uint64_t, 4>;
-  void NoteFollowers(const std::string& text, ByteSet& followers) const;
-  bool MayOccur(const Token& t, const ByteSet& followers) const;
+  struct Followers {
+    ByteSet second{};  // the bytes after a lead byte
+    ByteSet pair{};    // PairSlot of the two bytes after a lead byte
+    bool operator==(const Followers&) const = default;
+  };
+  static uint8_t PairSlot(uint8_t second, uint8_t third) {
+    return static_cast<uint8_t>(second * 67u + third);
+  }
+  void NoteFollowers(const std::string& text, Followers& followers) const;
+  // Whether `t` starts with the lead byte and a second byte no lead byte of
+  // the text is followed by.
+  bool SecondAbsent(const Token& t, const Followers& followers) const;
+  bool MayOccur(const Token& t, const Followers& followers) const;
 
   std::vector<Token> tokens_;
   UpperMap upper_{};
   uint8_t lead_ = '#';  // the folded first byte most names share
+  int lead_byte_ = -1;  // the one byte that folds to lead_, or -1 when several do
+  // How many entries MayOccur cannot rule out by the note (names not
+  // starting with the lead byte, or of one byte).
+  size_t unconditional_ = 0;
 
   friend std::string ReplaceAllIgnoringCase(const std::string&, const std::string&,
                                             const std::string&, const UpperMap&);
