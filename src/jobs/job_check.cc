@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "platform/run_text.h"
 #include "tokens/token_table.h"
 
 namespace lw {
@@ -200,7 +201,7 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
 
   if (plan.action != SectionAction::kWrite) return out;
   FileSystem& files = *Sys().files;
-  if (lnk::DecodeRecordText(spec.LinkFile).size() > kMaxLinkPathUnits) {
+  if (lnk::Utf8ToUtf16(Sys().text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);

@@ -92,7 +92,7 @@ void DecideAction(SectionPlan& plan, FileSystem& files) {
       plan.outcome = WriteOutcome::kUpdated;
       const std::optional<std::string> bytes = files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
       std::optional<LinkProperties> existing;
-      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = lnk::ReadShellLink(*bytes);
+      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = ReadExistingLink(*bytes);
       if (!existing) {
         plan.changes = {"unreadable link replaced"};
         return;

@@ -134,7 +134,7 @@ void ParseFileEntry(ShellItem& item) {
   item.long_name = long_name;
 }
 
-std::u16string PathFromItems(const std::vector<ShellItem>& items) {
+std::u16string PathFromItems(const std::vector<ShellItem>& items, const CodePageDecoder& legacy) {
   if (items.size() < 2 || items[0].type != kItemRoot || items[0].data.size() < 18) return u"";
   if (std::memcmp(items[0].data.data() + 2, kMyComputerClsid, 16) != 0) return u"";
   const ShellItem& vol = items[1];
@@ -144,12 +144,12 @@ std::u16string PathFromItems(const std::vector<ShellItem>& items) {
     if ((items[k].type & 0x70) != 0x30) return u"";
     if (k > 2) path.push_back(u'\\');
     bool named = items[k].has_extension || (items[k].type & 0x04);
-    path += named ? items[k].long_name : Cp1252ToUtf16(items[k].primary_name);
+    path += named ? items[k].long_name : legacy(items[k].primary_name);
   }
   return path;
 }
 
-void ParseIdList(std::string_view b, ParsedShellLink& p) {
+void ParseIdList(std::string_view b, ParsedShellLink& p, const CodePageDecoder& legacy) {
   Reader r(b, 0, "file");
   size_t at = p.id_list_offset;
   p.id_list_size = r.U16(at);
@@ -177,7 +177,7 @@ void ParseIdList(std::string_view b, ParsedShellLink& p) {
       p.items.push_back(std::move(item));
       k += size;
     }
-    p.id_list_path = PathFromItems(p.items);
+    p.id_list_path = PathFromItems(p.items, legacy);
   });
 }
 
@@ -308,7 +308,7 @@ void ParseEnvironmentBlock(const ExtraBlock& block, ParsedShellLink& p) {
   }
 }
 
-void Parse(std::string_view b, ParsedShellLink& p) {
+void Parse(std::string_view b, ParsedShellLink& p, const CodePageDecoder& legacy) {
   Reader r(b, 0, "file");
   p.header_size = r.U32(0);
   if (p.header_size != kHeaderSize) Fail("header: size " + Hex(p.header_size) + " is not 0x4C");
@@ -329,7 +329,7 @@ void Parse(std::string_view b, ParsedShellLink& p) {
 
   if (p.link_flags & kHasLinkTargetIdList) {
     p.id_list_offset = at;
-    ParseIdList(b, p);
+    ParseIdList(b, p, legacy);
     at += 2 + p.id_list_size;
   }
   if (p.link_flags & kHasLinkInfo) {
@@ -353,7 +353,7 @@ void Parse(std::string_view b, ParsedShellLink& p) {
       out = s;
       at += 2 + 2 * size_t{count};
     } else {
-      out = Cp1252ToUtf16(r.Sub(at + 2, count));
+      out = legacy(r.Sub(at + 2, count));
       at += 2 + count;
     }
   };
@@ -394,10 +394,11 @@ void Parse(std::string_view b, ParsedShellLink& p) {
 
 }  // namespace
 
-std::optional<ParsedShellLink> ParseShellLinkStructure(std::string_view bytes, std::string* error) {
+std::optional<ParsedShellLink> ParseShellLinkStructure(std::string_view bytes, std::string* error,
+                                                       const CodePageDecoder& legacy) {
   ParsedShellLink p;
   try {
-    Parse(bytes, p);
+    Parse(bytes, p, legacy);
     return p;
   } catch (const FormatError& e) {
     // A departure noted before often explains what followed (an item list

@@ -14,6 +14,7 @@
 #include "platform/com.h"
 #include "platform/environment.h"
 #include "platform/platform.h"
+#include "platform/run_text.h"
 #include "tokens/system_tokens.h"
 #include "tokens/token_table.h"
 
@@ -42,7 +43,7 @@ void ReportTiming(const char* label, std::chrono::steady_clock::time_point start
 TokenServices TokenServicesOf(Platform& p) {
   return TokenServices{*p.environment, *p.clock,    *p.com,     *p.console,
                        *p.machine,     *p.printers, *p.registry, *p.adapters,
-                       *p.display,     *p.folders,  *p.wmi};
+                       *p.display,     *p.folders,  *p.wmi,      *p.text};
 }
 
 std::vector<TokenProvider> StandardTokenProviders() {
@@ -141,9 +142,11 @@ void TokenEngine::ExpandTokensInPlace(std::string& text) {
   }
 
   // The split entries are made once and kept while the table stays as it
-  // is; only a refresh changes it.
+  // is; only a refresh changes it. The providers answer in the system's code
+  // page; a Unicode run's text is UTF-8 (platform/run_text.h).
   if (!loaded_ || loaded_revision_ != table.Revision()) {
-    replacer_.Load(table, upper_);
+    RunText& run_text = services_.text;
+    replacer_.Load(table, upper_, [&run_text](const std::string& entry) { return run_text.FromSystemText(entry); });
     loaded_revision_ = table.Revision();
     loaded_ = true;
   }

@@ -87,13 +87,14 @@ bool TokenReplacer::ReplaceInto(const std::string& text, const Token& t, std::st
   return true;
 }
 
-void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper) {
+void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
+                         const std::function<std::string(const std::string&)>& text) {
   upper_ = upper;
   tokens_.clear();
   tokens_.reserve(static_cast<size_t>(table.Count()));
   size_t lead_count[256] = {};
   for (int i = 0; i < table.Count(); ++i) {
-    const std::string& entry = table.Entry(i);
+    const std::string entry = text ? text(table.Entry(i)) : table.Entry(i);
     const size_t eq = entry.find('=');
     // An entry without "=" has an empty name, which occurs nowhere.
     if (eq == std::string::npos || eq == 0) continue;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& n
 class TokenReplacer {
  public:
   // Splits every entry of `table` (name before the first "=", value after
-  // it) and prepares each name's search through `upper`.
-  void Load(const TokenTable& table, const UpperMap& upper);
+  // it), each first through `text` when given (the entry in the text the
+  // expansion works in), and prepares each name's search through `upper`.
+  void Load(const TokenTable& table, const UpperMap& upper,
+            const std::function<std::string(const std::string&)>& text = {});
 
   // Applies every loaded entry to `text`, each to the text the earlier ones
   // left.
