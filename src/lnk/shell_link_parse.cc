@@ -86,6 +86,30 @@ bool Tolerate(ParsedShellLink& p, Part&& part) {
   }
 }
 
+// Wine's link object writes the long name in the layout of a version 3
+// extension whose version and signature are left zero: the size, six zero
+// bytes, the two creation and access dates, four bytes, the UTF-16 name, and
+// a last word that points back to the extension, which ends the item. Only
+// that exact shape counts (anything else after a name is no extension).
+void ParseUnsignedExtension(ShellItem& item, const Reader& r, size_t after) {
+  constexpr size_t kLongAt = 20;
+  const size_t ext_size = r.U16(after);
+  if (after + ext_size != item.data.size() || ext_size < kLongAt + 4) return;
+  if (r.U16(after + 2) != 0 || r.U32(after + 4) != 0) return;
+  if (r.U16(after + ext_size - 2) != after + 2) return;
+  Reader e(std::string_view(item.data).substr(after, ext_size - 2), item.offset + 2 + after, "long name");
+  size_t end = 0;
+  std::u16string long_name;
+  try {
+    long_name = e.WString(kLongAt, &end);
+  } catch (const FormatError&) {
+    return;  // no NUL before the last word: not this shape after all
+  }
+  item.has_extension = true;
+  item.extension_version = 0;
+  item.long_name = long_name;
+}
+
 void ParseFileEntry(ShellItem& item) {
   Reader r(item.data, item.offset + 2, "file entry item");
   // data: class, 0, size u32, FAT u32, attributes u16, primary name...
@@ -100,7 +124,10 @@ void ParseFileEntry(ShellItem& item) {
   after = name_at + item.primary_name.size() + 1;
   if ((after + 2) % 2 != 0) ++after;  // names are padded to an even offset in the item
   if (after + 8 > item.data.size()) return;  // no extension
-  if (r.U32(after + 4) != kFileEntryExtensionSignature) return;
+  if (r.U32(after + 4) != kFileEntryExtensionSignature) {
+    ParseUnsignedExtension(item, r, after);
+    return;
+  }
   uint16_t ext_size = r.U16(after);
   if (ext_size < 8 || after + ext_size > item.data.size()) {
     Fail("BEEF0004 extension at " + Hex(item.offset + 2 + after) + ": size " + Hex(ext_size) +

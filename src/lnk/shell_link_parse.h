@@ -31,7 +31,8 @@ struct ShellItem {
   std::string data;    // the bytes after ItemIDSize
   // File-entry items (0x31, 0x32...):
   std::string primary_name;          // 8-bit, as stored (empty for a UTF-16 one)
-  bool has_extension = false;        // a BEEF0004 extension was found
+  bool has_extension = false;        // a BEEF0004 extension was found (or Wine's
+                                     // unsigned form of it: version 0)
   uint16_t extension_version = 0;
   // The name readers show: the extension's long name, or the primary name of
   // an item that stores it in UTF-16 (class flag 0x04).
