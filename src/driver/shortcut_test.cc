@@ -306,6 +306,18 @@ TEST_F(ShortcutRunTest, RelativeJobFileIsLoggedAbsolute) {
   EXPECT_EQ(log[log.size() - 2], "   - Created shortcut [SHORTCUT1] defined in C:\\Jobs\\job.ini");
 }
 
+// The job file's encoding decides the run's text before anything of the job
+// is read: a run and a check both hand the platform the job's full path.
+TEST_F(ShortcutRunTest, TheJobFileChoosesTheRunsTextFirst) {
+  ValidSection(1);
+  fake_.files.AddFile("job.ini");
+  fake_.text.unicode_job_files = {kJob};
+  EXPECT_EQ(Run({"job.ini"}), kExitDone);
+  EXPECT_EQ(Run({"/C", "job.ini"}), kExitDone);
+  EXPECT_EQ(fake_.text.job_files, Lines({kJob, kJob}));
+  EXPECT_TRUE(fake_.text.IsUnicodeRun());
+}
+
 TEST_F(ShortcutRunTest, LogOffTouchesNoFile) {
   Config("KeepLog", "0");
   ValidSection(1);

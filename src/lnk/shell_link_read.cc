@@ -51,6 +51,18 @@ std::u16string LinkInfoPath(const ParsedShellLink& p, const CodePageDecoder& leg
   return u"";
 }
 
+// True when `wide` is `narrow` with the characters restored that 8-bit text
+// could not carry: the writer put "?" or a look-alike ("e" for "é") in their
+// place, one for one. The two have the same length, differ somewhere, and
+// wherever they differ `wide` holds a character beyond ASCII.
+bool RestoresLostCharacters(std::u16string_view narrow, std::u16string_view wide) {
+  if (narrow.size() != wide.size() || narrow == wide) return false;
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    if (narrow[i] != wide[i] && wide[i] < 0x80) return false;
+  }
+  return true;
+}
+
 std::u16string IdListTarget(const ParsedShellLink& p, bool folder_attribute) {
   uint8_t last = p.items.back().type;
   bool folder_item = (last & 0x70) == 0x30 && (last & 0x03) == 0x01;
@@ -66,11 +78,9 @@ std::u16string ReadTarget(const ParsedShellLink& p, const CodePageDecoder& legac
   bool eight_bit = false;
   std::u16string info = LinkInfoPath(p, legacy, eight_bit);
   if (!info.empty()) {
-    // A "?" in 8-bit text is a character its writer's code page lacked; the
-    // long names of the ID list still have it.
-    if (eight_bit && info.find(u'?') != std::u16string::npos && !p.id_list_path.empty()) {
-      return IdListTarget(p, folder_attribute);
-    }
+    // Characters the writer's code page lacked are lost from 8-bit text;
+    // the long names of the ID list still have them.
+    if (eight_bit && RestoresLostCharacters(info, p.id_list_path)) return IdListTarget(p, folder_attribute);
     return CanonicalTarget(info, folder_attribute);
   }
   if (!p.id_list_path.empty()) return IdListTarget(p, folder_attribute);

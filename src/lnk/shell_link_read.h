@@ -37,10 +37,11 @@ namespace lw::lnk {
 //    else LinkInfo (the Unicode local base path when present, else the 8-bit
 //    one, with the common path suffix; a network link's net name + "\" +
 //    suffix), else the ID list's drive path, else RelativePath. An 8-bit
-//    LinkInfo path holding "?" lost characters to its writer's code page
-//    (Wine's link object keeps no Unicode twin, and no file name holds a
-//    "?"): the ID list's drive path, made of the items' UTF-16 long names,
-//    is taken instead when there is one. A drive or
+//    LinkInfo path may have lost characters to its writer's code page ("?"
+//    or a look-alike in their place; Wine's link object keeps no Unicode
+//    twin): when the ID list's drive path, made of the items' UTF-16 long
+//    names, is the same path with characters beyond ASCII where the two
+//    differ, it is taken instead. A drive or
 //    UNC path is normalised as the encoder normalises it (drive letter upper
 //    case, "/" as "\", no "." or ".." parts) and ends in "\" when the link
 //    marks it a folder (the directory attribute, or a folder item last in an
