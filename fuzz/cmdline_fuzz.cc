@@ -1,6 +1,7 @@
 // Fuzzes the command-line classification: random parameter lists against a
 // fake file system that holds a few entries. Every list gets exactly one run
-// mode, the mode agrees with the rules the program documents, and the
+// mode, the mode agrees with the rules the program documents (one parameter,
+// or a check or export switch and its path), and the
 // parsed entries keep their capacities.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -58,8 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const int mode = lw::ClassifyCommandLine(cl, fake.files);
-  Check(mode >= lw::kRunJob && mode <= lw::kJobNotFound, "run mode out of range");
-  if (params.size() != 1) {
+  Check(mode >= lw::kRunJob && mode <= lw::kFolderNotFound, "run mode out of range");
+  // The two-parameter forms: "/C JOB" or "/WhatIf JOB" checks a job, "/E FOLDER"
+  // exports a folder's shortcuts; either prefix, any letter case.
+  const auto two_form = [&](const char* name) {
+    if (params.size() != 2 || params[0].size() < 2) return false;
+    if (params[0][0] != '/' && params[0][0] != '-') return false;
+    return Upper(params[0].substr(1)) == name;
+  };
+  if (two_form("C") || two_form("WHATIF")) {
+    Check(mode == (fake.files.EntryExists(params[1]) ? lw::kCheckJob : lw::kJobNotFound),
+          "check form classified wrongly");
+  } else if (two_form("E")) {
+    Check(mode == (fake.files.FolderExists(params[1]) ? lw::kExport : lw::kFolderNotFound),
+          "export form classified wrongly");
+  } else if (params.size() != 1) {
     Check(mode == lw::kInvalidCommand, "not one parameter but not refused");
   } else {
     const std::string& p = params[0];
@@ -70,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                : name == "L" ? lw::kListTokens
                : name == "D" ? lw::kWriteDemo
                              : -1;
+    }
+    // The later switches yield to an existing entry of the same name.
+    if (expect < 0 && !fake.files.EntryExists(p)) {
+      if (p == "--version") expect = lw::kShowVersion;
+      if (p == "--help" || (lw::IsSwitchParameter(p) && Upper(lw::SwitchName(p)) == "H")) {
+        expect = lw::kShowHelp;
+      }
     }
     if (expect >= 0) {
       Check(mode == expect, "switch classified wrongly");

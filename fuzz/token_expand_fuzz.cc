@@ -1,7 +1,8 @@
-// Fuzzes token expansion: random text against the full token table that the
-// real providers build from a fake platform, with a random environment. The
-// engine's precomputed replacer must give exactly what a plain replace-all
-// per table entry gives.
+// Fuzzes token expansion: random text against the real providers on a fake
+// platform, with a random environment and random texts for a few facts (so
+// that values hold token names). The engine gathers its providers as the
+// text needs them; it must give exactly what a plain replace-all per entry
+// of the whole table gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -13,6 +14,8 @@
 
 #include "platform/environment.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/machine_facts.h"
+#include "tokens/providers.h"
 #include "tokens/token_engine.h"
 #include "tokens/token_table.h"
 
@@ -56,21 +59,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fake.environment.block.push_back(in.ConsumeRandomLengthString(64) + "=" +
                                      in.ConsumeRandomLengthString(64));
   }
+  fake.machine.user_name = in.ConsumeRandomLengthString(24);
+  fake.machine.clipboard_reads = {
+      lw::ClipboardRead{lw::ClipboardRead::Status::kText, in.ConsumeRandomLengthString(24)}};
+  fake.folders.shell_folders[16] = in.ConsumeRandomLengthString(24);  // #DESKTOP#
+  fake.folders.temp_folder = in.ConsumeRandomLengthString(24);        // #WINTEMPDIR#
   fake.clock.utc_ms = in.ConsumeIntegral<uint32_t>();
   const bool dates = in.ConsumeBool();
   const bool refresh = in.ConsumeBool();
+  const bool folders = in.ConsumeBool();
   const std::string text = in.ConsumeRemainingBytesAsString();
 
   lw::tParms options;
   options.DateTimeTokens = dates;
   options.RefreshDate = refresh;
   options.RefreshTime = refresh;
+  options.FolderTokens = folders;
   lw::TokenEngine engine(lw::TokenServicesOf(fake.platform), options);
   engine.Start();
-  const lw::TokenTable& table = engine.Table();
+  // The whole table, from a second engine that gathers everything at once.
+  lw::TokenEngine whole(lw::TokenServicesOf(fake.platform), options);
+  whole.Start();
+  whole.GatherAll();
+  const lw::TokenTable& table = whole.Table();
 
-  // The expansion may first refresh the clock tokens (RefreshDate), so the
-  // table is read once it has run; the fake clock stands still.
+  // The expansion may first refresh the clock tokens (RefreshDate); the fake
+  // clock stands still, so the refreshed values are the whole table's.
+  if (refresh) lw::RefreshTimeTokens(whole.Table(), fake.clock, options);
   const std::string got = engine.ExpandTokens(text);
   std::string expect = text;
   if (std::optional<std::string> env = fake.environment.ExpandVariables(text)) expect = *env;
@@ -82,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "text [%s]\ngot  [%s]\nwant [%s]\n", text.c_str(), got.c_str(), expect.c_str());
   }
   Check(got == expect, "expansion differs from replace-all per entry");
+  Check(engine.ExpandTokens(text) == expect, "a second expansion differs");
   engine.Stop();
+  whole.Stop();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "common/paths.h"
 
+#include "common/errors.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "platform/platform.h"
@@ -16,6 +17,12 @@ std::string FileNamePart(const std::string& path) {
   return k == std::string::npos ? path : path.substr(k + 1);
 }
 
-std::string ProgramFolder() { return FolderPart(Sys().files->ProgramPath()); }
+std::string ProgramFolder() {
+  const std::string program = Sys().files->ProgramPath();
+  // Without its own path the program has no folder to put its files in; the
+  // current folder would be a guess, so the run says so instead.
+  if (program.empty()) throw EOSError("Cannot find the program's own folder");
+  return FolderPart(program);
+}
 
 }  // namespace lw

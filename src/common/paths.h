@@ -13,6 +13,8 @@ std::string FolderPart(const std::string& path);
 std::string FileNamePart(const std::string& path);
 
 // The folder of the running program's own file, with its trailing separator.
+// Raises EOSError ("Cannot find the program's own folder") when the platform
+// cannot name the program's file.
 std::string ProgramFolder();
 
 }  // namespace lw

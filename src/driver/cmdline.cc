@@ -89,8 +89,17 @@ bool IsCheckSwitch(const std::string& p) {
   return name == "C" || name == "WHATIF";
 }
 
+bool IsExportSwitch(const std::string& p) {
+  return p.size() == 2 && IsPrefix(p[0]) && (p[1] == 'E' || p[1] == 'e');
+}
+
 std::string JobFileParameter(const CommandLine& command_line) {
   return command_line.Text(command_line.Count() == 2 ? 2 : 1);
+}
+
+bool IsHelpSwitch(const std::string& p) {
+  if (p == "--help") return true;
+  return !p.empty() && IsPrefix(p[0]) && AsciiUpper(SwitchName(p)) == "H";
 }
 
 int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
@@ -98,6 +107,9 @@ int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
   // changes its meaning.
   if (command_line.Count() == 2 && IsCheckSwitch(command_line.Text(1))) {
     return files.EntryExists(command_line.Text(2)) ? kCheckJob : kJobNotFound;
+  }
+  if (command_line.Count() == 2 && IsExportSwitch(command_line.Text(1))) {
+    return files.FolderExists(command_line.Text(2)) ? kExport : kFolderNotFound;
   }
   if (command_line.Count() != 1) return kInvalidCommand;
   const std::string param = command_line.Text(1);
@@ -109,7 +121,10 @@ int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
     if (HasSwitch(command_line, "L", true)) return kListTokens;
     if (HasSwitch(command_line, "D", true)) return kWriteDemo;
   }
-  return files.EntryExists(param) ? kRunJob : kJobNotFound;
+  const bool exists = files.EntryExists(param);
+  if (!exists && IsHelpSwitch(param)) return kShowHelp;
+  if (!exists && param == "--version") return kShowVersion;
+  return exists ? kRunJob : kJobNotFound;
 }
 
 }  // namespace lw

@@ -26,11 +26,14 @@ using TPArray = std::vector<TParamEntry>;
 enum RunModeValue : int {
   kRunJob = 0,          // one parameter naming an existing entry: run that job file
   kInvalidCommand = 1,  // not exactly one parameter
-  kShowHelp = 2,        // "?"
+  kShowHelp = 2,        // "?"; also "--help", "-h" and "/h" (see ClassifyCommandLine)
   kListTokens = 3,      // "L"
   kWriteDemo = 4,       // "D"
   kJobNotFound = 5,     // the job file named names nothing that exists
-  kCheckJob = 6,        // "/C" or "/WhatIf" and an existing job file: check mode
+  kShowVersion = 6,     // "--version"
+  kCheckJob = 7,        // "/C" or "/WhatIf" and an existing job file: check mode
+  kExport = 8,          // "/E" and an existing folder: export its shortcuts as a job
+  kFolderNotFound = 9,  // "/E" and a folder that does not exist
 };
 
 // The process's parameters, parsed once at start and then only read.
@@ -61,16 +64,28 @@ bool HasSwitch(const CommandLine& command_line, const std::string& switch_text, 
 bool IsSwitchParameter(const std::string& p);
 
 // The run mode of `command_line` (RunModeValue). The existence test of a job
-// file goes through `files.EntryExists`.
+// file goes through `files.EntryExists`. The switches "--help", "-h", "/h"
+// (either case, a value after ":" or "=" ignored) and "--version" came later
+// than the others: a parameter written so that also names an existing entry
+// (a job file called "--version" in the current folder) still runs that job,
+// as it always did.
 int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
 
 // True when `p` asks for check mode: "/C", "-C", "/WhatIf" or "-WhatIf", in
 // any letter case, with nothing after it.
 bool IsCheckSwitch(const std::string& p);
 
-// The parameter that names the job file of a job run or check: the first
-// one, or the second after a check switch.
+// True when `p` asks for an export: "/E" or "-E", in any letter case, with
+// nothing after it.
+bool IsExportSwitch(const std::string& p);
+
+// The parameter that names the job file of a job run or check, or the folder
+// of an export: the first one, or the second after a switch.
 std::string JobFileParameter(const CommandLine& command_line);
+// True when parameter `p` asks for the help screen in a form of other
+// programs: exactly "--help", or "-h" or "/h" in either case with an
+// optional value (`-h:x`).
+bool IsHelpSwitch(const std::string& p);
 
 // `t` without its first character when that is "/" or "-", otherwise `t`.
 std::string StripSwitchPrefix(const std::string& t);

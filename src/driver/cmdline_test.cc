@@ -62,6 +62,17 @@ TEST_F(CmdlineTest, ClassifiesEveryRunMode) {
       // A bare prefix has an empty switch name and never faults.
       {{"/"}, kJobNotFound},
       {{"-"}, kJobNotFound},
+      // The help and version forms of other programs.
+      {{"--help"}, kShowHelp},
+      {{"-h"}, kShowHelp},
+      {{"/h"}, kShowHelp},
+      {{"-H:x"}, kShowHelp},
+      {{"--version"}, kShowVersion},
+      {{"h"}, kJobNotFound},  // bare, it is a file name
+      {{"--HELP"}, kJobNotFound},
+      {{"--Version"}, kJobNotFound},
+      {{"-version"}, kJobNotFound},
+      {{"/help"}, kJobNotFound},
   };
   for (const ModeCase& c : cases) {
     std::string shown;
@@ -73,6 +84,17 @@ TEST_F(CmdlineTest, ClassifiesEveryRunMode) {
 TEST_F(CmdlineTest, ExistenceTestSeesTheParameterAsTyped) {
   fake_.files.AddFile("/Demo");
   EXPECT_EQ(Classify({"/Demo"}), kRunJob);
+}
+
+TEST_F(CmdlineTest, JobFilesNamedLikeTheNewerSwitchesStillRun) {
+  // The help and version switches came later: a job file of that name, which
+  // ran before they existed, still runs. The older switches win as always.
+  for (const char* name : {"--help", "-h", "/h", "--version", "/D"}) fake_.files.AddFile(name);
+  EXPECT_EQ(Classify({"--help"}), kRunJob);
+  EXPECT_EQ(Classify({"-h"}), kRunJob);
+  EXPECT_EQ(Classify({"/h"}), kRunJob);
+  EXPECT_EQ(Classify({"--version"}), kRunJob);
+  EXPECT_EQ(Classify({"/D"}), kWriteDemo);
 }
 
 struct SplitCase {

@@ -98,12 +98,12 @@ int RunJobCheck(const std::string& param) {
     return kExitBadSettings;
   }
 
-  const TokenTable* tokens = engine ? &engine->Table() : nullptr;
+  TokenEngine* tokens = engine ? &*engine : nullptr;
   SectionCheckContext context;
   int32_t n = 0;
   do {
     ++n;
-    const SectionPlan plan = PlanSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
+    const SectionPlan plan = PlanSection(settings, n, settings.LogPath, tokens);
     ReportPlan(plan, counts);
     Report(CheckSection(settings, plan, tokens, context), counts);
   } while (n < settings.LinkCount);

@@ -7,11 +7,13 @@
 #include "common/paths.h"
 #include "driver/screens.h"
 #include "driver/shortcut.h"
+#include "jobs/link_compare.h"
 #include "jobs/result_text.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/com.h"
 #include "platform/file_system.h"
+#include "platform/link_saver.h"
 #include "platform/platform.h"
 #include "platform/run_text.h"
 #include "tokens/token_engine.h"
@@ -58,7 +60,9 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
     // The write is still attempted; when it fails too, it reports that itself.
   }
 
-  const int32_t code = CreateShortcutFile(spec.link, spec.LinkFile);
+  const int32_t code = LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
+                           ? Sys().links->SaveInternetShortcut(spec.link, spec.LinkFile)
+                           : CreateShortcutFile(spec.link, spec.LinkFile);
   if (code != 0) {
     Say(settings, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
     Say(settings, "   " + ExplainResult(code));
@@ -151,6 +155,7 @@ int RunShortcutJob(const std::string& param) {
     engine->Start();
     engine->ExpandTokensInPlace(settings.LogPath);
   }
+  settings.LogPath = Sys().files->SystemPathForm(settings.LogPath);
 
   if (!settings_ok) {
     const std::string message =

@@ -2,5 +2,5 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  return lw::RunShortcutProgram(lw::ProcessArguments(argc, argv));
+  return lw::RunShortcutProgram(lw::ProcessArguments(argc, argv), lw::InvokedName(argc, argv));
 }

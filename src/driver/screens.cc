@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/paths.h"
+#include "common/version.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -25,19 +26,21 @@ void ShowBanner() {
   WriteConsoleLine("");
 }
 
-void ShowHelp() {
+void ShowHelp(const std::string& command) {
   WriteConsoleLine("");
   WriteConsoleLine("This program will create shortcuts that are defined in an INI file.");
   WriteConsoleLine("Specify the name of the INI file you want to use on the command line");
-  WriteConsoleLine("Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.");
+  WriteConsoleLine("Use " + command + " /D to dump LW_DEMO.INI to disk as an example.");
   WriteConsoleLine("");
   WriteConsoleLine("Special variables (known as Varisigns) may be used in the INI file.");
-  WriteConsoleLine("Use LWBUILD /L to list the available tokens and their values.");
-  WriteConsoleLine("LWBUILD /? will show this help screen.");
+  WriteConsoleLine("Use " + command + " /L to list the available tokens and their values.");
+  WriteConsoleLine(command + " /? will show this help screen.");
   WriteConsoleLine("");
   WriteConsoleLine(std::string("Visit us on the web: ") + kPublisherAddress);
   WriteConsoleLine("");
 }
+
+std::string VersionText() { return std::string(LW_PRODUCT_NAME " ") + LW_VERSION; }
 
 std::string DemoJobFileText() {
   static const char* const kLines[] = {
@@ -87,7 +90,8 @@ std::string DemoJobFileText() {
 void WriteDemoJobFile() {
   const std::string path = ProgramFolder() + kDemoFileName;
   std::string failure = Sys().files->WriteWholeFile(path, DemoJobFileText());
-  if (!failure.empty()) throw EInOutError(failure);
+  // The report names the file, so that whoever reads it knows where to look.
+  if (!failure.empty()) throw EInOutError("Cannot write " + path + ": " + failure);
 }
 
 }  // namespace lw

@@ -19,16 +19,21 @@ void WriteConsoleLine(const std::string& text);
 // Raises EInOutError when a line cannot be written.
 void ShowBanner();
 
-// Prints the help screen (eleven lines). Raises EInOutError when a line
-// cannot be written.
-void ShowHelp();
+// Prints the help screen (eleven lines); `command` is the program's name in
+// its examples ("LWBUILD /D", see ProgramNames). Raises EInOutError when a
+// line cannot be written.
+void ShowHelp(const std::string& command);
+
+// The product and its version, "Linkwright 1.0.0".
+std::string VersionText();
 
 // The demo job file's bytes: 34 lines, each ending in CR LF.
 std::string DemoJobFileText();
 
 // Writes the demo job file to ProgramFolder() + kDemoFileName, replacing a
 // file of that name. Returns only when the file was written completely;
-// otherwise raises EInOutError with the platform's message.
+// otherwise raises EInOutError with the file's path and the platform's
+// message ("Cannot write C:\Tools\LW_DEMO.INI: Access is denied").
 void WriteDemoJobFile();
 
 }  // namespace lw

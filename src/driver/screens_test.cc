@@ -25,23 +25,25 @@ TEST(ScreensTest, BannerIsFiveLinesWithTheTitleSecond) {
             (std::vector<std::string>{"", "Orvel Linkwright", "", "", ""}));
 }
 
-TEST(ScreensTest, HelpScreenText) {
-  FakePlatform fake;
-  ShowHelp();
-  EXPECT_EQ(fake.console.lines,
-            (std::vector<std::string>{
-                "",
-                "This program will create shortcuts that are defined in an INI file.",
-                "Specify the name of the INI file you want to use on the command line",
-                "Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.",
-                "",
-                "Special variables (known as Varisigns) may be used in the INI file.",
-                "Use LWBUILD /L to list the available tokens and their values.",
-                "LWBUILD /? will show this help screen.",
-                "",
-                "Visit us on the web: https://linkwright.example.org",
-                "",
-            }));
+TEST(ScreensTest, HelpScreenNamesTheProgramAsGiven) {
+  for (const std::string name : {"LWBUILD", "lwbuild"}) {
+    FakePlatform fake;
+    ShowHelp(name);
+    EXPECT_EQ(fake.console.lines,
+              (std::vector<std::string>{
+                  "",
+                  "This program will create shortcuts that are defined in an INI file.",
+                  "Specify the name of the INI file you want to use on the command line",
+                  "Use " + name + " /D to dump LW_DEMO.INI to disk as an example.",
+                  "",
+                  "Special variables (known as Varisigns) may be used in the INI file.",
+                  "Use " + name + " /L to list the available tokens and their values.",
+                  name + " /? will show this help screen.",
+                  "",
+                  "Visit us on the web: https://linkwright.example.org",
+                  "",
+              }));
+  }
 }
 
 TEST(ScreensTest, FailedConsoleLineRaisesAnOutputError) {
@@ -88,7 +90,7 @@ TEST(ScreensTest, UnwritableDemoFileRaisesThePlatformMessage) {
     WriteDemoJobFile();
     FAIL() << "no error raised";
   } catch (const EInOutError& e) {
-    EXPECT_STREQ(e.what(), "Access is denied");
+    EXPECT_STREQ(e.what(), "Cannot write C:\\Tools\\LW_DEMO.INI: Access is denied");
   }
 }
 

@@ -14,10 +14,12 @@
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
 #include "driver/screens.h"
+#include "jobs/export.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/run_text.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -25,9 +27,9 @@ namespace {
 
 // Writes the crash report; a console that cannot take it is given up silently.
 void ReportEscapedError(const std::string& class_name, const std::string& message,
-                        uintptr_t address) {
+                        uintptr_t address, const std::string& invoked) {
   try {
-    std::string program = FileNamePart(Sys().files->ProgramPath());
+    const std::string program = MessageProgramNames(invoked, Sys().files->ProgramPath()).module;
     for (const std::string& line :
          CrashReportLines(class_name, message, address, ProgramImageBase(), program)) {
       if (!Sys().console->WriteLine(line)) return;
@@ -61,24 +63,37 @@ std::vector<std::string> CrashReportLines(const std::string& class_name, const s
   return {"Exception " + class_name + " in module " + program_file + " at " + hex + ".", text};
 }
 
-int RunShortcutProgram(const std::vector<std::string>& params) {
+int RunShortcutProgram(const std::vector<std::string>& params, const std::string& invoked) {
   try {
-    const CommandLine command_line = ParseCommandLine(params, Sys().files->ProgramPath());
+    const std::string program_path = Sys().files->ProgramPath();
+    const CommandLine command_line = ParseCommandLine(params, program_path);
     const int mode = ClassifyCommandLine(command_line, *Sys().files);
     if (mode == kRunJob) return RunShortcutJob(command_line.Text(1));
     if (mode == kCheckJob) return RunJobCheck(command_line.Text(2));
-    // The banner comes first in every one of these modes; Quiet plays no part.
-    ShowBanner();
-    DispatchRunMode(mode, command_line);
+    if (mode == kExport) return RunExport(command_line.Text(2));
+    // The banner comes first in every one of these modes but the version,
+    // whose one line scripts read; Quiet plays no part.
+    if (mode != kShowVersion) ShowBanner();
+    DispatchRunMode(mode, command_line, MessageProgramNames(invoked, program_path));
     return ExitCodeForMode(mode);
   } catch (const LwError& e) {
-    ReportEscapedError(e.ClassName(), e.what(), e.Address());
+    ReportEscapedError(e.ClassName(), e.what(), e.Address(), invoked);
   } catch (const std::exception& e) {
-    ReportEscapedError(ErrorClassName(e), e.what(), 0);
+    ReportEscapedError(ErrorClassName(e), e.what(), 0, invoked);
   } catch (...) {
-    ReportEscapedError("Exception", "Unknown error", 0);
+    ReportEscapedError("Exception", "Unknown error", 0, invoked);
   }
   return kExitEscapedError;
+}
+
+int RunExport(const std::string& folder) {
+  // The export is UTF-8 text, so its run's text is UTF-8 too: the names of
+  // files and folders beyond the system's code page come out whole.
+  const std::string utf8_folder = Sys().text->UseUtf8Text(folder);
+  std::vector<std::string> lines;
+  const int failures = ExportShortcuts(utf8_folder, lines);
+  for (const std::string& line : lines) WriteConsoleLine(line);
+  return failures == 0 ? kExitDone : kExitSectionFailed;
 }
 
 int ExitCodeForMode(int mode) {
@@ -86,23 +101,24 @@ int ExitCodeForMode(int mode) {
     case kInvalidCommand:
       return kExitBadCommandLine;
     case kJobNotFound:
+    case kFolderNotFound:
       return kExitJobNotFound;
     default:
       return kExitDone;
   }
 }
 
-void DispatchRunMode(int mode, const CommandLine& command_line) {
+void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNames& names) {
   switch (mode) {
     case kInvalidCommand:
       if (command_line.Count() > 0) {
         WriteConsoleLine("Error - invalid command line parameters given.");
         WriteConsoleLine("");
       }
-      ShowHelp();
+      ShowHelp(names.command);
       break;
     case kShowHelp:
-      ShowHelp();
+      ShowHelp(names.command);
       break;
     case kListTokens: {
       TokenEngine engine(TokenServicesOf(Sys()));
@@ -118,7 +134,15 @@ void DispatchRunMode(int mode, const CommandLine& command_line) {
     case kJobNotFound:
       WriteConsoleLine("");
       WriteConsoleLine("Error - INI file not found: " + JobFileParameter(command_line));
-      WriteConsoleLine("Use LWBUILD.EXE /? for help");
+      WriteConsoleLine("Use " + names.program + " /? for help");
+      break;
+    case kFolderNotFound:
+      WriteConsoleLine("");
+      WriteConsoleLine("Error - folder not found: " + JobFileParameter(command_line));
+      WriteConsoleLine("Use " + names.program + " /? for help");
+      break;
+    case kShowVersion:
+      WriteConsoleLine(VersionText());
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <new>
 #include <stdexcept>
 
@@ -16,19 +17,22 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const Lines kBanner = {"", "Orvel Linkwright", "", "", ""};
-const Lines kHelp = {
-    "",
-    "This program will create shortcuts that are defined in an INI file.",
-    "Specify the name of the INI file you want to use on the command line",
-    "Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.",
-    "",
-    "Special variables (known as Varisigns) may be used in the INI file.",
-    "Use LWBUILD /L to list the available tokens and their values.",
-    "LWBUILD /? will show this help screen.",
-    "",
-    "Visit us on the web: https://linkwright.example.org",
-    "",
-};
+// The help screen with `command` as the program's name.
+Lines Help(const std::string& command) {
+  return {
+      "",
+      "This program will create shortcuts that are defined in an INI file.",
+      "Specify the name of the INI file you want to use on the command line",
+      "Use " + command + " /D to dump LW_DEMO.INI to disk as an example.",
+      "",
+      "Special variables (known as Varisigns) may be used in the INI file.",
+      "Use " + command + " /L to list the available tokens and their values.",
+      command + " /? will show this help screen.",
+      "",
+      "Visit us on the web: https://linkwright.example.org",
+      "",
+  };
+}
 
 Lines Join(std::initializer_list<Lines> parts) {
   Lines all;
@@ -71,7 +75,10 @@ class ShortcutRunTest : public ::testing::Test {
   }
   static std::string LinkPath(int n) { return "C:\\Links\\" + std::to_string(n) + ".lnk"; }
 
-  int Run(const std::vector<std::string>& params = {kJob}) { return RunShortcutProgram(params); }
+  // Runs the program as if started as "lwb" (the name the POSIX messages use).
+  int Run(const std::vector<std::string>& params = {kJob}) {
+    return RunShortcutProgram(params, "lwb");
+  }
 
   // The log's lines without their line ends; each must start with the stamp.
   Lines LogLines() {
@@ -367,6 +374,24 @@ TEST_F(ShortcutRunTest, ReplacementsReachEveryFieldAndTheLogPathBeforeTheFirstLi
             (Lines{"CoInitialize", "CoInitialize", "CoUninitialize", "CoUninitialize"}));
 }
 
+TEST_F(ShortcutRunTest, CreatedFilesTakeTheSystemsPathFormAndLinkFieldsDoNot) {
+  // A system whose paths are POSIX: the link file and the log are printed,
+  // logged and written in that form; what the link holds is the job's text.
+  fake_.files.posix_path_form = true;
+  Config("DisableReplacements", "0");
+  Config("LogFile", "C:\\Logs\\run.log");
+  Section(1, "TargetFile", "C:\\Apps\\Caf\xE9.exe");
+  Section(1, "WorkingDirectory", "C:\\Apps");
+  Section(1, "ShortcutFile", "C:\\Links\\Caf\xE9.lnk");
+  EXPECT_EQ(Run(), kExitDone);
+  const std::string shown = "C:/Links/Caf\xC3\xA9.lnk";
+  EXPECT_EQ(fake_.console.lines, Join({kBanner, {"Created [SHORTCUT1]: " + shown, Done(1)}}));
+  EXPECT_EQ(SavedPaths(), (Lines{shown}));
+  EXPECT_EQ(fake_.links.saved[0].props.target, "C:\\Apps\\Caf\xE9.exe");
+  EXPECT_EQ(fake_.links.saved[0].props.working_directory, "C:\\Apps");
+  EXPECT_EQ(LogLines(), Join({WrittenLog(1, shown, false), {Done(1)}}));
+}
+
 TEST_F(ShortcutRunTest, RefusedCountIsLoggedToTheExpandedLogPath) {
   fake_.environment.block = {"LOGDIR=C:\\Logs"};
   Config("DisableReplacements", "0");
@@ -454,6 +479,115 @@ TEST_F(ShortcutRunTest, LinkPathStartingWithAnEmptyTokenFailsTheSection) {
                    "Created [SHORTCUT2]: C:\\Links\\x.lnk", Done(1, 1)}}));
 }
 
+// Every call the fakes of the token providers' facts saw, as "area.Call" and
+// how often.
+std::map<std::string, int> FactCalls(FakePlatform& fake) {
+  std::map<std::string, int> out;
+  auto add = [&out](const char* area, const FakeCallLog& log) {
+    for (const auto& [call, n] : log.calls) out[std::string(area) + "." + call] += n;
+  };
+  add("machine", fake.machine);
+  add("printers", fake.printers);
+  add("registry", fake.registry);
+  add("adapters", fake.adapters);
+  add("display", fake.display);
+  add("folders", fake.folders);
+  add("wmi", fake.wmi);
+  return out;
+}
+
+// A job asks the system only for the facts its fields use, each once per
+// run however many sections use it: each job below has two sections with
+// the same fields, and may make only the calls listed.
+TEST_F(ShortcutRunTest, AJobAsksOnlyForTheFactsItsFieldsUse) {
+  struct JobCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> fields;  // of both sections
+    std::map<std::string, int> calls;
+    int exit_code = kExitDone;
+    std::vector<std::string> mode = {};  // a switch before the job file
+  };
+  fake_.environment.block = {"WHO=#COMPUTERNAME#"};
+  fake_.folders.shell_folders[16] = "C:\\Links";  // the desktop
+  fake_.folders.temp_folder = "C:\\Logs\\";
+  const JobCase cases[] = {
+      {"no tokens", {}, {}},
+      {"folder, user and date tokens",
+       {{"ShortcutFile", "#DESKTOP#\\#USERNAME# #DATECODE#.lnk"},
+        {"Description", "made for #UserName# on #DATE# at #TIME#"},
+        {"WorkingDirectory", "#desktop#"}},
+       {{"folders.ShellFolderPath", 1}, {"machine.UserName", 1}}},
+      {"a token in an environment variable", {{"Description", "on %WHO%"}},
+       {{"machine.ComputerName", 1}}},
+      {"a token in the log path", {{"~LogFile", "#WINTEMPDIR#\\run.log"}},
+       {{"folders.TempFolder", 1}}},
+      {"drives", {{"IconFile", "#HDD1#\\#CDROM1#.ico"}}, {{"machine.DriveTypeOf", 26}}},
+      {"printers", {{"Description", "#DEFPRINTER# #PRINTER1#"}},
+       {{"machine.IsNtFamily", 1},
+        {"printers.EnumeratedDefaultPrinter", 1},
+        {"printers.ProfileDefaultDevice", 1},
+        {"printers.PrinterNames", 1}}},
+      {"clipboard", {{"Arguments", "#CLIPBOARD#"}}, {{"machine.ClipboardText", 1}}},
+      {"IP address", {{"Arguments", "#IPADDRESS#"}}, {{"machine.HostIpv4Address", 1}}},
+      {"adapters", {{"Arguments", "#MACADDRESS1#"}}, {{"adapters.AdapterAddresses", 1}}},
+      {"display", {{"Arguments", "#VIDEORES#"}}, {{"display.DisplayMode", 1}}},
+      {"WMI", {{"Arguments", "#MODEL#"}}, {{"wmi.WmiPropertyValues", 1}}},
+      {"registry", {{"Arguments", "#PROGRAMFILES# #REGOWNER#"}},
+       {{"machine.IsNtFamily", 2}, {"registry.MachineRegistryValue", 3}}},
+      {"a check of an empty leading folder token",
+       {{"ShortcutFile", "#STARTMENU#\\App.lnk"}},
+       {{"folders.ShellFolderPath", 1}},
+       kExitSectionFailed,
+       {"/C"}},
+  };
+  int number = 0;
+  for (const JobCase& c : cases) {
+    const std::string job = "C:\\Jobs\\job" + std::to_string(++number) + ".ini";
+    fake_.files.AddFile(job, "; job");
+    fake_.profile.Set(job, "CONFIG", "NumberOfShortcuts", "2");
+    fake_.profile.Set(job, "CONFIG", "KeepLog", "1");
+    fake_.profile.Set(job, "CONFIG", "LogFile", "C:\\Logs\\run.log");
+    for (int n = 1; n <= 2; ++n) {
+      const std::string section = "SHORTCUT" + std::to_string(n);
+      fake_.profile.Set(job, section, "TargetFile", "C:\\Apps\\app.exe");
+      fake_.profile.Set(job, section, "ShortcutFile", "C:\\Links\\" + std::to_string(n) + ".lnk");
+      for (const auto& [key, value] : c.fields) {
+        if (key[0] == '~') {
+          fake_.profile.Set(job, "CONFIG", key.substr(1), value);
+        } else {
+          fake_.profile.Set(job, section, key, value);
+        }
+      }
+    }
+    fake_.machine.calls.clear();
+    fake_.printers.calls.clear();
+    fake_.registry.calls.clear();
+    fake_.adapters.calls.clear();
+    fake_.display.calls.clear();
+    fake_.folders.calls.clear();
+    fake_.wmi.calls.clear();
+    std::vector<std::string> params = c.mode;
+    params.push_back(job);
+    EXPECT_EQ(Run(params), c.exit_code) << c.what;
+    EXPECT_EQ(FactCalls(fake_), c.calls) << c.what;
+  }
+}
+
+// The listing asks for everything.
+TEST_F(ShortcutRunTest, ListingGathersEveryProvider) {
+  EXPECT_EQ(Run({"/L"}), kExitDone);
+  const std::map<std::string, int> calls = FactCalls(fake_);
+  for (const char* call : {"machine.ClipboardText", "machine.ComputerName", "machine.DriveTypeOf",
+                           "machine.HostIpv4Address", "machine.KeyboardState", "printers.PrinterNames",
+                           "registry.MachineRegistryValue", "adapters.AdapterAddresses",
+                           "display.DisplayMode", "folders.ShellFolderPath", "folders.TempFolder",
+                           "wmi.WmiPropertyValues"}) {
+    EXPECT_TRUE(calls.count(call)) << call;
+  }
+  EXPECT_EQ(calls.at("wmi.WmiPropertyValues"), 3);
+  EXPECT_EQ(calls.at("folders.ShellFolderPath"), 17);
+}
+
 TEST_F(ShortcutRunTest, CheckModeWritesNothing) {
   Config("NumberOfShortcuts", "2");
   ValidSection(1);
@@ -484,14 +618,21 @@ struct ModeCase {
 };
 
 TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
+  // The names this build gives the program started as "lwb": LWBUILD and
+  // LWBUILD.EXE on Windows, "lwb" on POSIX.
+  const ProgramNames names = MessageProgramNames("lwb", fake_.files.program_path);
+  const Lines help = Help(names.command);
   const ModeCase cases[] = {
-      {{}, kHelp, kExitBadCommandLine},
+      {{}, help, kExitBadCommandLine},
       {{"/?", "x"},
-       Join({{"Error - invalid command line parameters given.", ""}, kHelp}),
+       Join({{"Error - invalid command line parameters given.", ""}, help}),
        kExitBadCommandLine},
-      {{"-?"}, kHelp, kExitDone},
+      {{"-?"}, help, kExitDone},
+      {{"--help"}, help, kExitDone},
+      {{"-h"}, help, kExitDone},
+      {{"/H"}, help, kExitDone},
       {{"C:\\Jobs\\nope.ini"},
-       {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use LWBUILD.EXE /? for help"},
+       {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use " + names.program + " /? for help"},
        kExitJobNotFound},
       {{"/D"}, {"Demo file C:\\Tools\\LW_DEMO.INI written to disk."}, kExitDone},
   };
@@ -502,6 +643,17 @@ TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
   }
   EXPECT_TRUE(fake_.links.saved.empty());
   EXPECT_EQ(fake_.files.Content("C:\\Tools\\LW_DEMO.INI"), DemoJobFileText());
+}
+
+TEST_F(ShortcutRunTest, VersionIsOneLineWithoutTheBanner) {
+  EXPECT_EQ(Run({"--version"}), kExitDone);
+  EXPECT_EQ(fake_.console.lines, (Lines{VersionText()}));
+  // A job file of that name still runs as a job.
+  fake_.files.AddFile("--version");
+  fake_.console.lines.clear();
+  EXPECT_EQ(Run({"--version"}), kExitSectionFailed);  // it holds no sections
+  ASSERT_GE(fake_.console.lines.size(), kBanner.size());
+  EXPECT_EQ(Lines(fake_.console.lines.begin(), fake_.console.lines.begin() + 5), kBanner);
 }
 
 TEST_F(ShortcutRunTest, ListingRunsInsideTheEnginesLifetime) {
@@ -524,10 +676,29 @@ TEST_F(ShortcutRunTest, FailedDemoWriteEndsWithTheReport) {
   EXPECT_EQ(Run({"/d"}), kExitEscapedError);
   ASSERT_EQ(fake_.console.lines.size(), kBanner.size() + 2);
   const std::string report = fake_.console.lines[5];
-  EXPECT_EQ(report.rfind("Exception EInOutError in module LWBUILD.EXE at ", 0), 0u) << report;
-  EXPECT_EQ(report.size(), std::string("Exception EInOutError in module LWBUILD.EXE at ").size() + 9);
+  const std::string start =
+      "Exception EInOutError in module " +
+      MessageProgramNames("lwb", fake_.files.program_path).module + " at ";
+  EXPECT_EQ(report.rfind(start, 0), 0u) << report;
+  EXPECT_EQ(report.size(), start.size() + 9);
   EXPECT_EQ(report.back(), '.');
-  EXPECT_EQ(fake_.console.lines[6], "Access is denied.");
+  EXPECT_EQ(fake_.console.lines[6], "Cannot write C:\\Tools\\LW_DEMO.INI: Access is denied.");
+}
+
+TEST_F(ShortcutRunTest, WithoutItsOwnPathTheProgramSaysSoInsteadOfUsingTheCurrentFolder) {
+  fake_.files.program_path = "";
+  for (const std::vector<std::string>& params : {std::vector<std::string>{"/D"},
+                                                 std::vector<std::string>{kJob}}) {
+    fake_.console.lines.clear();
+    Config("LogFile", "");  // the default log lives beside the program
+    ValidSection(1);
+    EXPECT_EQ(Run(params), kExitEscapedError) << params[0];
+    ASSERT_FALSE(fake_.console.lines.empty());
+    EXPECT_EQ(fake_.console.lines.back(), "Cannot find the program's own folder.") << params[0];
+  }
+  EXPECT_FALSE(fake_.files.Has("C:\\Jobs\\LW_DEMO.INI"));
+  EXPECT_FALSE(fake_.files.Has("C:\\Jobs\\LW_LOG.TXT"));
+  EXPECT_TRUE(fake_.links.saved.empty());
 }
 
 TEST_F(ShortcutRunTest, FailedConsoleLineEndsTheRunWithExitOne) {

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "common/paths.h"
+#include "jobs/hot_key.h"
+#include "jobs/link_compare.h"
 #include "lnk/text_codec.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/run_text.h"
-#include "tokens/token_table.h"
+#include "tokens/token_engine.h"
 
 namespace lw {
 namespace {
@@ -69,16 +72,16 @@ void UnknownKeys(const std::vector<std::string>& keys, const std::vector<std::st
 
 bool IsInteger(const std::string& text) { return ParseJobInteger(text).has_value(); }
 
-// The tokens written in `text` ("#NAME#", letter case ignored) whose value in
-// `tokens` is empty, in the order they appear.
-std::vector<std::string> EmptyTokensIn(const std::string& text, const TokenTable& tokens) {
+// The tokens written in `text` ("#NAME#", letter case ignored) whose value is
+// empty, in table order. Only the providers of the names written are asked.
+std::vector<std::string> EmptyTokensIn(const std::string& text, TokenEngine& tokens) {
   std::vector<std::string> empty;
-  for (int i = 0; i < tokens.Count(); ++i) {
-    const std::string name = tokens.NameAt(i);
-    if (name.empty() || !tokens.ValueAt(i).empty()) continue;
+  for (const std::string& name : tokens.Names()) {
     auto it = std::search(text.begin(), text.end(), name.begin(), name.end(),
                           [](char a, char b) { return Fold(a) == Fold(b); });
-    if (it != text.end()) empty.push_back(name);
+    if (it == text.end()) continue;
+    const std::optional<std::string> value = tokens.Value(name);
+    if (value && value->empty()) empty.push_back(name);
   }
   return empty;
 }
@@ -104,7 +107,8 @@ const std::vector<std::string>& KnownSectionKeys() {
       "TargetFile",   "Arguments",    "WorkingDirectory", "Description",  "IconFile",
       "IconIndex",    "ShowWindow",   "HotKey_Ctrl",      "HotKey_Alt",   "HotKey_Shift",
       "HotKey_Char",  "ShortcutFile", "ForceDir",         "Action",       "OnlyIfExists",
-      "OnlyIfNotExists", "OnlyIf"};
+      "OnlyIfNotExists", "OnlyIf",    "HotKey",           "RunAsAdmin",   "AppUserModelID",
+      "PreventPinning"};
   return keys;
 }
 
@@ -153,7 +157,7 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
 }
 
 std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       const TokenTable* tokens, SectionCheckContext& context) {
+                                       TokenEngine* tokens, SectionCheckContext& context) {
   std::vector<CheckFinding> out;
   const std::string where = "SHORTCUT" + std::to_string(plan.number);
   const ShortcutSpec& spec = plan.spec;
@@ -174,7 +178,9 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
   }
   const std::string hot_char = ReadJobString(file, where, "HotKey_Char");
   const HotKeyParts& hk = spec.hot_key;
-  if (hot_char.size() > 1) {
+  if (!spec.hot_key_text.empty()) {
+    // HotKey wins; the HotKey_* keys of the same section are not used.
+  } else if (hot_char.size() > 1) {
     out.push_back({false, where, "HotKey_Char=" + hot_char + ": only its first character counts"});
   }
   if (hk.key == 0 && (hk.ctrl || hk.alt || hk.shift)) {
@@ -200,6 +206,14 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
   }
 
   if (plan.action != SectionAction::kWrite) return out;
+  if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
+    for (const char* key : {"Arguments", "WorkingDirectory", "Description", "ShowWindow", "HotKey",
+                            "HotKey_Char", "RunAsAdmin", "AppUserModelID", "PreventPinning"}) {
+      if (!ReadJobString(file, where, key).empty()) {
+        out.push_back({false, where, std::string(key) + " is not part of a .url file and is left out"});
+      }
+    }
+  }
   FileSystem& files = *Sys().files;
   if (lnk::Utf8ToUtf16(Sys().text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
@@ -209,7 +223,8 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
     out.push_back({true, where, "folder " + folder + " does not exist; ForceDir=1 creates it"});
   }
   const LinkProperties& link = spec.link;
-  if (files.IsOnLocalFixedDrive(link.target) && !files.FileExists(link.target) &&
+  if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink &&
+      files.IsOnLocalFixedDrive(link.target) && !files.FileExists(link.target) &&
       !files.FolderExists(link.target)) {
     out.push_back({false, where, "TargetFile " + link.target + " does not exist"});
   }
@@ -218,25 +233,6 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
     out.push_back({false, where, "IconFile " + link.icon_path + " does not exist"});
   }
   return out;
-}
-
-std::string HotKeyName(uint16_t hotkey) {
-  std::string name;
-  const unsigned modifiers = hotkey >> 8;
-  if (modifiers & 0x02) name += "Ctrl+";
-  if (modifiers & 0x04) name += "Alt+";
-  if (modifiers & 0x01) name += "Shift+";
-  const unsigned key = hotkey & 0xFF;
-  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
-    name += static_cast<char>(key);
-  } else if (key >= 0x70 && key <= 0x87) {
-    name += "F" + std::to_string(key - 0x70 + 1);
-  } else {
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", key);
-    name += code;
-  }
-  return name;
 }
 
 }  // namespace lw

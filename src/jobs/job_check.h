@@ -15,7 +15,7 @@
 
 namespace lw {
 
-class TokenTable;
+class TokenEngine;
 
 struct CheckFinding {
   bool error = false;  // a run would fail at this; otherwise a warning
@@ -44,14 +44,11 @@ struct SectionCheckContext {
   std::map<uint16_t, int32_t> hot_keys;  // hot key -> the first section using it
 };
 
-// The findings about one planned section. `tokens` is the run's token table
+// The findings about one planned section. `tokens` is the run's token engine
 // (null with replacements off), for tokens of the link path that are empty
 // here.
 std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       const TokenTable* tokens, SectionCheckContext& context);
-
-// A hot key as people write it: "Ctrl+Alt+N".
-std::string HotKeyName(uint16_t hotkey);
+                                       TokenEngine* tokens, SectionCheckContext& context);
 
 }  // namespace lw
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/paths.h"
+#include "jobs/hot_key.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 
@@ -184,13 +185,29 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
     spec.action_value = ReadJobString(file, section, "Action");
     spec.action = ParseLinkAction(spec.action_value);
   }
+  if (has_key("HotKey")) {
+    spec.hot_key_text = ReadJobString(file, section, "HotKey");
+    if (!spec.hot_key_text.empty()) {
+      const HotKeyReading hot = ParseHotKey(spec.hot_key_text);
+      if (hot.problem.empty()) {
+        link.hotkey = hot.hotkey;
+      } else {
+        spec.problem = hot.problem;
+      }
+    }
+  }
+  if (has_key("RunAsAdmin")) link.run_as_admin = ReadJobFlag(file, section, "RunAsAdmin");
+  if (has_key("AppUserModelID")) link.app_user_model_id = ReadJobString(file, section, "AppUserModelID");
+  if (has_key("PreventPinning")) link.prevent_pinning = ReadJobFlag(file, section, "PreventPinning");
   for (const char* key : {"OnlyIfExists", "OnlyIfNotExists", "OnlyIf"}) {
     if (!has_key(key)) continue;
     const std::string value = ReadJobString(file, section, key);
     spec.conditions.push_back({key, value, value});
   }
 
-  if (spec.action == LinkAction::kInvalid || spec.LinkFile.empty()) return false;
+  if (spec.action == LinkAction::kInvalid || !spec.problem.empty() || spec.LinkFile.empty()) {
+    return false;
+  }
   return spec.action == LinkAction::kDelete || !link.target.empty();
 }
 
@@ -198,6 +215,7 @@ std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& s
   if (spec.action == LinkAction::kInvalid) {
     return "Action=" + spec.action_value + " is not Create, Replace, Update or Delete";
   }
+  if (!spec.problem.empty()) return spec.problem;
   const bool no_target = spec.link.target.empty() && spec.action != LinkAction::kDelete;
   const bool no_link = spec.LinkFile.empty();
   if (no_target && no_link) {

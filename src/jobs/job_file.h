@@ -62,6 +62,8 @@ struct ShortcutSpec {
   // The conditions present, in the order they are tested; all must hold.
   std::vector<SectionCondition> conditions;
   std::vector<std::string> keys;  // the section's key names, as written
+  std::string hot_key_text;       // HotKey as written; empty when absent
+  std::string problem;            // a value that makes the section unusable
 };
 
 // Show commands of a link.
@@ -91,12 +93,14 @@ bool ReadJobSettings(JobSettings& settings);
 
 // Reads section "SHORTCUT" + `n` of settings.JobFile into a fresh `spec`;
 // false when the section is not usable: its Action is not one of the four,
-// ShortcutFile is empty, or TargetFile is empty for any action but Delete.
+// its HotKey cannot be read, ShortcutFile is empty, or TargetFile is empty
+// for any action but Delete.
 // Every field is read whatever the result. Each section stands alone: a
 // missing or blank HotKey_Char gives no hot key, and ShowWindow 0, 1, 2 give
 // kShowNormal, kShowMinNoActive, kShowMaximized, any other value kShowNormal.
-// The keys that came after the first release (Action and the conditions) are
-// looked up only when the section's key list holds them.
+// The keys that came after the first release (Action, the conditions,
+// HotKey, RunAsAdmin, AppUserModelID, PreventPinning) are looked up only when
+// the section's key list holds them. HotKey wins over the HotKey_* keys.
 bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec);
 
 // What is wrong with a definition that ReadShortcutDefinition refused:

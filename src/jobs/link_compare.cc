@@ -1,5 +1,6 @@
 #include "jobs/link_compare.h"
 
+#include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_read.h"
 #include "platform/platform.h"
@@ -7,8 +8,17 @@
 
 namespace lw {
 
-LinkProperties AsStored(const LinkProperties& wanted) {
-  // The encoder takes UTF-8 as UTF-8, so the run's text goes in as UTF-8.
+LinkKind LinkKindOf(const std::string& link_path) {
+  if (link_path.size() < 4) return LinkKind::kShellLink;
+  std::string ext = link_path.substr(link_path.size() - 4);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return ext == ".url" ? LinkKind::kInternetShortcut : LinkKind::kShellLink;
+}
+
+LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
+  // The encoders take UTF-8 as UTF-8, so the run's text goes in as UTF-8.
   RunText& text = *Sys().text;
   LinkProperties utf8 = wanted;
   for (std::string LinkProperties::*field :
@@ -16,12 +26,17 @@ LinkProperties AsStored(const LinkProperties& wanted) {
         &LinkProperties::description, &LinkProperties::icon_path, &LinkProperties::app_user_model_id}) {
     utf8.*field = text.ToUtf8(wanted.*field);
   }
-  // Every record encodes, and every encoding reads back; should that ever
+  // Every record encodes, and every encoding reads back (our own encoder's
+  // 8-bit fields are Windows-1252, the reader's default); should that ever
   // fail, comparing the record itself still gives an answer.
-  return lnk::ReadShellLink(lnk::EncodeShellLink(utf8)).value_or(wanted);
+  const std::optional<LinkProperties> stored = kind == LinkKind::kInternetShortcut
+                                                   ? lnk::ReadInternetShortcut(lnk::EncodeInternetShortcut(utf8))
+                                                   : lnk::ReadShellLink(lnk::EncodeShellLink(utf8));
+  return stored.value_or(wanted);
 }
 
-std::optional<LinkProperties> ReadExistingLink(std::string_view bytes) {
+std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind) {
+  if (kind == LinkKind::kInternetShortcut) return lnk::ReadInternetShortcut(bytes);
   RunText& text = *Sys().text;
   return lnk::ReadShellLink(bytes, [&text](std::string_view legacy) { return text.SystemCodePageToUtf16(legacy); });
 }
@@ -40,6 +55,9 @@ std::vector<std::string> DifferingProperties(const LinkProperties& wanted,
   note(wanted.icon_index != existing.icon_index, "IconIndex");
   note(wanted.show_command != existing.show_command, "ShowWindow");
   note(wanted.hotkey != existing.hotkey, "HotKey");
+  note(wanted.run_as_admin != existing.run_as_admin, "RunAsAdmin");
+  note(wanted.app_user_model_id != existing.app_user_model_id, "AppUserModelID");
+  note(wanted.prevent_pinning != existing.prevent_pinning, "PreventPinning");
   return names;
 }
 

@@ -12,23 +12,33 @@
 
 namespace lw {
 
+// The two kinds of file a section writes.
+enum class LinkKind {
+  kShellLink,         // .lnk (and any other name)
+  kInternetShortcut,  // a link path ending in ".url", any letter case
+};
+
+// The kind of file `link_path` names.
+LinkKind LinkKindOf(const std::string& link_path);
+
 // The properties as they read back once written: our own encoder's bytes
 // read by our own reader, so that both sides of a comparison went through the
 // same normalisation (quotes and "/" in the target, the show command's
 // values, text encodings) on either build. The run's text is taken as the
 // run has it (platform/run_text.h): UTF-8 in a Unicode run, the system's code
 // page in an ANSI run on Windows.
-LinkProperties AsStored(const LinkProperties& wanted);
+LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind);
 
-// The properties of the link file `bytes` by our own reader, its 8-bit
-// fields read in the system's code page (that of the shell that wrote it);
-// nullopt when it is no readable link.
-std::optional<LinkProperties> ReadExistingLink(std::string_view bytes);
+// What our own reader makes of the file `bytes` as a file of `kind`, text as
+// UTF-8; a link's 8-bit fields are read in the system's code page (that of
+// the shell that wrote it). nullopt when it is not one that can be read.
+std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind);
 
 // The job-file names of the properties in which `existing` differs from
 // `wanted` (both as stored), in the order the job file lists them: TargetFile,
 // Arguments, WorkingDirectory, Description, IconFile, IconIndex, ShowWindow,
-// HotKey. Empty when they are equal.
+// HotKey, RunAsAdmin, AppUserModelID, PreventPinning. Empty when they are
+// equal.
 std::vector<std::string> DifferingProperties(const LinkProperties& wanted,
                                              const LinkProperties& existing);
 

@@ -5,28 +5,18 @@
 
 #include "jobs/conditions.h"
 #include "jobs/link_compare.h"
+#include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_read.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tokens/token_engine.h"
-#include "tokens/token_table.h"
 
 namespace lw {
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool Exists(FileSystem& files, const std::string& path) {
-  if (path.empty()) return false;
+bool Exists(FileSystem& files, const std::string& written) {
+  if (written.empty()) return false;
+  const std::string path = files.SystemPathForm(written);
   if (files.FileExists(path) || files.FolderExists(path)) return true;
   // A pattern in the last part ("C:\Program Files\Acme*\app.exe" is not one;
   // "C:\Tools\acme*.exe" is) matches as a directory listing would.
@@ -67,11 +57,8 @@ std::string EmptyLeadingToken(const std::string& raw_path, TokenEngine& engine) 
   const size_t end = raw_path.find('#', 1);
   if (end == std::string::npos) return std::string();
   const std::string name = raw_path.substr(0, end + 1);
-  const TokenTable& table = engine.Table();
-  for (int i = 0; i < table.Count(); ++i) {
-    if (SameText(table.NameAt(i), name)) return table.ValueAt(i).empty() ? name : std::string();
-  }
-  return std::string();
+  const std::optional<std::string> value = engine.Value(name);
+  return value && value->empty() ? name : std::string();
 }
 
 // Decides what the action asks, given what is at the link's path now.
@@ -90,20 +77,34 @@ void DecideAction(SectionPlan& plan, FileSystem& files) {
       plan.action = SectionAction::kWrite;
       if (!files.FileExists(spec.LinkFile)) return;  // nothing there: created
       plan.outcome = WriteOutcome::kUpdated;
+      const LinkKind kind = LinkKindOf(spec.LinkFile);
       const std::optional<std::string> bytes = files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
       std::optional<LinkProperties> existing;
-      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = ReadExistingLink(*bytes);
+      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = ReadStored(*bytes, kind);
       if (!existing) {
         plan.changes = {"unreadable link replaced"};
         return;
       }
-      plan.changes = DifferingProperties(AsStored(spec.link), *existing);
+      plan.changes = DifferingProperties(AsStored(spec.link, kind), *existing);
       if (plan.changes.empty()) plan.action = SectionAction::kUnchanged;
       return;
     }
     case LinkAction::kDelete: {
       if (!files.FileExists(spec.LinkFile)) {
         plan.action = SectionAction::kUnchanged;
+        return;
+      }
+      // Only a file of the kind its name says is removed: a shell link by
+      // its header, an internet shortcut by its section.
+      if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
+        const std::optional<std::string> bytes =
+            files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
+        if (bytes && bytes->size() < kMaxLinkFileBytes && lnk::ReadInternetShortcut(*bytes)) {
+          plan.action = SectionAction::kDelete;
+        } else {
+          plan.action = SectionAction::kRefuse;
+          plan.problem = "not an internet shortcut";
+        }
         return;
       }
       const std::optional<std::string> head = files.ReadFileBytes(spec.LinkFile, 0x4C);
@@ -118,6 +119,40 @@ void DecideAction(SectionPlan& plan, FileSystem& files) {
   }
 }
 
+// Variables kept for the machine that opens the link: "%<NAME>%" is written
+// into the link as "%NAME%". While the rest of the field is expanded, the
+// name sits between two control characters that neither the environment
+// expansion ("%") nor a token ("#") can touch.
+constexpr char kKeptOpen = '\x01';
+constexpr char kKeptClose = '\x02';
+
+void ProtectKeptVariables(std::string& text) {
+  size_t from = 0;
+  while ((from = text.find("%<", from)) != std::string::npos) {
+    const size_t close = text.find(">%", from + 2);
+    if (close == std::string::npos) return;
+    const std::string name = text.substr(from + 2, close - from - 2);
+    if (name.empty() || name.find_first_of("%<>#") != std::string::npos) {
+      from += 2;
+      continue;
+    }
+    text.replace(from, close + 2 - from, std::string(1, kKeptOpen) + name + kKeptClose);
+    from += name.size() + 2;
+  }
+}
+
+void RestoreKeptVariables(std::string& text) {
+  for (char& c : text) {
+    if (c == kKeptOpen || c == kKeptClose) c = '%';
+  }
+}
+
+// The link's own fields: what the kept variables apply to.
+std::vector<std::string*> LinkFields(LinkProperties& link) {
+  return {&link.target, &link.working_directory, &link.description, &link.icon_path,
+          &link.arguments, &link.app_user_model_id};
+}
+
 }  // namespace
 
 SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
@@ -130,6 +165,7 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
     plan.problem = DefinitionProblem(settings, plan.spec);
     return plan;
   }
+  for (std::string* field : LinkFields(plan.spec.link)) ProtectKeptVariables(*field);
   if (engine != nullptr) {
     const std::string token = EmptyLeadingToken(plan.spec.LinkFile, *engine);
     if (!token.empty()) {
@@ -137,6 +173,16 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
       return plan;
     }
     ExpandShortcutFields(plan.spec, plan.log_path, *engine);
+  }
+  for (std::string* field : LinkFields(plan.spec.link)) RestoreKeptVariables(*field);
+  // The files the run creates, in the system's own form, printed and logged
+  // as created; the link's own fields stay as the job wrote them.
+  plan.spec.LinkFile = Sys().files->SystemPathForm(plan.spec.LinkFile);
+  plan.log_path = Sys().files->SystemPathForm(plan.log_path);
+  if (LinkKindOf(plan.spec.LinkFile) == LinkKind::kInternetShortcut &&
+      plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
+    plan.problem = "TargetFile=" + plan.spec.link.target + " is not a URL, which a .url file needs";
+    return plan;
   }
 
   plan.problem = MalformedCondition(plan.spec);
@@ -160,6 +206,7 @@ void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine
   engine.ExpandTokensInPlace(log_path);
   engine.ExpandTokensInPlace(link.icon_path);
   engine.ExpandTokensInPlace(link.arguments);
+  engine.ExpandTokensInPlace(link.app_user_model_id);
   for (SectionCondition& c : spec.conditions) engine.ExpandTokensInPlace(c.expanded);
 }
 
@@ -203,6 +250,9 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
   add("IconIndex", std::to_string(link.icon_index));
   add("ShowCommand", std::to_string(link.show_command));
   add("HotKey", hotkey);
+  add("RunAsAdmin", link.run_as_admin ? "1" : "0");
+  add("AppUserModelID", link.app_user_model_id);
+  add("PreventPinning", link.prevent_pinning ? "1" : "0");
   add("ForceDir", spec.MakeFolder ? "1" : "0");
   return lines;
 }

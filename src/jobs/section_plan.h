@@ -58,7 +58,7 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
 
 // Passes the link's target, working folder, description, the link file, the
 // log path, the icon file and the arguments, in this order, through the token
-// engine; then the values of the section's conditions.
+// engine; then the AppUserModelID and the values of the section's conditions.
 void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine& engine);
 
 // The plan as text, one line per fact: the section and its action first, then

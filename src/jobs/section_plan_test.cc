@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/fake/fake_platform.h"
 
@@ -58,6 +59,9 @@ TEST_F(SectionPlanTest, ValidSectionIsPlannedAsAWriteAndPrintsItsProperties) {
                    "    IconIndex=0",
                    "    ShowCommand=3",
                    "    HotKey=0x0241",
+                   "    RunAsAdmin=0",
+                   "    AppUserModelID=",
+                   "    PreventPinning=0",
                    "    ForceDir=1"}));
 }
 
@@ -248,6 +252,67 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
     EXPECT_EQ(plan.action, c.expected) << c.conditions.front().second;
     EXPECT_EQ(c.expected == SectionAction::kNotRead ? plan.problem : plan.condition, c.detail);
   }
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+TEST_F(SectionDecisionTest, NewKeysReachTheLinkAndHotKeyWinsOverItsParts) {
+  Set("HotKey", "ctrl+shift+F7");
+  Set("HotKey_Ctrl", "1");
+  Set("HotKey_Char", "Q");
+  Set("RunAsAdmin", "1");
+  Set("AppUserModelID", "Acme.App");
+  Set("PreventPinning", "1");
+  Set("Arguments", "%<USERPROFILE>%\\x %WINDIR%");
+  fake.environment.block = {"WINDIR=C:\\Windows", "USERPROFILE=C:\\Users\\here"};
+  const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+  ASSERT_EQ(plan.action, SectionAction::kWrite);
+  const LinkProperties& link = plan.spec.link;
+  EXPECT_EQ(link.hotkey, 0x0376);
+  EXPECT_TRUE(link.run_as_admin);
+  EXPECT_EQ(link.app_user_model_id, "Acme.App");
+  EXPECT_TRUE(link.prevent_pinning);
+  // Replacements are off here: the kept variable still loses its "<>".
+  EXPECT_EQ(link.arguments, "%USERPROFILE%\\x %WINDIR%");
+
+  Set("HotKey", "Ctrl+Esc");
+  const SectionPlan refused = PlanSection(settings, 1, "", nullptr);
+  EXPECT_EQ(refused.action, SectionAction::kNotRead);
+  EXPECT_EQ(refused.problem, "HotKey=Ctrl+Esc: Windows does not start shortcuts with Esc");
+}
+
+TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
+  Set("ShortcutFile", "C:\\Links\\Intranet.URL");
+  SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+  EXPECT_EQ(plan.action, SectionAction::kNotRead);
+  EXPECT_EQ(plan.problem, "TargetFile=C:\\Apps\\app.exe is not a URL, which a .url file needs");
+
+  Set("TargetFile", "https://intranet.example/");
+  Set("Action", "Update");
+  Set("IconFile", "C:\\icons.dll");
+  LinkProperties url;
+  url.target = "https://intranet.example/";
+  url.icon_path = "C:\\icons.dll";
+  url.icon_index = 2;
+  fake.files.AddFile("C:\\Links\\Intranet.URL", lnk::EncodeInternetShortcut(url));
+  // Arguments are no part of a .url: they do not make it differ.
+  plan = PlanSection(settings, 1, "", nullptr);
+  EXPECT_EQ(plan.action, SectionAction::kUnchanged);
+  Set("IconIndex", "5");
+  plan = PlanSection(settings, 1, "", nullptr);
+  EXPECT_EQ(plan.changes, (std::vector<std::string>{"IconIndex"}));
+
+  // Delete takes only what reads as an internet shortcut.
+  Set("Action", "Delete");
+  EXPECT_EQ(PlanSection(settings, 1, "", nullptr).action, SectionAction::kDelete);
+  fake.files.AddFile("C:\\Links\\Intranet.URL", "just text");
+  plan = PlanSection(settings, 1, "", nullptr);
+  EXPECT_EQ(plan.action, SectionAction::kRefuse);
+  EXPECT_EQ(plan.problem, "not an internet shortcut");
 }
 
 }  // namespace

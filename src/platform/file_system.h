@@ -58,6 +58,12 @@ class FileSystem {
   // (a read-only file, a folder, no rights). Never throws.
   virtual int32_t RemoveFile(const std::string& path) = 0;
 
+  // Every file (not folder) under `folder`, at any depth, as paths that
+  // begin with `folder` as given, in no particular order. Folders reached
+  // through a symbolic link or junction are not entered (no loops). Empty
+  // when the folder cannot be read. Never throws.
+  virtual std::vector<std::string> FilesUnder(const std::string& folder) = 0;
+
   // True when `path` is on a local fixed drive ("C:\..." on a hard disk), so
   // that whether it exists here says whether it exists on the machine the
   // link is for. POSIX: always false (a job names Windows paths, which the
@@ -69,12 +75,19 @@ class FileSystem {
   // path was written).
   virtual std::string FullPath(const std::string& path) = 0;
 
-  // The full path of the running program's own file.
+  // The full path of the running program's own file; empty when the system
+  // cannot name it (POSIX: no /proc and no usable path it was started by).
   virtual std::string ProgramPath() = 0;
 
   // The current folder, without a trailing separator except at a root; empty
   // when it cannot be read.
   virtual std::string CurrentFolder() = 0;
+
+  // `path`, a path the tool is about to open or create (a link file, the run
+  // log) as the job wrote it, in this system's own form, for printing and
+  // logging as well as for the file itself. Windows: unchanged. POSIX:
+  // PosixPathForm ("/" between folders, UTF-8 names).
+  virtual std::string SystemPathForm(const std::string& path) = 0;
 };
 
 }  // namespace lw

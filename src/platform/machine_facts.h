@@ -102,7 +102,8 @@ class MachineFacts {
   virtual std::string CurrentDirectory() = 0;
 
   // The full path of the program's own file, at most 260 characters
-  // (POSIX: /proc/self/exe).
+  // (POSIX: /proc/self/exe, else the path it was started by; empty when
+  // neither can be had).
   virtual std::string ModulePath() = 0;
 
   // The first IPv4 address that the machine's own host name resolves to, in

@@ -1,11 +1,27 @@
 #ifndef LW_PLATFORM_PATH_RULES_H_
 #define LW_PLATFORM_PATH_RULES_H_
 
+#include <string>
+
 namespace lw {
 
 // The characters after which the folder part of a path ends, for the paths
 // the tool itself opens or creates: "\" and ":" on Windows; on POSIX "/" too.
 const char* FolderPartSeparators();
+
+// The POSIX form of a path the tool opens or creates (a link file, the run
+// log), as FileSystem::SystemPathForm gives it on POSIX. Job files are
+// written for Windows, so their paths use "\" and may be Windows-1252 text:
+//   - every "\" becomes "/", except in a path that begins with two of them
+//     (\\server\share\..., \\?\...): such a path names a Windows network
+//     location, and turned into "//server/share" it would quietly name a
+//     folder of this machine instead;
+//   - text that is not valid UTF-8 is read as Windows-1252 and written as
+//     UTF-8 (the decision of lnk::DecodeRecordText, so a file's name and the
+//     link's own texts read the job's bytes alike); valid UTF-8 stays.
+// Pure and compiled on both builds, so that the rule is tested everywhere.
+// Applying it twice changes nothing more.
+std::string PosixPathForm(const std::string& path);
 
 }  // namespace lw
 

@@ -1,6 +1,30 @@
 #include "platform/process.h"
 
 namespace lw {
+namespace {
+
+std::string AfterLastOf(const std::string& path, const char* separators) {
+  const size_t k = path.find_last_of(separators);
+  return k == std::string::npos ? path : path.substr(k + 1);
+}
+
+}  // namespace
+
+std::string InvokedName(int argc, char** argv) {
+  if (argc < 1 || argv == nullptr || argv[0] == nullptr) return std::string();
+  return AfterLastOf(argv[0], "/");
+}
+
+ProgramNames WindowsProgramNames(const std::string& program_path) {
+  return {"LWBUILD", "LWBUILD.EXE", AfterLastOf(program_path, "\\:")};
+}
+
+ProgramNames PosixProgramNames(const std::string& invoked, const std::string& program_path) {
+  std::string name = invoked;
+  if (name.empty()) name = AfterLastOf(program_path, "/");
+  if (name.empty()) name = "lwbuild";
+  return {name, name, name};
+}
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
   std::vector<std::string> words;

@@ -24,6 +24,30 @@ std::vector<std::string> ProcessArguments(int argc, char** argv);
 // end), so no word is ever empty. Pure; used by the Windows build.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
+// The file name part of the name the program was started as (argv[0] after
+// its last "/"); empty when there is none. Only the POSIX names use it.
+std::string InvokedName(int argc, char** argv);
+
+// How the program names itself in its messages.
+struct ProgramNames {
+  std::string command;  // the help screen's examples: "Use LWBUILD /D to dump ..."
+  std::string program;  // the hint after a missing job file: "Use LWBUILD.EXE /? for help"
+  std::string module;   // the crash report: "Exception ... in module LWBUILD.EXE at ..."
+};
+
+// The Windows names: "LWBUILD", "LWBUILD.EXE" and the file name of
+// `program_path`, the program's own file (the names these messages always had).
+ProgramNames WindowsProgramNames(const std::string& program_path);
+
+// The POSIX names: all three are the name the program was started as,
+// `invoked` (see InvokedName), so that the command a message tells the user
+// to type works in the same shell; when that is empty, the file name of
+// `program_path`; when that is empty too, "lwbuild".
+ProgramNames PosixProgramNames(const std::string& invoked, const std::string& program_path);
+
+// This build's names (one of the two rules above). Pure.
+ProgramNames MessageProgramNames(const std::string& invoked, const std::string& program_path);
+
 // The address at which the program's own image is loaded, so that a code
 // address can be told as an offset within the program (the crash report).
 // 0 when it cannot be found.

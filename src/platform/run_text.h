@@ -31,6 +31,12 @@ class RunText {
   // the run's text from now on. Never fails.
   virtual std::string UseTextOfJobFile(const std::string& path) = 0;
 
+  // Makes the run's text UTF-8 whatever any job file holds: for a run whose
+  // output is UTF-8 text anyway (an export), so that names beyond the
+  // system's code page come out whole. `text`, in the run's text as it stood,
+  // is answered in the new one. Never fails.
+  virtual std::string UseUtf8Text(const std::string& text) = 0;
+
   // True while the run's text is UTF-8 although the system's 8-bit calls
   // speak another code page (the Windows build running a Unicode job file).
   virtual bool IsUnicodeRun() = 0;

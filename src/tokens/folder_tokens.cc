@@ -2,6 +2,7 @@
 // temporary folders, and two folders kept in the registry.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/folder_facts.h"
 #include "platform/registry_facts.h"
@@ -95,18 +96,40 @@ std::string FolderPath(const FolderRow& row, FolderFacts& folders, RegistryFacts
 
 }  // namespace
 
-void AddFolderTokens(TokenTable& table, FolderFacts& folders, RegistryFacts& registry) {
-  for (const FolderRow& row : kRows) {
-    if (!row.guarded) {
-      table.Add(row.token, FolderPath(row, folders, registry));
-      continue;
-    }
-    try {
-      table.Add(row.token, FolderPath(row, folders, registry));
-    } catch (const std::exception&) {
-      // Left out of the table: the token then stays in a job field as written.
-    }
+namespace {
+
+void AddFolderRow(TokenTable& table, const FolderRow& row, FolderFacts& folders,
+                  RegistryFacts& registry) {
+  if (!row.guarded) {
+    table.Add(row.token, FolderPath(row, folders, registry));
+    return;
   }
+  try {
+    table.Add(row.token, FolderPath(row, folders, registry));
+  } catch (const std::exception&) {
+    // Left out of the table: the token then stays in a job field as written.
+  }
+}
+
+}  // namespace
+
+void AddFolderTokens(TokenTable& table, FolderFacts& folders, RegistryFacts& registry) {
+  for (const FolderRow& row : kRows) AddFolderRow(table, row, folders, registry);
+}
+
+// Each folder costs the system a lookup of its own (under Wine several
+// milliseconds each), and a job names only a few: one provider per token.
+std::vector<TokenProvider> FolderTokenProviders() {
+  std::vector<TokenProvider> providers;
+  for (const FolderRow& row : kRows) {
+    providers.push_back(TokenProvider{
+        std::string("folders: ") + row.token, &tParms::FolderTokens,
+        [&row](TokenTable& t, ProviderContext& c) {
+          AddFolderRow(t, row, c.services.folders, c.services.registry);
+        },
+        {row.token}});
+  }
+  return providers;
 }
 
 }  // namespace lw

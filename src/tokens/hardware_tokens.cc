@@ -120,10 +120,40 @@ std::string QueryWmiProperty(WmiFacts& wmi, const std::string& server,
   }
 }
 
+namespace {
+
+// The WMI tokens: each one query of its own.
+struct WmiRow {
+  const char* token;
+  const char* class_name;
+  const char* property;
+};
+
+constexpr WmiRow kWmiRows[] = {
+    {"#SERIALNUM#", "Win32_BIOS", "SerialNumber"},
+    {"#MANUFACTURER#", "Win32_BIOS", "Manufacturer"},
+    {"#MODEL#", "Win32_ComputerSystem", "Model"},
+};
+
+void AddWmiRow(TokenTable& table, const WmiRow& row, WmiFacts& wmi) {
+  table.Add(row.token, QueryWmiProperty(wmi, "", row.class_name, row.property));
+}
+
+}  // namespace
+
 void AddWmiTokens(TokenTable& table, WmiFacts& wmi) {
-  table.Add("#SERIALNUM#", QueryWmiProperty(wmi, "", "Win32_BIOS", "SerialNumber"));
-  table.Add("#MANUFACTURER#", QueryWmiProperty(wmi, "", "Win32_BIOS", "Manufacturer"));
-  table.Add("#MODEL#", QueryWmiProperty(wmi, "", "Win32_ComputerSystem", "Model"));
+  for (const WmiRow& row : kWmiRows) AddWmiRow(table, row, wmi);
+}
+
+std::vector<TokenProvider> WmiTokenProviders() {
+  std::vector<TokenProvider> providers;
+  for (const WmiRow& row : kWmiRows) {
+    providers.push_back(TokenProvider{
+        std::string("wmi: ") + row.token, &tParms::WmiTokens,
+        [&row](TokenTable& t, ProviderContext& c) { AddWmiRow(t, row, c.services.wmi); },
+        {row.token}});
+  }
+  return providers;
 }
 
 }  // namespace lw

@@ -2,11 +2,12 @@
 #define LW_TOKENS_PROVIDERS_H_
 
 // What the token engine and its providers share: the engine's options, the
-// platform services they are built with, and the table of provider groups
-// that a start runs. The system, user and device provider keeps state of its
+// platform services they are built with, and the list of providers that the
+// engine gathers. The system, user and device provider keeps state of its
 // own and lives in system_tokens.h.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace lw {
@@ -29,12 +30,12 @@ struct Platform;
 
 // The engine's options; the defaults are what every run of the program uses.
 struct tParms {
-  bool DateTimeTokens = true;  // a start adds the date and time tokens
+  bool DateTimeTokens = true;  // the engine has the date and time tokens
   bool RefreshTime = true;     // a refresh updates the time-of-day tokens
   bool RefreshDate = false;    // every expansion refreshes the clock tokens
                                // first, and a refresh updates the date tokens
-  bool FolderTokens = true;    // a start adds the special-folder tokens
-  bool WmiTokens = true;       // a start adds the WMI tokens
+  bool FolderTokens = true;    // the engine has the special-folder tokens
+  bool WmiTokens = true;       // the engine has the WMI tokens
 };
 
 // The platform services the engine and its providers use. The engine keeps
@@ -64,18 +65,33 @@ struct ProviderContext {
   RandomGenerator& random;  // the engine's generator, seeded at its start
 };
 
-// One group of tokens that the engine builds when it starts.
+// One group of tokens that the engine gathers: tokens whose values come from
+// the same facts, so that asking for one of them asks the system for no more
+// than that group needs.
 struct TokenProvider {
-  const char* label;             // its line in the LW_TOKEN_TIMING report
-  bool tParms::*option;          // the option that turns it on; nullptr: always built
-  std::function<void(TokenTable&, ProviderContext&)> add;  // empty: skipped
+  std::string label;             // its line in the LW_TOKEN_TIMING report
+  bool tParms::*option;          // the option that turns it on; nullptr: always on
+  std::function<void(TokenTable&, ProviderContext&)> add;  // empty: never run
+  // Every name it may add (a missing fact may leave one out). A provider
+  // with names is gathered the first time one of them occurs in a text being
+  // expanded at that name's turn (or is looked up, or everything is listed);
+  // one without names is gathered when the engine starts.
+  std::vector<std::string> names = {};
 };
 
-// The six groups in the order a start runs them: system, user and device
-// tokens; network adapters; display; date and time (DateTimeTokens);
-// special folders (FolderTokens); WMI (WmiTokens). The table sorts itself, so
-// the order decides only when each group reads the system.
+// The standard providers in the order a full gathering runs them: the
+// system, user and device groups (system_tokens.h); network adapters;
+// display; date and time (DateTimeTokens; gathered at the start, so that the
+// clock is read at one moment near it); the special folders, one provider
+// each (FolderTokens); the WMI tokens, one provider each (WmiTokens). The
+// table sorts itself, so the order decides only when each reads the system.
 std::vector<TokenProvider> StandardTokenProviders();
+
+// The folder provider split into one provider per token, in the order
+// AddFolderTokens adds them (folder_tokens.cc), and the same for WMI
+// (hardware_tokens.cc).
+std::vector<TokenProvider> FolderTokenProviders();
+std::vector<TokenProvider> WmiTokenProviders();
 
 // The providers without state of their own. Each adds its entries to the
 // table and asks only the interfaces it is given; what each does on failures

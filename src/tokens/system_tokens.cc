@@ -2,6 +2,7 @@
 #include "tokens/system_tokens.h"
 
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -56,7 +57,7 @@ SystemTokens::SystemTokens(MachineFacts& machine, PrinterFacts& printers, Regist
 
 // --- drives -----------------------------------------------------------------
 
-// During AddSystemTokens the 21 drive tokens each scan the letters A to Z;
+// During AddDriveTokens the 21 drive tokens each scan the letters A to Z;
 // asking the system once per letter instead of once per scan gives the same
 // answers (drives do not come and go within the milliseconds of one start)
 // and spares up to 520 drive queries, which cost about a millisecond each on
@@ -240,7 +241,7 @@ std::string DrivePart(const std::string& path) {
   return std::string();
 }
 
-void SystemTokens::AddSystemTokens(TokenTable& table) {
+void SystemTokens::AddDriveTokens(TokenTable& table) {
   // The drive memo lasts for this call only, however it ends.
   struct DriveMemo {
     explicit DriveMemo(SystemTokens& p) : p_(p) {
@@ -254,29 +255,126 @@ void SystemTokens::AddSystemTokens(TokenTable& table) {
   } drive_memo(*this);
 
   for (int n = 1; n <= 3; ++n) table.Add(Numbered("#CDROM", n), NthDriveOfType(kDriveCdRom, n));
+  for (int n = 1; n <= 8; ++n) table.Add(Numbered("#HDD", n), NthDriveOfType(kDriveFixed, n));
+  for (int n = 1; n <= 10; ++n) {
+    table.Add(Numbered("#NETDRV", n), NthDriveOfType(kDriveRemote, n));
+  }
+}
+
+void SystemTokens::AddClipboardToken(TokenTable& table) {
   table.Add("#CLIPBOARD#", ClipboardValue());
+}
+
+void SystemTokens::AddComputerNameToken(TokenTable& table) {
   table.Add("#COMPUTERNAME#", ComputerNameValue());
-  table.Add("#DOMAIN#", DomainValue());
+}
+
+void SystemTokens::AddDomainToken(TokenTable& table) { table.Add("#DOMAIN#", DomainValue()); }
+
+void SystemTokens::AddUserNameToken(TokenTable& table) {
   table.Add("#USERNAME#", machine_.UserName().value_or(std::string()));
+}
+
+void SystemTokens::AddProcessFolderTokens(TokenTable& table) {
   table.Add("#CURRENTDIR#", machine_.CurrentDirectory());
   table.Add("#CURRENTDRIVE#", DrivePart(machine_.CurrentDirectory()));
   table.Add("#EXECDIR#", FolderPart(machine_.ModulePath()));
   table.Add("#EXECDRIVE#", DrivePart(machine_.ModulePath()));
+}
+
+void SystemTokens::AddPrinterTokens(TokenTable& table) {
   table.Add("#DEFPRINTER#", DefaultPrinterEntry());
   for (int n = 0; n <= 7; ++n) table.Add(Numbered("#PRINTER", n), PrinterAtIndex(n));
-  for (int n = 1; n <= 8; ++n) table.Add(Numbered("#HDD", n), NthDriveOfType(kDriveFixed, n));
+}
+
+void SystemTokens::AddIpAddressToken(TokenTable& table) {
   table.Add("#IPADDRESS#", IpAddressValue());
-  for (int n = 1; n <= 10; ++n) {
-    table.Add(Numbered("#NETDRV", n), NthDriveOfType(kDriveRemote, n));
-  }
+}
+
+void SystemTokens::AddRandomTokens(TokenTable& table) {
   for (int n = 1; n <= 3; ++n) {
     table.Add(Numbered("#RANDOM", n), std::to_string(random_.Below(1000000)));
   }
+}
+
+void SystemTokens::AddRegisteredNameTokens(TokenTable& table) {
   table.Add("#REGCOMPANY#", RegisteredName("RegisteredOrganization"));
   table.Add("#REGOWNER#", RegisteredName("RegisteredOwner"));
+}
+
+void SystemTokens::AddLockKeyTokens(TokenTable& table) {
   table.Add("#NUMLOCK#", LockKeyValue(kVkNumLock));
   table.Add("#SCROLLLOCK#", LockKeyValue(kVkScroll));
   table.Add("#CAPSLOCK#", LockKeyValue(kVkCapital));
+}
+
+namespace {
+
+// One group of the system provider: its label in the timing report, the
+// names it adds, and the member that adds them.
+struct SystemGroup {
+  const char* label;
+  std::vector<std::string> names;
+  void (SystemTokens::*add)(TokenTable&);
+};
+
+std::vector<std::string> NumberedNames(const char* prefix, int first, int last) {
+  std::vector<std::string> names;
+  for (int n = first; n <= last; ++n) names.push_back(Numbered(prefix, n));
+  return names;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// In the order AddSystemTokens runs them.
+std::vector<SystemGroup> SystemGroups() {
+  return {
+      {"system: drives",
+       Joined({NumberedNames("#CDROM", 1, 3), NumberedNames("#HDD", 1, 8),
+               NumberedNames("#NETDRV", 1, 10)}),
+       &SystemTokens::AddDriveTokens},
+      {"system: clipboard", {"#CLIPBOARD#"}, &SystemTokens::AddClipboardToken},
+      {"system: computer", {"#COMPUTERNAME#"}, &SystemTokens::AddComputerNameToken},
+      {"system: domain", {"#DOMAIN#"}, &SystemTokens::AddDomainToken},
+      {"system: user", {"#USERNAME#"}, &SystemTokens::AddUserNameToken},
+      {"system: folders",
+       {"#CURRENTDIR#", "#CURRENTDRIVE#", "#EXECDIR#", "#EXECDRIVE#"},
+       &SystemTokens::AddProcessFolderTokens},
+      {"system: printers", Joined({{"#DEFPRINTER#"}, NumberedNames("#PRINTER", 0, 7)}),
+       &SystemTokens::AddPrinterTokens},
+      {"system: IP address", {"#IPADDRESS#"}, &SystemTokens::AddIpAddressToken},
+      {"system: random", NumberedNames("#RANDOM", 1, 3), &SystemTokens::AddRandomTokens},
+      {"system: registry", {"#REGCOMPANY#", "#REGOWNER#"}, &SystemTokens::AddRegisteredNameTokens},
+      {"system: lock keys", {"#NUMLOCK#", "#SCROLLLOCK#", "#CAPSLOCK#"},
+       &SystemTokens::AddLockKeyTokens},
+  };
+}
+
+}  // namespace
+
+void SystemTokens::AddSystemTokens(TokenTable& table) {
+  for (const SystemGroup& group : SystemGroups()) (this->*group.add)(table);
+}
+
+std::vector<TokenProvider> SystemTokenProviders() {
+  std::vector<TokenProvider> providers;
+  for (SystemGroup& group : SystemGroups()) {
+    auto add = group.add;
+    providers.push_back(TokenProvider{
+        group.label, nullptr,
+        [add](TokenTable& t, ProviderContext& c) {
+          const TokenServices& s = c.services;
+          // A fresh object per group: the printer list and the drive types
+          // it keeps live for this one run of the group.
+          (SystemTokens(s.machine, s.printers, s.registry, s.clock, c.random).*add)(t);
+        },
+        std::move(group.names)});
+  }
+  return providers;
 }
 
 }  // namespace lw

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tokens/providers.h"
+
 namespace lw {
 
 class Clock;
@@ -19,9 +21,10 @@ class RandomGenerator;
 class RegistryFacts;
 class TokenTable;
 
-// One provider object serves one start of the engine: it reads the printer
-// list at its first use and keeps it, with the current printer, for as long
-// as it lives, as a printer object of the program would.
+// A provider object reads the printer list at its first use and keeps it,
+// with the current printer, for as long as it lives, as a printer object of
+// the program would. The engine makes one for each group it gathers (see
+// SystemTokenProviders), so each fact is still asked once per run.
 class SystemTokens {
  public:
   // `clock` serves the waits between clipboard attempts; `random` gives the
@@ -29,10 +32,24 @@ class SystemTokens {
   SystemTokens(MachineFacts& machine, PrinterFacts& printers, RegistryFacts& registry,
                Clock& clock, RandomGenerator& random);
 
-  // Adds the 47 entries to the table in their order. A computer name that
-  // cannot be read raises EOSError, which ends the provider: the later
-  // entries are not added.
+  // Adds the 47 entries to the table: every group below in its order. A
+  // computer name that cannot be read raises EOSError, which ends the
+  // provider: the later groups are not added.
   void AddSystemTokens(TokenTable& table);
+
+  // The groups, each of the tokens that share their facts. The drive group
+  // asks each letter's type at most once for its 21 tokens.
+  void AddDriveTokens(TokenTable& table);       // #CDROMn#, #HDDn#, #NETDRVn#
+  void AddClipboardToken(TokenTable& table);    // #CLIPBOARD#
+  void AddComputerNameToken(TokenTable& table); // #COMPUTERNAME# (EOSError, see above)
+  void AddDomainToken(TokenTable& table);       // #DOMAIN#
+  void AddUserNameToken(TokenTable& table);     // #USERNAME#
+  void AddProcessFolderTokens(TokenTable& table);  // #CURRENTDIR#, #EXECDIR# and drives
+  void AddPrinterTokens(TokenTable& table);     // #DEFPRINTER#, #PRINTERn#
+  void AddIpAddressToken(TokenTable& table);    // #IPADDRESS#
+  void AddRandomTokens(TokenTable& table);      // #RANDOMn#: three draws
+  void AddRegisteredNameTokens(TokenTable& table);  // #REGCOMPANY#, #REGOWNER#
+  void AddLockKeyTokens(TokenTable& table);     // #NUMLOCK#, #SCROLLLOCK#, #CAPSLOCK#
 
   // The letter and ":" of the n-th drive (n from 1) whose drive type equals
   // `type`, scanning "A" to "Z"; empty when fewer drives have the type;
@@ -82,11 +99,15 @@ class SystemTokens {
   std::vector<PrinterEntry> printer_list_;
   int current_printer_ = -1;  // the current printer's index; -1 until one is selected
 
-  // The drive types seen during one AddSystemTokens call (see DriveTypeOf);
+  // The drive types seen during one AddDriveTokens call (see DriveTypeOf);
   // used only while `remember_drive_types_` is set.
   bool remember_drive_types_ = false;
   std::array<DriveType, 26> drive_types_{};
 };
+
+// The system provider as the engine gathers it: one provider per group
+// above, each with the names it adds, in the order AddSystemTokens runs them.
+std::vector<TokenProvider> SystemTokenProviders();
 
 // The drive part of a path: "C:" for "C:\x", "\\server\share" for a UNC path,
 // empty otherwise.

@@ -2,6 +2,7 @@
 // and the expansion of a text.
 #include "tokens/token_engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,27 +48,24 @@ TokenServices TokenServicesOf(Platform& p) {
 }
 
 std::vector<TokenProvider> StandardTokenProviders() {
-  return {
-      {"system", nullptr,
-       [](TokenTable& t, ProviderContext& c) {
-         const TokenServices& s = c.services;
-         // The printer list and the drive types it keeps live for this one
-         // run of the provider, that is for one start of the engine.
-         SystemTokens(s.machine, s.printers, s.registry, s.clock, c.random).AddSystemTokens(t);
-       }},
-      {"adapters", nullptr,
-       [](TokenTable& t, ProviderContext& c) { AddAdapterTokens(t, c.services.adapters); }},
-      {"display", nullptr,
-       [](TokenTable& t, ProviderContext& c) { AddDisplayTokens(t, c.services.display); }},
-      {"date and time", &tParms::DateTimeTokens,
-       [](TokenTable& t, ProviderContext& c) { AddDateTimeTokens(t, c.services.clock); }},
-      {"folders", &tParms::FolderTokens,
-       [](TokenTable& t, ProviderContext& c) {
-         AddFolderTokens(t, c.services.folders, c.services.registry);
-       }},
-      {"wmi", &tParms::WmiTokens,
-       [](TokenTable& t, ProviderContext& c) { AddWmiTokens(t, c.services.wmi); }},
-  };
+  std::vector<TokenProvider> providers = SystemTokenProviders();
+  providers.push_back({"adapters", nullptr,
+                       [](TokenTable& t, ProviderContext& c) {
+                         AddAdapterTokens(t, c.services.adapters);
+                       },
+                       {"#MACADDRESS1#", "#MACADDRESS2#", "#MACADDRESS3#"}});
+  providers.push_back({"display", nullptr,
+                       [](TokenTable& t, ProviderContext& c) {
+                         AddDisplayTokens(t, c.services.display);
+                       },
+                       {"#VIDEORES#", "#VIDFREQ#", "#VIDDEPTH#"}});
+  providers.push_back({"date and time", &tParms::DateTimeTokens,
+                       [](TokenTable& t, ProviderContext& c) {
+                         AddDateTimeTokens(t, c.services.clock);
+                       }});
+  for (TokenProvider& p : FolderTokenProviders()) providers.push_back(std::move(p));
+  for (TokenProvider& p : WmiTokenProviders()) providers.push_back(std::move(p));
+  return providers;
 }
 
 TokenEngine::TokenEngine(const TokenServices& services, const tParms& options,
@@ -85,27 +83,82 @@ void TokenEngine::Start() {
   table_->Clear();
   loaded_ = false;
   upper_ = services_.environment.UpperCaseMap();
+  timed_ = TimingWanted();
 
-  // The table sorts itself, so the order of the providers only decides when
-  // each group reads the system: the clock is read after the slower device
-  // queries.
-  TokenTable& t = *table_;
-  ProviderContext context{services_, random_};
-  const bool timed = TimingWanted();
-  const auto start = std::chrono::steady_clock::now();
-  for (const TokenProvider& provider : providers_) {
+  pending_.assign(providers_.size(), false);
+  std::vector<size_t> at_start;
+  for (size_t i = 0; i < providers_.size(); ++i) {
+    const TokenProvider& provider = providers_[i];
     if (provider.option != nullptr && !(options_.*provider.option)) continue;
     if (!provider.add) continue;
-    if (!timed) {
-      provider.add(t, context);
-      continue;
-    }
-    const auto provider_start = std::chrono::steady_clock::now();
-    const int before = t.Count();
-    provider.add(t, context);
-    ReportTiming(provider.label, provider_start, t.Count() - before);
+    pending_[i] = true;
+    if (provider.names.empty()) at_start.push_back(i);
   }
-  if (timed) ReportTiming("all providers", start, t.Count());
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i : at_start) Gather(i);
+  if (timed_) ReportTiming("at start", start, table_->Count());
+}
+
+void TokenEngine::Gather(size_t index) {
+  // Marked first: a provider that fails is not asked again.
+  pending_[index] = false;
+  ++gathered_;
+  const TokenProvider& provider = providers_[index];
+  ProviderContext context{services_, random_};
+  if (!timed_) {
+    provider.add(*table_, context);
+    return;
+  }
+  const auto provider_start = std::chrono::steady_clock::now();
+  const int before = table_->Count();
+  provider.add(*table_, context);
+  ReportTiming(provider.label.c_str(), provider_start, table_->Count() - before);
+}
+
+void TokenEngine::GatherAll() {
+  Table();
+  for (size_t i = 0; i < providers_.size(); ++i) {
+    if (pending_[i]) Gather(i);
+  }
+}
+
+std::optional<std::string> TokenEngine::Value(const std::string& name) {
+  TokenTable& table = Table();
+  for (size_t i = 0; i < providers_.size(); ++i) {
+    if (!pending_[i]) continue;
+    for (const std::string& n : providers_[i].names) {
+      if (CompareTokenEntries(n, name) == 0) {
+        Gather(i);
+        break;
+      }
+    }
+  }
+  const int index = table.IndexOf(name);
+  if (index < 0) return std::nullopt;
+  return services_.text.FromSystemText(table.ValueAt(index));
+}
+
+std::vector<std::string> TokenEngine::Names() const {
+  if (!table_) throw std::logic_error("the token engine is not running");
+  std::vector<std::string> keys;  // "NAME=", which sorts where NAME's entries do
+  for (int i = 0; i < table_->Count(); ++i) {
+    const std::string name = table_->NameAt(i);
+    if (!name.empty()) keys.push_back(name + "=");
+  }
+  for (size_t i = 0; i < providers_.size(); ++i) {
+    if (!pending_[i]) continue;
+    for (const std::string& n : providers_[i].names) keys.push_back(n + "=");
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
+    return CompareTokenEntries(a, b) < 0;
+  });
+  keys.erase(std::unique(keys.begin(), keys.end(),
+                         [](const std::string& a, const std::string& b) {
+                           return CompareTokenEntries(a, b) == 0;
+                         }),
+             keys.end());
+  for (std::string& k : keys) k.pop_back();
+  return keys;
 }
 
 void TokenEngine::Stop() {
@@ -114,6 +167,7 @@ void TokenEngine::Stop() {
   table_.reset();
   replacer_ = TokenReplacer();
   loaded_ = false;
+  pending_.clear();
 }
 
 TokenTable& TokenEngine::Table() {
@@ -142,15 +196,31 @@ void TokenEngine::ExpandTokensInPlace(std::string& text) {
   }
 
   // The split entries are made once and kept while the table stays as it
-  // is; only a refresh changes it. The providers answer in the system's code
-  // page; a Unicode run's text is UTF-8 (platform/run_text.h).
-  if (!loaded_ || loaded_revision_ != table.Revision()) {
-    RunText& run_text = services_.text;
-    replacer_.Load(table, upper_, [&run_text](const std::string& entry) { return run_text.FromSystemText(entry); });
-    loaded_revision_ = table.Revision();
-    loaded_ = true;
+  // is; a refresh or a gathering changes it. A pass that meets the name of a
+  // provider not gathered yet leaves the text as it was: the provider is
+  // gathered and the pass made again, now with its entries. The providers
+  // answer in the system's code page; a Unicode run's text is UTF-8
+  // (platform/run_text.h).
+  RunText& run_text = services_.text;
+  for (;;) {
+    if (!loaded_ || loaded_revision_ != table.Revision() || loaded_gathered_ != gathered_) {
+      std::vector<TokenReplacer::PendingName> pending;
+      for (size_t i = 0; i < providers_.size(); ++i) {
+        if (!pending_[i]) continue;
+        for (const std::string& n : providers_[i].names) {
+          pending.push_back({n, static_cast<int>(i)});
+        }
+      }
+      replacer_.Load(table, upper_, pending,
+                     [&run_text](const std::string& entry) { return run_text.FromSystemText(entry); });
+      loaded_revision_ = table.Revision();
+      loaded_gathered_ = gathered_;
+      loaded_ = true;
+    }
+    const int needed = replacer_.Apply(text);
+    if (needed < 0) return;
+    Gather(static_cast<size_t>(needed));
   }
-  replacer_.Apply(text);
 }
 
 }  // namespace lw

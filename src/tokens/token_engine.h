@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,17 @@ class TokenTable;
 // Stopped when made; Start builds the table, and expansion, the table and the
 // listing are allowed until Stop. Destroying a running engine releases the
 // table but leaves COM as it is: ending the apartment is Stop's step alone.
+//
+// A provider is gathered (run, adding its entries to the table) when it is
+// first needed, at most once per start: a job pays only for the facts its
+// fields use. Expansion gives exactly what it would give with every
+// provider's entries in the table: a provider is gathered as soon as one of
+// its names occurs in the text at that name's turn, which is the only way
+// its entry could change the text.
 class TokenEngine {
  public:
-  // `providers`: the groups a start runs, in order; the standard six unless
-  // a test puts others in their place.
+  // `providers`: the groups the engine gathers, in their order; the standard
+  // ones unless a test puts others in their place.
   explicit TokenEngine(const TokenServices& services, const tParms& options = tParms{},
                        std::vector<TokenProvider> providers = StandardTokenProviders());
   ~TokenEngine();
@@ -32,11 +40,12 @@ class TokenEngine {
   TokenEngine& operator=(const TokenEngine&) = delete;
 
   // Starts COM (its result is of no interest), seeds the random generator
-  // from the clock, builds the upper-case map and a fresh table through the
-  // providers in their order, each one whose option is on. A provider's error
-  // passes out (the engine then counts as running, with the entries added so
-  // far). LW_TOKEN_TIMING=1 in the environment reports each provider's time
-  // on standard error.
+  // from the clock, builds the upper-case map and a fresh table with the
+  // providers that have no names (date and time), each one whose option is
+  // on; the others wait until they are needed. A provider's error passes out
+  // of the call that gathers it (here, the engine then counts as running
+  // with the entries added so far). LW_TOKEN_TIMING=1 in the environment
+  // reports each provider's time on standard error when it runs.
   void Start();
 
   // Ends COM, empties and releases the table.
@@ -45,8 +54,21 @@ class TokenEngine {
   // True between Start and Stop.
   bool Running() const { return table_ != nullptr; }
 
-  // The table (std::logic_error when the engine is not running).
+  // The entries gathered so far (std::logic_error when the engine is not
+  // running). GatherAll first for the whole table; Value for one token.
   TokenTable& Table();
+
+  // Gathers every provider not gathered yet, in their order.
+  void GatherAll();
+
+  // The value of the token `name` (letter case ignored) in the run's text,
+  // its provider gathered first when it was not yet; nullopt when there is no
+  // such entry.
+  std::optional<std::string> Value(const std::string& name);
+
+  // Every token name the engine can have, in table order: the table's names
+  // and those of the providers not gathered yet. Gathers nothing.
+  std::vector<std::string> Names() const;
 
   const tParms& Options() const { return options_; }
   const TokenServices& Services() const { return services_; }
@@ -60,6 +82,8 @@ class TokenEngine {
   void ExpandTokensInPlace(std::string& text);
 
  private:
+  void Gather(size_t index);
+
   TokenServices services_;
   tParms options_;
   std::vector<TokenProvider> providers_;
@@ -67,10 +91,16 @@ class TokenEngine {
 
   std::unique_ptr<TokenTable> table_;
   UpperMap upper_{};
-  // The table's entries split for expansion, kept while the table's revision
-  // stays the one they were loaded from.
+  bool timed_ = false;  // LW_TOKEN_TIMING=1
+  // Per provider: on, and not gathered since the start.
+  std::vector<bool> pending_;
+  uint64_t gathered_ = 0;  // how many gatherings the engine has made
+  // The table's entries split for expansion, with the pending providers'
+  // names among them, kept while the table's revision and the gatherings
+  // stay the ones they were loaded from.
   TokenReplacer replacer_;
   uint64_t loaded_revision_ = 0;
+  uint64_t loaded_gathered_ = 0;
   bool loaded_ = false;
 };
 

@@ -4,20 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
 #include "platform/clock.h"
+#include "platform/display_facts.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/machine_facts.h"
 #include "tokens/random.h"
+#include "tokens/system_tokens.h"
+#include "tokens/token_expand.h"
 #include "tokens/token_table.h"
 
 namespace lw {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class TokenEngineTest : public ::testing::Test {
  protected:
@@ -26,38 +34,31 @@ class TokenEngineTest : public ::testing::Test {
                               "PCT=%windir%", "=C:=C:\\work"};
   }
 
-  // The standard groups, with their labels and options, each one's work done
-  // by a stand-in that records its call and adds a few tokens.
+  // Six small providers in the standard ones' places, each recording its
+  // call. Only "date and time" has no names: it is gathered at the start.
   std::vector<TokenProvider> StandIns() {
-    std::vector<TokenProvider> providers = StandardTokenProviders();
     auto stand_in = [this](const char* name, std::vector<std::string> entries) {
       return [this, name, entries](TokenTable& t, ProviderContext&) {
         calls.push_back(name);
         for (const std::string& e : entries) t.Add(e);
       };
     };
-    Replace(providers, "system", [this](TokenTable& t, ProviderContext& c) {
-      calls.push_back("system");
-      t.Add("#USER#=root");
-      t.Add("#RANDOM#=" + std::to_string(c.random.Below(1000000)));
-    });
-    Replace(providers, "adapters", stand_in("adapters", {"#MAC#=02:FC:00:00:00:01"}));
-    Replace(providers, "display", stand_in("display", {"#SCREEN#=1024x768"}));
-    Replace(providers, "date and time", stand_in("date_time", {"#DATE#=1/5/2002", "#DAY#=05"}));
-    Replace(providers, "folders", stand_in("folders", {"#DESKTOP#=C:\\Users\\root\\Desktop"}));
-    Replace(providers, "wmi", stand_in("wmi", {"#MODEL#="}));
-    return providers;
-  }
-
-  static void Replace(std::vector<TokenProvider>& providers, const std::string& label,
-                      std::function<void(TokenTable&, ProviderContext&)> add) {
-    for (TokenProvider& p : providers) {
-      if (p.label == label) {
-        p.add = std::move(add);
-        return;
-      }
-    }
-    FAIL() << "no provider " << label;
+    return {
+        {"system", nullptr,
+         [this](TokenTable& t, ProviderContext& c) {
+           calls.push_back("system");
+           t.Add("#USER#=root");
+           t.Add("#RANDOM#=" + std::to_string(c.random.Below(1000000)));
+         },
+         {"#USER#", "#RANDOM#"}},
+        {"adapters", nullptr, stand_in("adapters", {"#MAC#=02:FC:00:00:00:01"}), {"#MAC#"}},
+        {"display", nullptr, stand_in("display", {"#SCREEN#=1024x768"}), {"#SCREEN#"}},
+        {"date and time", &tParms::DateTimeTokens,
+         stand_in("date_time", {"#DATE#=1/5/2002", "#DAY#=05", "#BLANK#=", "#ZERO#="})},
+        {"folders", &tParms::FolderTokens,
+         stand_in("folders", {"#DESKTOP#=C:\\Users\\#user#\\Desktop"}), {"#DESKTOP#"}},
+        {"wmi", &tParms::WmiTokens, stand_in("wmi", {"#MODEL#="}), {"#MODEL#"}},
+    };
   }
 
   static std::vector<std::string> Names(TokenEngine& engine) {
@@ -70,7 +71,7 @@ class TokenEngineTest : public ::testing::Test {
   std::vector<std::string> calls;  // what the stand-ins did, in order
 };
 
-TEST_F(TokenEngineTest, DefaultOptionsCallEveryProviderInOrder) {
+TEST_F(TokenEngineTest, StartGathersOnlyWhatHasNoNamesAndTheRestWaits) {
   TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
   engine.Start();
   const tParms& o = engine.Options();
@@ -79,85 +80,141 @@ TEST_F(TokenEngineTest, DefaultOptionsCallEveryProviderInOrder) {
   EXPECT_TRUE(o.RefreshTime);
   EXPECT_TRUE(o.FolderTokens);
   EXPECT_TRUE(o.WmiTokens);
-  EXPECT_THAT(calls, ElementsAre("system", "adapters", "display", "date_time", "folders", "wmi"));
-  EXPECT_THAT(Names(engine), ElementsAre("#DATE#", "#DAY#", "#DESKTOP#", "#MAC#", "#MODEL#", "#RANDOM#",
-                                   "#SCREEN#", "#USER#"));
+  EXPECT_THAT(calls, ElementsAre("date_time"));
+  EXPECT_THAT(Names(engine), ElementsAre("#BLANK#", "#DATE#", "#DAY#", "#ZERO#"));
+  // Every name the engine can have, gathered or not, in table order.
+  EXPECT_THAT(engine.Names(), ElementsAre("#BLANK#", "#DATE#", "#DAY#", "#DESKTOP#", "#MAC#",
+                                          "#MODEL#", "#RANDOM#", "#SCREEN#", "#USER#", "#ZERO#"));
+  EXPECT_THAT(calls, ElementsAre("date_time"));
+
+  engine.GatherAll();
+  EXPECT_THAT(calls, ElementsAre("date_time", "system", "adapters", "display", "folders", "wmi"));
+  EXPECT_THAT(Names(engine), ElementsAre("#BLANK#", "#DATE#", "#DAY#", "#DESKTOP#", "#MAC#",
+                                         "#MODEL#", "#RANDOM#", "#SCREEN#", "#USER#", "#ZERO#"));
+  engine.GatherAll();  // nothing is gathered twice
+  EXPECT_EQ(calls.size(), 6u);
   EXPECT_THAT(fake.com.calls, ElementsAre("CoInitialize"));
   engine.Stop();
   EXPECT_THAT(fake.com.calls, ElementsAre("CoInitialize", "CoUninitialize"));
   EXPECT_FALSE(engine.Running());
   EXPECT_THROW(engine.Table(), std::logic_error);
   EXPECT_THROW(engine.ExpandTokens("#DAY#"), std::logic_error);
+  EXPECT_THROW(engine.Value("#DAY#"), std::logic_error);
+  EXPECT_THROW(engine.GatherAll(), std::logic_error);
 }
 
-TEST_F(TokenEngineTest, OptionsGivenToTheEngineAreKept) {
+TEST_F(TokenEngineTest, ProvidersTurnedOffAreNeverGathered) {
   TokenEngine engine(TokenServicesOf(fake.platform),
                      tParms{.DateTimeTokens = false, .RefreshTime = false, .RefreshDate = false,
                             .FolderTokens = false, .WmiTokens = false},
                      StandIns());
   engine.Start();
   EXPECT_FALSE(engine.Options().DateTimeTokens);
+  EXPECT_THAT(engine.Names(), ElementsAre("#MAC#", "#RANDOM#", "#SCREEN#", "#USER#"));
+  EXPECT_EQ(engine.ExpandTokens("#DESKTOP# #MODEL# #DAY#"), "#DESKTOP# #MODEL# #DAY#");
+  EXPECT_EQ(engine.Value("#MODEL#"), std::nullopt);
+  engine.GatherAll();
   EXPECT_THAT(calls, ElementsAre("system", "adapters", "display"));
   EXPECT_THAT(Names(engine), ElementsAre("#MAC#", "#RANDOM#", "#SCREEN#", "#USER#"));
 }
 
-TEST_F(TokenEngineTest, RandomGeneratorIsSeededFromTheClock) {
+TEST_F(TokenEngineTest, RandomGeneratorIsSeededFromTheClockAtTheStart) {
   fake.clock.utc_ms = 32703007;
   TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
   engine.Start();
-  const int index = 5;  // "#RANDOM#" after #DATE# #DAY# #DESKTOP# #MAC# #MODEL#
-  ASSERT_EQ(engine.Table().NameAt(index), "#RANDOM#");
+  fake.clock.utc_ms = 1;  // a later reading does not matter
   RandomGenerator expected(32703007);
-  EXPECT_EQ(engine.Table().ValueAt(index), std::to_string(expected.Below(1000000)));
+  EXPECT_EQ(engine.Value("#random#"), std::to_string(expected.Below(1000000)));
 }
 
-TEST_F(TokenEngineTest, AProviderFailureReachesTheCaller) {
-  std::vector<TokenProvider> providers = StandIns();
-  Replace(providers, "folders", [this](TokenTable&, ProviderContext&) {
-    calls.push_back("folders");
-    throw std::runtime_error("folder lookup failed");
-  });
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, providers);
-  EXPECT_THROW(engine.Start(), std::runtime_error);
-  EXPECT_THAT(calls, ElementsAre("system", "adapters", "display", "date_time", "folders"));
-}
-
-TEST_F(TokenEngineTest, RestartBuildsAFreshTable) {
+TEST_F(TokenEngineTest, ValueGathersOnlyTheOwningProvider) {
   TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
   engine.Start();
+  EXPECT_EQ(engine.Value("#Screen#"), "1024x768");
+  EXPECT_EQ(engine.Value("#MODEL#"), "");
+  EXPECT_EQ(engine.Value("#DAY#"), "05");
+  EXPECT_EQ(engine.Value("#NOSUCH#"), std::nullopt);
+  EXPECT_EQ(engine.Value("SCREEN"), std::nullopt);
+  EXPECT_THAT(calls, ElementsAre("date_time", "display", "wmi"));
+}
+
+TEST_F(TokenEngineTest, AProviderFailureReachesTheCallerThatGathersIt) {
+  std::vector<TokenProvider> providers = StandIns();
+  providers[4].add = [this](TokenTable& t, ProviderContext&) {
+    calls.push_back("folders");
+    t.Add("#DESKTOP#=half");
+    throw std::runtime_error("folder lookup failed");
+  };
+  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, providers);
+  engine.Start();
+  EXPECT_EQ(engine.ExpandTokens("#USER#"), "root");
+  EXPECT_THROW(engine.ExpandTokens("#DESKTOP#\\#USER#"), std::runtime_error);
+  // It is not asked again; what it added before failing stays.
+  EXPECT_EQ(engine.ExpandTokens("#DESKTOP#\\#USER#"), "half\\root");
+  EXPECT_THAT(calls, ElementsAre("date_time", "system", "folders"));
+
+  // One gathered at the start fails the start.
+  providers[3].add = [](TokenTable&, ProviderContext&) { throw std::runtime_error("no clock"); };
+  TokenEngine failing(TokenServicesOf(fake.platform), tParms{}, providers);
+  EXPECT_THROW(failing.Start(), std::runtime_error);
+}
+
+TEST_F(TokenEngineTest, RestartBuildsAFreshTableAndGathersAgain) {
+  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  engine.Start();
+  EXPECT_EQ(engine.ExpandTokens("#MAC#"), "02:FC:00:00:00:01");
   engine.Table().Add("#EXTRA#=1");
   engine.Stop();
   engine.Start();
-  EXPECT_EQ(engine.Table().Count(), 8);
-  EXPECT_EQ(engine.ExpandTokens("#EXTRA#"), "#EXTRA#");
+  EXPECT_EQ(engine.Table().Count(), 4);
+  EXPECT_EQ(engine.ExpandTokens("#EXTRA# #MAC#"), "#EXTRA# 02:FC:00:00:00:01");
+  EXPECT_THAT(calls, ElementsAre("date_time", "adapters", "date_time", "adapters"));
 }
 
-TEST_F(TokenEngineTest, ExpansionCases) {
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
-  engine.Start();
+// Each text on a fresh engine: what it expands to, and which providers that
+// took beyond the one gathered at the start.
+TEST_F(TokenEngineTest, ExpansionCasesAndWhatEachGathers) {
   struct Case {
     const char* text;
     const char* expected;
+    std::vector<std::string> gathered;
   };
   const Case cases[] = {
-      {"", ""},
-      {"plain text", "plain text"},
-      {"#desktop#\\a.lnk", "C:\\Users\\root\\Desktop\\a.lnk"},
-      {"#DESKTOP#|#Desktop#", "C:\\Users\\root\\Desktop|C:\\Users\\root\\Desktop"},
-      {"%WINDIR%\\x", "C:\\windows\\x"},
-      {"%NOPE%\\x 100% %", "%NOPE%\\x 100% %"},
-      {"##DATE##", "#1/5/2002#"},
-      {"#DAY#DATE#", "#DAY1/5/2002"},
-      {"#NOSUCH#", "#NOSUCH#"},
-      {"[#MODEL#]", "[]"},
+      {"", "", {}},
+      {"plain text", "plain text", {}},
+      {"#desktop#\\a.lnk", "C:\\Users\\root\\Desktop\\a.lnk", {"folders", "system"}},
+      {"#DESKTOP#|#Desktop#", "C:\\Users\\root\\Desktop|C:\\Users\\root\\Desktop",
+       {"folders", "system"}},
+      {"%WINDIR%\\x", "C:\\windows\\x", {}},
+      {"%NOPE%\\x 100% %", "%NOPE%\\x 100% %", {}},
+      {"##DATE##", "#1/5/2002#", {}},
+      {"#DAY#DATE#", "#DAY1/5/2002", {}},
+      {"#NOSUCH#", "#NOSUCH#", {}},
+      {"[#MODEL#]", "[]", {"wmi"}},
+      {"#MAC##SCREEN#", "02:FC:00:00:00:011024x768", {"adapters", "display"}},
+      // A name only some providers' names begin like is not enough.
+      {"#MA# #SCREE #USERS#", "#MA# #SCREE #USERS#", {}},
       // Environment values may hold tokens, expanded afterwards...
-      {"%tokens%", "root on 05"},
+      {"%tokens%", "root on 05", {"system"}},
       // ...but a value put in by the environment is not expanded again.
-      {"%PCT%", "%windir%"},
-      {"%%windir%%", "%%windir%%"},
+      {"%PCT%", "%windir%", {}},
+      {"%%windir%%", "%%windir%%", {}},
+      // A name that an earlier entry's replacement forms is replaced at its
+      // turn ("#BLANK#" is empty and sorts before "#DAY#" and "#MODEL#")...
+      {"#DA#BLANK#Y#", "05", {}},
+      {"#MO#BLANK#DEL#", "", {"wmi"}},
+      // ...one that sorts before the entry forming it is not, and nothing is
+      // gathered for it.
+      {"#MO#ZERO#DEL#", "#MODEL#", {}},
+      {"#SCR#USER#EEN#", "#SCRrootEEN#", {"system"}},
   };
   for (const Case& c : cases) {
+    calls.clear();
+    TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+    engine.Start();
     EXPECT_EQ(engine.ExpandTokens(c.text), c.expected) << c.text;
+    std::vector<std::string> gathered(calls.begin() + 1, calls.end());
+    EXPECT_EQ(gathered, c.gathered) << c.text;
     std::string in_place = c.text;
     engine.ExpandTokensInPlace(in_place);
     EXPECT_EQ(in_place, c.expected) << c.text;
@@ -182,7 +239,8 @@ TEST_F(TokenEngineTest, FailedEnvironmentExpansionKeepsTheTextAndGoesOnWithToken
 // UTF-8, and the values reach it converted (the fake's code page is 1252).
 TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
   std::vector<TokenProvider> providers = StandIns();
-  Replace(providers, "system", [](TokenTable& t, ProviderContext&) { t.Add("#USER#=J\xFCrgen"); });
+  ASSERT_EQ(providers[0].label, "system");
+  providers[0].add = [](TokenTable& t, ProviderContext&) { t.Add("#USER#=J\xFCrgen"); };
   for (bool unicode : {false, true}) {
     fake.text.unicode = unicode;
     TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, providers);
@@ -191,6 +249,7 @@ TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
     const std::vector<std::string> names = Names(engine);
     const int user = static_cast<int>(std::find(names.begin(), names.end(), "#USER#") - names.begin());
     EXPECT_EQ(engine.Table().ValueAt(user), "J\xFCrgen");  // the table keeps the providers' text
+    EXPECT_EQ(engine.Value("#user#"), std::optional<std::string>(unicode ? "J\xC3\xBCrgen" : "J\xFCrgen"));
   }
 }
 
@@ -200,12 +259,19 @@ TEST_F(TokenEngineTest, ChangesToTheTableAreSeenByTheNextExpansion) {
   EXPECT_EQ(engine.ExpandTokens("#DAY#"), "05");
   engine.Table().SetValue("#DAY#", "06");
   EXPECT_EQ(engine.ExpandTokens("#DAY#"), "06");
+  // An entry added under a name a provider has not given yet: the provider
+  // is still gathered, and its own entry ("#MODEL#=", empty) sorts before
+  // the added one and wins, as it would in the whole table.
+  engine.Table().Add("#MODEL#=mine");
+  EXPECT_EQ(engine.ExpandTokens("#MODEL#"), "");
+  EXPECT_THAT(calls, ElementsAre("date_time", "wmi"));
+  engine.Table().Add("#SCREEN#=0x0");  // sorts before the provider's "1024x768"
+  EXPECT_EQ(engine.ExpandTokens("#SCREEN#"), "0x0");
 }
 
 TEST_F(TokenEngineTest, RefreshRunsBeforeEachExpansionOnlyWithRefreshDate) {
   std::vector<TokenProvider> providers = StandIns();
-  Replace(providers, "date and time",
-          [](TokenTable& t, ProviderContext& c) { AddDateTimeTokens(t, c.services.clock); });
+  providers[3].add = [](TokenTable& t, ProviderContext& c) { AddDateTimeTokens(t, c.services.clock); };
   const LocalTime start = fake.clock.now;  // Saturday 5 January 2002, 09:05:03
   const auto next_day = [this] {
     fake.clock.now.day = 6;
@@ -221,7 +287,134 @@ TEST_F(TokenEngineTest, RefreshRunsBeforeEachExpansionOnlyWithRefreshDate) {
   TokenEngine refreshing(TokenServicesOf(fake.platform), tParms{.RefreshDate = true}, providers);
   refreshing.Start();
   next_day();
-  EXPECT_EQ(refreshing.ExpandTokens("#DAY# #DAYOFWEEK# #HOUR24#"), "06 SUNDAY 9");
+  EXPECT_EQ(refreshing.ExpandTokens("#DAY# #DAYOFWEEK# #HOUR24# #USER#"), "06 SUNDAY 9 root");
+  EXPECT_EQ(refreshing.ExpandTokens("#USER#"), "root");
+  EXPECT_THAT(calls, ElementsAre("system"));
+}
+
+// --- the standard providers ----------------------------------------------------
+
+// Facts for which every standard provider adds every token it can.
+void FillEveryFact(FakePlatform& fake) {
+  fake.machine.drive_types = {{'C', kDriveFixed}, {'D', kDriveCdRom}, {'F', kDriveRemote}};
+  fake.machine.clipboard_reads = {ClipboardRead{ClipboardRead::Status::kText, "copied"}};
+  fake.printers.names = {"Office", "Lab"};
+  fake.printers.enumerated_default = "Lab";
+  fake.adapters.addresses = std::vector<AdapterAddress>{{0, 0x0C, 0x29, 0, 0, 1},
+                                                        {0, 0x0C, 0x29, 0, 0, 2},
+                                                        {0, 0x0C, 0x29, 0, 0, 3}};
+  fake.display.mode = DisplayModeFacts{1024, 768, 32, 60};
+  for (int csidl = 0; csidl < 64; ++csidl) {
+    fake.folders.shell_folders[csidl] = "C:\\F" + std::to_string(csidl);
+  }
+  fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = {"S1"};
+  fake.wmi.values[{"Win32_BIOS", "Manufacturer"}] = {"M1"};
+  fake.wmi.values[{"Win32_ComputerSystem", "Model"}] = {"X1"};
+}
+
+TEST(StandardTokenProvidersTest, EachDeclaresExactlyTheNamesItAdds) {
+  FakePlatform fake;
+  FillEveryFact(fake);
+  const TokenServices services = TokenServicesOf(fake.platform);
+  RandomGenerator random;
+  ProviderContext context{services, random};
+  std::set<std::string> seen;
+  int without_names = 0;
+  for (const TokenProvider& p : StandardTokenProviders()) {
+    TokenTable table;
+    p.add(table, context);
+    std::set<std::string> added;
+    for (int i = 0; i < table.Count(); ++i) added.insert(table.NameAt(i));
+    if (p.names.empty()) {
+      ++without_names;
+      EXPECT_EQ(p.label, "date and time");
+      EXPECT_EQ(added.size(), 16u);
+    } else {
+      EXPECT_EQ(added, std::set<std::string>(p.names.begin(), p.names.end())) << p.label;
+    }
+    for (const std::string& name : added) EXPECT_TRUE(seen.insert(name).second) << name;
+  }
+  EXPECT_EQ(without_names, 1);
+  EXPECT_EQ(seen.size(), 47u + 3u + 3u + 16u + 22u + 3u);
+}
+
+TEST(StandardTokenProvidersTest, TheWholeTableIsTheSameGatheredAtOnceOrInParts) {
+  FakePlatform fake;
+  FillEveryFact(fake);
+  fake.clock.utc_ms = 4711;
+  TokenEngine engine(TokenServicesOf(fake.platform));
+  engine.Start();
+  engine.GatherAll();
+
+  TokenTable whole;
+  RandomGenerator random(4711);
+  SystemTokens(fake.machine, fake.printers, fake.registry, fake.clock, random).AddSystemTokens(whole);
+  AddAdapterTokens(whole, fake.adapters);
+  AddDisplayTokens(whole, fake.display);
+  AddDateTimeTokens(whole, fake.clock);
+  AddFolderTokens(whole, fake.folders, fake.registry);
+  AddWmiTokens(whole, fake.wmi);
+  ASSERT_EQ(engine.Table().Count(), whole.Count());
+  for (int i = 0; i < whole.Count(); ++i) EXPECT_EQ(engine.Table().Entry(i), whole.Entry(i));
+}
+
+// Lazy expansion against the whole table: random texts built from pieces of
+// token names, on facts whose values hold such pieces too, so that names
+// form across the seams of replacements, in values and through the
+// environment. Each text goes to a fresh lazy engine and must come out as
+// the replace-all of every entry of a fully gathered table gives it.
+TEST(StandardTokenProvidersTest, LazyExpansionEqualsTheWholeTableOnRandomTexts) {
+  FakePlatform fake;
+  FillEveryFact(fake);
+  fake.machine.user_name = "#DESK";
+  fake.machine.computer_name = NameRead{true, "TOP#", 0, ""};
+  fake.machine.clipboard_reads = {ClipboardRead{ClipboardRead::Status::kText, "#MODEL#"}};
+  fake.folders.shell_folders[16] = "C:\\#USERNAME#\\#VIDEORES#";  // #DESKTOP#
+  fake.folders.shell_folders[11] = "#CLIPBOARD#";                 // #STARTMENU#
+  fake.folders.temp_folder = "#WIN";                               // #WINTEMPDIR#
+  fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = {"#"};
+  fake.environment.block = {"A=#STARTMENU#", "B=#COMPUTER", "C=NAME#", "D=#"};
+  // A code page letter whose upper case is "I": "#\xfdPADDRESS#" names a token.
+  fake.environment.upper_cases[0xFD] = 'I';
+
+  TokenEngine whole(TokenServicesOf(fake.platform));
+  whole.Start();
+  whole.GatherAll();
+  const UpperMap upper = fake.environment.UpperCaseMap();
+
+  std::vector<std::string> pieces = {"#", "##", "x", "\\", "%A%", "%B%", "%C%", "%D%", "%",
+                                     "\xfd", "\xfdPADDRESS#", "DESK", "TOP#", "USER", "NAME#", "WIN", "DIR#"};
+  for (const std::string& name : whole.Names()) {
+    pieces.push_back(name);
+    pieces.push_back(name.substr(0, name.size() / 2));
+    pieces.push_back(name.substr(name.size() / 2));
+  }
+  std::mt19937 rng(20240615);
+  int changed = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    const int n = std::uniform_int_distribution<int>(1, 8)(rng);
+    for (int k = 0; k < n; ++k) {
+      std::string piece = pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(rng)];
+      for (char& ch : piece) {
+        if (ch >= 'A' && ch <= 'Z' && rng() % 4 == 0) ch = static_cast<char>(ch + 32);
+      }
+      text += piece;
+    }
+    std::string expected = fake.environment.ExpandVariables(text).value_or(text);
+    for (int i = 0; i < whole.Table().Count(); ++i) {
+      const std::string& entry = whole.Table().Entry(i);
+      const size_t eq = entry.find('=');
+      expected = ReplaceAllIgnoringCase(expected, entry.substr(0, eq), entry.substr(eq + 1), upper);
+    }
+    TokenEngine lazy(TokenServicesOf(fake.platform));
+    lazy.Start();
+    ASSERT_EQ(lazy.ExpandTokens(text), expected) << "text: " << text;
+    // Expanding again on the same engine (now partly gathered) gives the same.
+    ASSERT_EQ(lazy.ExpandTokens(text), expected) << "text: " << text;
+    if (expected != text) ++changed;
+  }
+  EXPECT_GT(changed, 500);  // the texts do hold tokens
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tokens/token_expand.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "tokens/token_table.h"
 
@@ -88,19 +90,49 @@ bool TokenReplacer::ReplaceInto(const std::string& text, const Token& t, std::st
 }
 
 void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
+                         const std::vector<PendingName>& pending,
                          const std::function<std::string(const std::string&)>& text) {
   upper_ = upper;
   tokens_.clear();
-  tokens_.reserve(static_cast<size_t>(table.Count()));
+  tokens_.reserve(static_cast<size_t>(table.Count()) + pending.size());
   size_t lead_count[256] = {};
+  auto add = [&](Token t) {
+    ++lead_count[static_cast<uint8_t>(t.folded_name[0])];
+    tokens_.push_back(std::move(t));
+  };
+
+  // A pending name sorts as the entry "NAME=" would: before every entry of
+  // that name, and where any entry of it will sort among the other names.
+  std::vector<std::pair<std::string, int>> keys;
+  keys.reserve(pending.size());
+  for (const PendingName& p : pending) {
+    if (!p.name.empty()) keys.emplace_back(std::string(p.name) + "=", p.provider);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return CompareTokenEntries(a.first, b.first) < 0;
+  });
+  size_t next_key = 0;
+  auto add_pending_before = [&](const std::string* entry) {
+    for (; next_key < keys.size(); ++next_key) {
+      const std::string& key = keys[next_key].first;
+      if (entry != nullptr && CompareTokenEntries(key, *entry) > 0) return;
+      Token t = Prepare(key.substr(0, key.size() - 1), std::string(), upper);
+      t.provider = keys[next_key].second;
+      add(std::move(t));
+    }
+  };
+
   for (int i = 0; i < table.Count(); ++i) {
+    // The pending names take their places among the entries as the table
+    // holds them; the entry itself goes in through `text`.
+    add_pending_before(&table.Entry(i));
     const std::string entry = text ? text(table.Entry(i)) : table.Entry(i);
     const size_t eq = entry.find('=');
     // An entry without "=" has an empty name, which occurs nowhere.
     if (eq == std::string::npos || eq == 0) continue;
-    tokens_.push_back(Prepare(entry.substr(0, eq), entry.substr(eq + 1), upper));
-    ++lead_count[static_cast<uint8_t>(tokens_.back().folded_name[0])];
+    add(Prepare(entry.substr(0, eq), entry.substr(eq + 1), upper));
   }
+  add_pending_before(nullptr);
   for (int b = 0; b < 256; ++b) {
     if (lead_count[b] > lead_count[lead_]) lead_ = static_cast<uint8_t>(b);
   }
@@ -122,17 +154,28 @@ bool TokenReplacer::MayOccur(const Token& t, const ByteSet& followers) const {
   return (followers[second >> 6] >> (second & 63)) & 1;
 }
 
-void TokenReplacer::Apply(std::string& text) const {
+int TokenReplacer::Apply(std::string& text) const {
   std::string scratch;
+  std::string original;  // the text as given, once a replacement changed it
+  bool changed = false;
   ByteSet followers;
   NoteFollowers(text, followers);
   for (const Token& t : tokens_) {
     if (!MayOccur(t, followers)) continue;
-    if (ReplaceInto(text, t, scratch)) {
-      text.swap(scratch);
-      NoteFollowers(text, followers);
+    if (t.provider >= 0) {
+      if (Find(text, 0, t) == std::string::npos) continue;
+      if (changed) text.swap(original);
+      return t.provider;
     }
+    if (!ReplaceInto(text, t, scratch)) continue;
+    if (!changed) {
+      original.swap(text);  // keeps the given text without copying it
+      changed = true;
+    }
+    text.swap(scratch);
+    NoteFollowers(text, followers);
   }
+  return -1;
 }
 
 std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& name,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lw {
@@ -25,17 +26,35 @@ std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& n
 // The token part of an expansion: the table's entries, split once into name
 // and value, applied one replace-all per entry in table order. Loading takes
 // a snapshot; load again after the table changes.
+//
+// Names of tokens whose provider has not run yet can be loaded beside the
+// entries, each at the place its entry will take in the table. Such a name
+// replaces nothing: when it occurs in the text at its turn, the pass stops
+// and tells which provider it belongs to, since only then could its entry
+// have changed the text. When none occurs at its turn, the pass gives
+// exactly what the table with every provider's entries would give.
 class TokenReplacer {
  public:
+  // A token name whose provider (`provider`, as the caller numbers them) has
+  // not run yet.
+  struct PendingName {
+    std::string_view name;
+    int provider;
+  };
+
   // Splits every entry of `table` (name before the first "=", value after
   // it), each first through `text` when given (the entry in the text the
-  // expansion works in), and prepares each name's search through `upper`.
-  void Load(const TokenTable& table, const UpperMap& upper,
+  // expansion works in), and prepares each name's search through `upper`;
+  // the `pending` names go in among them where entries of those names will
+  // sort, before any entry of the same name (the order within one name is
+  // the values').
+  void Load(const TokenTable& table, const UpperMap& upper, const std::vector<PendingName>& pending = {},
             const std::function<std::string(const std::string&)>& text = {});
 
   // Applies every loaded entry to `text`, each to the text the earlier ones
-  // left.
-  void Apply(std::string& text) const;
+  // left, and returns -1. When a pending name occurs in the text at its turn,
+  // stops there and returns its provider, with `text` as it was given.
+  int Apply(std::string& text) const;
 
   int Count() const { return static_cast<int>(tokens_.size()); }
 
@@ -50,6 +69,7 @@ class TokenReplacer {
     uint8_t first[2] = {0, 0};
     bool two_firsts = false;
     bool any_first = false;
+    int provider = -1;  // a pending name's provider; -1 for an entry
   };
 
   static Token Prepare(const std::string& name, const std::string& value, const UpperMap& upper);

@@ -49,6 +49,8 @@ void ListEnvironment(Environment& environment, std::vector<std::string>& list) {
 }
 
 void ListTokens(TokenEngine& engine) {
+  // The listing shows every token: each provider not gathered yet is now.
+  engine.GatherAll();
   Console& console = engine.Services().console;
   auto write = [&console](const std::string& line) { WriteChecked(console, line); };
   write("Using Varisign Engine v1.7f");

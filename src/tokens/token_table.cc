@@ -14,8 +14,9 @@ inline unsigned char FoldByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
-// <0, 0, >0 as `a` sorts before, equal to, or after `b`, case ignored.
-int CompareIgnoringCase(const std::string& a, const std::string& b) {
+}  // namespace
+
+int CompareTokenEntries(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const unsigned char x = FoldByte(static_cast<unsigned char>(a[i]));
@@ -25,6 +26,8 @@ int CompareIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
 }
+
+namespace {
 
 std::string NamePart(const std::string& entry) {
   const size_t eq = entry.find('=');
@@ -54,7 +57,7 @@ void TokenTable::Add(const std::string& entry) {
   size_t hi = entries_.size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    const int c = CompareIgnoringCase(entries_[mid], entry);
+    const int c = CompareTokenEntries(entries_[mid], entry);
     if (c == 0) return;  // already present (case ignored): table unchanged
     if (c < 0) {
       lo = mid + 1;
@@ -78,14 +81,21 @@ void TokenTable::ResumeOrder() {
   // Stable, so entries equal ignoring case keep the order they were added in.
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const std::string& a, const std::string& b) {
-                     return CompareIgnoringCase(a, b) < 0;
+                     return CompareTokenEntries(a, b) < 0;
                    });
+}
+
+int TokenTable::IndexOf(const std::string& name) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (CompareTokenEntries(NamePart(entries_[i]), name) == 0) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void TokenTable::SetValue(const std::string& name, const std::string& value) {
   ++revision_;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (CompareIgnoringCase(NamePart(entries_[i]), name) != 0) continue;
+    if (CompareTokenEntries(NamePart(entries_[i]), name) != 0) continue;
     if (value.empty()) {
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {

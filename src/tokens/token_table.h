@@ -28,6 +28,9 @@ class TokenTable {
   void SuspendOrder();
   void ResumeOrder();  // sorts the whole table again
 
+  // The index of the first entry named `name` (letter case ignored), or -1.
+  int IndexOf(const std::string& name) const;
+
   // Sets the value of the first entry named `name` (case-insensitively);
   // adds NAME=VALUE when there is none; an empty value removes the entry.
   void SetValue(const std::string& name, const std::string& value);
@@ -42,6 +45,10 @@ class TokenTable {
   bool suspended_ = false;
   uint64_t revision_ = 0;
 };
+
+// The table's order: <0, 0, >0 as entry `a` sorts before, equal to, or after
+// `b` (bytes compared with the ASCII letters' case ignored).
+int CompareTokenEntries(const std::string& a, const std::string& b);
 
 // The value part of a NAME=VALUE entry: everything after the first "=", or
 // the whole entry when it has none.

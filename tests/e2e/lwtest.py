@@ -107,24 +107,76 @@ def main():
 
 # --- the program's fixed screens ------------------------------------------------
 
+# How the program names itself in its messages: the Windows build keeps its
+# fixed names; the native one uses the name it was started as.
+def command_name(program=None):
+    """The program's name in the help screen's examples."""
+    return "LWBUILD" if IS_WINDOWS else os.path.basename(program or PROGRAM)
+
+
+def program_name(program=None):
+    """The program's name in the hint after a missing job file."""
+    return "LWBUILD.EXE" if IS_WINDOWS else os.path.basename(program or PROGRAM)
+
+
+def help_screen(command=None):
+    """The help screen's lines, naming the program `command`."""
+    command = command or command_name()
+    return [
+        "",
+        "This program will create shortcuts that are defined in an INI file.",
+        "Specify the name of the INI file you want to use on the command line",
+        "Use %s /D to dump LW_DEMO.INI to disk as an example." % command,
+        "",
+        "Special variables (known as Varisigns) may be used in the INI file.",
+        "Use %s /L to list the available tokens and their values." % command,
+        "%s /? will show this help screen." % command,
+        "",
+        "Visit us on the web: https://linkwright.example.org",
+        "",
+    ]
+
+
+def not_found_screen(param, program=None):
+    """The lines after the banner when job file `param` is not found."""
+    return ["", "Error - INI file not found: " + param, "Use %s /? for help" % program_name(program)]
+
+
+def done_line(created=0, updated=0, unchanged=0, deleted=0, skipped=0, failed=0):
+    """The closing line of a job run."""
+    return ("Done: %d created, %d updated, %d unchanged, %d deleted, %d skipped, %d failed"
+            % (created, updated, unchanged, deleted, skipped, failed))
+
+
+# What a failed write or removal means, as the line after the error says it.
+MEANINGS = {
+    0x80070002: "the drive or a folder of the path does not exist; check ShortcutFile",
+    0x80070003: "the folder does not exist; ForceDir=1 creates it",
+    0x80070005: "access is denied: the link is read-only, a folder has its name, or you may "
+                "not write in the folder",
+    0x80070013: "the medium is write-protected",
+    0x80070035: "the network path was not found; check the server and share names",
+    0x80070070: "the disk is full; free some space",
+    0x8007007B: "the name holds a character Windows does not allow in file names "
+                "(\\ / : * ? \" < > |)",
+    0x800700CE: "the path is longer than 259 characters; use a shorter folder or name",
+}
+
+
+def meaning(code):
+    """"0x80070003: the folder does not exist; ForceDir=1 creates it" for a code
+    (signed or unsigned)."""
+    code &= 0xFFFFFFFF
+    return "0x%08X: %s" % (code, MEANINGS[code])
+
+
 BANNER = ["", "Orvel Linkwright", "", "", ""]
-HELP = [
-    "",
-    "This program will create shortcuts that are defined in an INI file.",
-    "Specify the name of the INI file you want to use on the command line",
-    "Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.",
-    "",
-    "Special variables (known as Varisigns) may be used in the INI file.",
-    "Use LWBUILD /L to list the available tokens and their values.",
-    "LWBUILD /? will show this help screen.",
-    "",
-    "Visit us on the web: https://linkwright.example.org",
-    "",
-]
+HELP = help_screen()
 
 
 def crlf_lines(data):
-    """Splits console or file bytes into lines; every line must end in CR LF."""
+    """Splits file bytes (the run log, the demo job file) or the Windows
+    program's console output into lines; every line must end in CR LF."""
     text = data.decode("latin-1")
     if not text:
         return []
@@ -135,6 +187,34 @@ def crlf_lines(data):
         if "\n" in line or "\r" in line:
             raise AssertionError("bare line end in %r" % line)
     return lines
+
+
+def lf_lines(data):
+    """Splits bytes into lines; every line must end in a line feed, none in CR LF."""
+    text = data.decode("latin-1")
+    if not text:
+        return []
+    if not text.endswith("\n"):
+        raise AssertionError("output does not end in LF: %r" % text[-20:])
+    lines = text[:-1].split("\n")
+    for line in lines:
+        if "\r" in line:
+            raise AssertionError("CR in console line %r" % line)
+    return lines
+
+
+def console_lines(data):
+    """The program's standard output as lines: CR LF ends them on Windows, LF natively."""
+    return crlf_lines(data) if IS_WINDOWS else lf_lines(data)
+
+
+def shown_path(path):
+    """A path the job wrote (a link file, the log), as the program prints and
+    creates it: as written on Windows; natively with "/" between folders,
+    except a network path beginning with two backslashes."""
+    if IS_WINDOWS or path.startswith("\\\\"):
+        return path
+    return path.replace("\\", "/")
 
 
 def copy_program(folder):

@@ -6,7 +6,7 @@ by the other."""
 import os
 
 import lwtest
-from lwtest import BANNER, crlf_lines, path_arg
+from lwtest import BANNER, console_lines, crlf_lines, done_line as done, path_arg, shown_path
 
 
 def ini_text(config, sections):
@@ -14,11 +14,6 @@ def ini_text(config, sections):
     for n, keys in enumerate(sections, 1):
         out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
     return "\r\n".join(out) + "\r\n"
-
-
-def done(created=0, updated=0, unchanged=0, deleted=0, skipped=0, failed=0):
-    return ("Done: %d created, %d updated, %d unchanged, %d deleted, %d skipped, %d failed"
-            % (created, updated, unchanged, deleted, skipped, failed))
 
 
 def tree(folder):
@@ -51,6 +46,11 @@ BASE = {
 }
 
 
+# Files that exist in every Windows installation (and the Wine prefix), for the
+# checks that look whether a target or icon is there on a local drive.
+PRESENT = {"TargetFile": "C:\\Windows\\notepad.exe", "IconFile": "C:\\Windows\\notepad.exe"}
+
+
 class ActionTest(lwtest.TempDirTestCase):
 
     def setUp(self):
@@ -69,7 +69,7 @@ class ActionTest(lwtest.TempDirTestCase):
 
     def run_job(self, job, *switches):
         result = lwtest.run_program(list(switches) + [path_arg(job)], cwd=self.dir)
-        return crlf_lines(result.stdout), result.returncode
+        return console_lines(result.stdout), result.returncode
 
     def section(self, name, **changes):
         keys = dict(BASE)
@@ -217,19 +217,19 @@ class ActionTest(lwtest.TempDirTestCase):
 
     def test_check_mode_writes_nothing_and_says_what_a_run_would_do(self):
         # Each section its own hot key, so that none is reported as shared.
-        self.run_job(self.job([self.section("same.lnk", HotKey_Char="S"),
-                           self.section("differs.lnk", HotKey_Char="D"),
-                           self.section("old.lnk", HotKey_Char="O")]))
+        self.run_job(self.job([self.section("same.lnk", HotKey_Char="S", **PRESENT),
+                               self.section("differs.lnk", HotKey_Char="D", **PRESENT),
+                               self.section("old.lnk", HotKey_Char="O", **PRESENT)]))
         os.remove(self.log)
         sections = [
-            self.section("same.lnk", Action="Update", HotKey_Char="S"),
-            self.section("differs.lnk", Action="Update", Description="New text", HotKey_Char="D"),
-            self.section("new.lnk", Action="Create", ForceDir="1", HotKey_Char="N"),
+            self.section("same.lnk", Action="Update", HotKey_Char="S", **PRESENT),
+            self.section("differs.lnk", Action="Update", Description="New text", HotKey_Char="D", **PRESENT),
+            self.section("new.lnk", Action="Create", ForceDir="1", HotKey_Char="N", **PRESENT),
             {"Action": "Delete", "ShortcutFile": path_arg(self.link("old.lnk"))},
             self.section("skipped.lnk", OnlyIf="a=b"),
             self.section("nofolder.lnk", ShortcutFile=path_arg(os.path.join(self.dir, "no", "x.lnk")),
-                         HotKey_Char="F"),
-            {"TargetFile": "C:\\x.exe", "HotKey_Chr": "Q",
+                         HotKey_Char="F", **PRESENT),
+            {"TargetFile": PRESENT["TargetFile"], "HotKey_Chr": "Q",
              "ShortcutFile": path_arg(self.link("typo.lnk"))},
         ]
         job = self.job(sections, {"Quiet": "1"})
@@ -256,12 +256,12 @@ class ActionTest(lwtest.TempDirTestCase):
                 self.assertEqual(code, 5)
 
     def test_check_mode_exit_codes(self):
-        clean = self.job([self.section("a.lnk")], name="clean.ini")
+        clean = self.job([self.section("a.lnk", **PRESENT)], name="clean.ini")
         console, code = self.run_job(clean, "/C")
         self.assertEqual(code, 0)
         self.assertEqual(console[-1], "Check: 1 to create, 0 to update, 0 unchanged, 0 to delete, "
                                       "0 skipped, 0 errors, 0 warnings")
-        warned = self.job([self.section("a.lnk"), self.section("b.lnk")],
+        warned = self.job([self.section("a.lnk", **PRESENT), self.section("b.lnk")],
                           {"NumberOfShortcuts": "1"}, name="warned.ini")
         console, code = self.run_job(warned, "/C")
         self.assertEqual(code, 0)
@@ -271,9 +271,8 @@ class ActionTest(lwtest.TempDirTestCase):
         self.assertEqual(self.run_job(refused, "/C")[1], 4)
         missing = lwtest.run_program(["/C", path_arg(os.path.join(self.dir, "nope.ini"))], cwd=self.dir)
         self.assertEqual(missing.returncode, 3)
-        self.assertEqual(crlf_lines(missing.stdout)[len(BANNER):],
-                         ["", "Error - INI file not found: " + path_arg(os.path.join(self.dir, "nope.ini")),
-                          "Use LWBUILD.EXE /? for help"])
+        self.assertEqual(console_lines(missing.stdout)[len(BANNER):],
+                         lwtest.not_found_screen(path_arg(os.path.join(self.dir, "nope.ini"))))
         self.assertFalse(os.path.exists(self.log))
 
     # --- one build's links read back by the other -----------------------------------

@@ -10,7 +10,7 @@ import subprocess
 import time
 
 import lwtest
-from lwtest import BANNER, crlf_lines
+from lwtest import BANNER, console_lines, crlf_lines
 
 RUNS = 8
 SECTIONS = 500
@@ -39,6 +39,7 @@ class ConcurrentRunsTest(lwtest.TempDirTestCase):
                 expected.update(["==> Varisigns are enabled, and may be used.",
                                  "==> Trying to create Shortcut %d, file is" % n, "    " + link,
                                  "   - Created shortcut [SHORTCUT%d] defined in %s" % (n, job)])
+            expected.update([lwtest.done_line(created=SECTIONS)])
             with open(job, "w", newline="\r\n") as f:
                 f.write("\n".join(lines) + "\n")
             jobs.append(job)
@@ -50,12 +51,13 @@ class ConcurrentRunsTest(lwtest.TempDirTestCase):
         elapsed = time.monotonic() - started
 
         for run, (p, (out, err)) in enumerate(zip(procs, results)):
-            console = crlf_lines(out)
+            console = console_lines(out)
             self.assertEqual(p.returncode, 0, "run %d: %s" % (run, err.decode(errors="replace")))
             self.assertEqual(console[:len(BANNER)], BANNER)
-            errors = [line for line in console[len(BANNER):] if not line.startswith("Created [SHORTCUT")]
+            self.assertEqual(console[-1], lwtest.done_line(created=SECTIONS))
+            errors = [line for line in console[len(BANNER):-1] if not line.startswith("Created [SHORTCUT")]
             self.assertEqual(errors, [], "run %d reported" % run)
-            self.assertEqual(len(console), len(BANNER) + SECTIONS)
+            self.assertEqual(len(console), len(BANNER) + SECTIONS + 1)
 
         with open(log, "rb") as f:
             lines = crlf_lines(f.read())
@@ -65,8 +67,9 @@ class ConcurrentRunsTest(lwtest.TempDirTestCase):
             self.assertIsNotNone(m, "torn log line: %r" % line)
             messages[m.group(1)] += 1
         # The four per-section lines are the same texts in every run, except the
-        # link and "defined in" lines, which name the run.
-        self.assertEqual(len(lines), RUNS * SECTIONS * 4)
+        # link and "defined in" lines, which name the run; each run closes with
+        # its own count.
+        self.assertEqual(len(lines), RUNS * SECTIONS * 4 + RUNS)
         self.assertEqual(messages, expected)
 
         for run in range(RUNS):

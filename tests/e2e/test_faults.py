@@ -16,7 +16,7 @@ import time
 import unittest
 
 import lwtest
-from lwtest import BANNER, crlf_lines, path_arg
+from lwtest import BANNER, console_lines, crlf_lines, done_line, path_arg
 
 # A log line: the date and time (the time is left out only at midnight), two
 # blanks, the message.
@@ -58,6 +58,7 @@ def section_log(n, link, job, result=None, folder_failed=None):
         lines.append("   - Created shortcut [SHORTCUT%d] defined in %s" % (n, job))
     else:
         lines.append("   - Error %s creating shortcut in [SHORTCUT%d]" % (result, n))
+        lines.append("     " + lwtest.meaning(int(result)))
     return lines
 
 
@@ -132,7 +133,7 @@ class FaultTestCase(lwtest.TempDirTestCase):
 
     def run_job(self, job, timeout=120):
         result = lwtest.run_program([path_arg(job)], cwd=self.dir, timeout=timeout)
-        return crlf_lines(result.stdout), result.returncode
+        return console_lines(result.stdout), result.returncode
 
     def log_messages(self, path=None):
         """The log's messages; every line must be whole and stamped."""
@@ -176,12 +177,13 @@ class ShortcutFolderFaultTest(FaultTestCase):
         if folder_failed is not None:
             expect_console.append("Unable to create directory path: " + folder_failed)
         expect_console += ["Error creating [SHORTCUT1]: " + path_arg(link),
-                           "Created [SHORTCUT2]: " + path_arg(ok)]
+                           "   " + lwtest.meaning(int(expect_code)),
+                           "Created [SHORTCUT2]: " + path_arg(ok), done_line(created=1, failed=1)]
         self.assertEqual(console, expect_console)
         self.assertEqual(code, 5)
         self.assertEqual(self.log_messages(),
                          section_log(1, path_arg(link), path_arg(job), expect_code, folder_failed)
-                         + section_log(2, path_arg(ok), path_arg(job)))
+                         + section_log(2, path_arg(ok), path_arg(job)) + [done_line(created=1, failed=1)])
         self.assert_link(ok, "good")
 
     def test_missing_folder_and_a_file_where_a_folder_should_be(self):
@@ -269,11 +271,12 @@ class LogFaultTest(FaultTestCase):
         holder.stdout.close()
         self.assertEqual(code, 0)
         self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
-                                            for n, s in enumerate(sections, 1)])
+                                            for n, s in enumerate(sections, 1)]
+                         + [done_line(created=len(sections))])
         expected = []
         for n, s in enumerate(sections, 1):
             expected += section_log(n, s["ShortcutFile"], path_arg(job))
-        self.assertEqual(self.log_messages(), expected)
+        self.assertEqual(self.log_messages(), expected + [done_line(created=len(sections))])
         self.assertGreater(elapsed, 0.5, "the run did not wait for the lock")
 
     def test_log_folder_missing(self):
@@ -283,7 +286,8 @@ class LogFaultTest(FaultTestCase):
         console, code = self.run_job(job)
         self.assertEqual(code, 0)
         self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
-                                            for n, s in enumerate(sections, 1)])
+                                            for n, s in enumerate(sections, 1)]
+                         + [done_line(created=len(sections))])
         self.assertFalse(os.path.exists(os.path.join(self.dir, "nolog")))
         for n in (1, 2):
             self.assert_link(os.path.join(self.dir, "links", "s%d.lnk" % n), "n%d" % n)
@@ -301,7 +305,8 @@ class LogFaultTest(FaultTestCase):
         console, code = self.run_job(job)
         self.assertEqual(code, 0)
         self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
-                                            for n, s in enumerate(sections, 1)])
+                                            for n, s in enumerate(sections, 1)]
+                         + [done_line(created=len(sections))])
         for n in range(1, 41):
             self.assert_link(os.path.join(self.dir, "links", "s%d.lnk" % n), "n%d" % n)
         # What the disk took is whole lines in order; the rest is lost, never torn.
@@ -313,6 +318,7 @@ class LogFaultTest(FaultTestCase):
         expected = []
         for n, s in enumerate(sections, 1):
             expected += section_log(n, s["ShortcutFile"], path_arg(job))
+        expected.append(done_line(created=len(sections)))
         self.assertEqual(messages, expected[:len(messages)])
         self.assertLess(len(messages), len(expected))
 
@@ -330,10 +336,12 @@ class JobFileFaultTest(FaultTestCase):
             f.write(raw)
         console, code = self.run_job(job)
         self.assertEqual(code, expect_code, console)
-        self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + path_arg(self.link_path())])
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + path_arg(self.link_path()),
+                                            done_line(created=1)])
         link = self.assert_link(self.link_path(), expect_description)
         self.assertEqual(link["target"], NOTEPAD)
-        self.assertEqual(self.log_messages(), section_log(1, path_arg(self.link_path()), path_arg(job)))
+        self.assertEqual(self.log_messages(), section_log(1, path_arg(self.link_path()), path_arg(job))
+                         + [done_line(created=1)])
         return link
 
     def plain_job(self, description, newline="\r\n", extra=None):
@@ -402,7 +410,7 @@ class JobFileFaultTest(FaultTestCase):
         expected = []
         for n in (1, 2, 3):
             expected += section_log(n, path_arg(self.link_path(n)), path_arg(job))
-        self.assertEqual(self.log_messages(), expected)
+        self.assertEqual(self.log_messages(), expected + [done_line(created=3)])
 
 
 class JobChangedDuringRunTest(FaultTestCase):
@@ -431,7 +439,7 @@ class JobChangedDuringRunTest(FaultTestCase):
             time.sleep(0.2)
             fcntl.flock(lock, fcntl.LOCK_UN)
         out, _ = proc.communicate(timeout=60)
-        console = crlf_lines(out)
+        console = console_lines(out)
         return job, sections, console, proc.returncode
 
     def test_changed_job_file(self):
@@ -446,24 +454,26 @@ class JobChangedDuringRunTest(FaultTestCase):
         job, sections, console, code = self.run_with_change(change)
         self.assertEqual(code, 0)
         self.assertEqual(console, ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
-                                   for n, s in enumerate(sections, 1)])
+                                   for n, s in enumerate(sections, 1)] + [done_line(created=3)])
         self.assertEqual([lwtest.read_shell_link(s["ShortcutFile"])["name"] for s in sections],
                          ["old", "new", "new"])
         expected = []
         for n, s in enumerate(sections, 1):
             expected += section_log(n, s["ShortcutFile"], job)
-        self.assertEqual(self.log_messages(), expected)
+        self.assertEqual(self.log_messages(), expected + [done_line(created=3)])
 
     def test_removed_job_file(self):
         job, sections, console, code = self.run_with_change(lambda job, _: os.remove(job))
         self.assertEqual(code, 5)
         self.assertEqual(console, ["Created [SHORTCUT1]: " + sections[0]["ShortcutFile"],
-                                   "Error reading [SHORTCUT2]: section, TargetFile or ShortcutFile missing",
-                                   "Error reading [SHORTCUT3]: section, TargetFile or ShortcutFile missing"])
+                                   "Error reading [SHORTCUT2]: section missing",
+                                   "Error reading [SHORTCUT3]: section missing",
+                                   done_line(created=1, failed=2)])
         self.assertEqual(files_under(os.path.join(self.dir, "links")), ["s1.lnk"])
         self.assertEqual(self.log_messages(), section_log(1, sections[0]["ShortcutFile"], job) + [
             "==> INI File error reading section [SHORTCUT2]",
-            "==> INI File error reading section [SHORTCUT3]"])
+            "==> INI File error reading section [SHORTCUT3]",
+            done_line(created=1, failed=2)])
 
 
 class KilledRunTest(FaultTestCase):

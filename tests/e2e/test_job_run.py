@@ -9,7 +9,7 @@ import re
 import subprocess
 
 import lwtest
-from lwtest import BANNER, crlf_lines, path_arg
+from lwtest import BANNER, console_lines, crlf_lines, done_line, path_arg, shown_path
 
 # A log line: the regional date-time text of a US English system, two blanks,
 # the message. The time is left out only at exactly midnight.
@@ -42,7 +42,7 @@ class JobRunTest(lwtest.TempDirTestCase):
     def run_job(self, job, env=None, cwd=None, arg=None):
         result = lwtest.run_program([arg if arg is not None else path_arg(job)],
                                     cwd=cwd or self.dir, env=env)
-        return crlf_lines(result.stdout), result.returncode
+        return console_lines(result.stdout), result.returncode
 
     def log_messages(self, path=None):
         """The messages of the log's lines; every line must carry a time stamp of now."""
@@ -154,7 +154,7 @@ class JobRunTest(lwtest.TempDirTestCase):
         console, code = self.run_job(job)
         paths = [s["ShortcutFile"] for s in sections]
         self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (i + 1, p)
-                                            for i, p in enumerate(paths)])
+                                            for i, p in enumerate(paths)] + [done_line(created=3)])
         self.assertEqual(code, 0)
 
         self.check_link(self.link("links/new/deeper/One.lnk"), {
@@ -174,6 +174,7 @@ class JobRunTest(lwtest.TempDirTestCase):
             expected += ["==> Varisigns are enabled, and may be used.",
                          "==> Trying to create Shortcut %d, file is" % n, "    " + p,
                          "   - Created shortcut [SHORTCUT%d] defined in %s" % (n, path_arg(job))]
+        expected.append(done_line(created=3))
         self.assertEqual(self.log_messages(), expected)
 
         # A second run appends to the same log and replaces the shortcuts.
@@ -196,11 +197,14 @@ class JobRunTest(lwtest.TempDirTestCase):
         p = [s and s["ShortcutFile"] for s in sections]
         self.assertEqual(console, BANNER + [
             "Created [SHORTCUT1]: " + p[0],
-            "Error reading [SHORTCUT2]: section, TargetFile or ShortcutFile missing",
+            "Error reading [SHORTCUT2]: section missing",
             "Error creating [SHORTCUT3]: " + p[2],
+            "   " + lwtest.meaning(0x80070003),
             "Error creating [SHORTCUT4]: " + p[3],
-            "Error reading [SHORTCUT5]: section, TargetFile or ShortcutFile missing",
+            "   " + lwtest.meaning(0x80070005),
+            "Error reading [SHORTCUT5]: TargetFile missing",
             "Created [SHORTCUT6]: " + p[5],
+            done_line(created=2, failed=4),
         ])
         self.assertEqual(code, 5)
         log = self.log_messages()
@@ -223,10 +227,11 @@ class JobRunTest(lwtest.TempDirTestCase):
         self.assertGreater(len(path_arg(target)), 259)
         job = self.job({}, [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(target)}])
         console, code = self.run_job(job)
-        self.assertEqual(console, BANNER + ["Error creating [SHORTCUT1]: " + path_arg(target)])
+        self.assertEqual(console, BANNER + ["Error creating [SHORTCUT1]: " + path_arg(target),
+                                            "   " + lwtest.meaning(0x800700CE), done_line(failed=1)])
         self.assertEqual(code, 5)
         self.assertEqual(os.listdir(deep), [])
-        self.assertRegex(self.log_messages()[-1], r"^   - Error -\d+ creating shortcut in \[SHORTCUT1\]$")
+        self.assertRegex(self.log_messages()[-3], r"^   - Error -\d+ creating shortcut in \[SHORTCUT1\]$")
 
     def test_force_dir(self):
         open(self.link("blocker"), "w").close()  # a file where a folder should be made
@@ -239,7 +244,7 @@ class JobRunTest(lwtest.TempDirTestCase):
             # Cannot be made: the write is still tried, and fails.
             {"TargetFile": "C:\\Windows\\notepad.exe",
              "ShortcutFile": path_arg(self.link("blocker/sub/c.lnk")), "ForceDir": "1"},
-            # A bare file name has no folder part: reported, and the write still succeeds.
+            # A bare file name goes into the current folder: nothing to make or report.
             {"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": "d.lnk", "ForceDir": "1"},
         ]
         job = self.job({"NumberOfShortcuts": "4"}, sections)
@@ -247,19 +252,20 @@ class JobRunTest(lwtest.TempDirTestCase):
         blocked = path_arg(self.link("blocker/sub/c.lnk"))
         blocked_folder = blocked[:-len("c.lnk")]
         self.assertEqual(console, BANNER + [
-            "Created [SHORTCUT1]: Shortcuts\\Tools\\a.lnk",
-            "Created [SHORTCUT2]: Shortcuts\\b.lnk",
+            "Created [SHORTCUT1]: " + shown_path("Shortcuts\\Tools\\a.lnk"),
+            "Created [SHORTCUT2]: " + shown_path("Shortcuts\\b.lnk"),
             "Unable to create directory path: " + blocked_folder,
             "Error creating [SHORTCUT3]: " + blocked,
-            "Unable to create directory path: ",
+            "   " + lwtest.meaning(0x80070003),
             "Created [SHORTCUT4]: d.lnk",
+            done_line(created=3, failed=1),
         ])
         self.assertEqual(code, 5)
         for rel in ("Shortcuts/Tools/a.lnk", "Shortcuts/b.lnk", "d.lnk"):
             self.check_link(self.link(rel), {"target": "C:\\Windows\\notepad.exe"})
         log = self.log_messages()
         self.assertIn("   - Unable to create directory path: " + blocked_folder, log)
-        self.assertIn("   - Unable to create directory path: ", log)
+        self.assertNotIn("   - Unable to create directory path: ", log)
 
     def test_quiet_prints_nothing_and_still_logs(self):
         sections = [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("q.lnk"))},
@@ -270,8 +276,9 @@ class JobRunTest(lwtest.TempDirTestCase):
         self.assertEqual(code, 5)
         self.assertTrue(os.path.isfile(self.link("q.lnk")))
         log = self.log_messages()
-        self.assertEqual(len(log), 5)
-        self.assertEqual(log[-1], "==> INI File error reading section [SHORTCUT2]")
+        self.assertEqual(len(log), 6)
+        self.assertEqual(log[-2], "==> INI File error reading section [SHORTCUT2]")
+        self.assertEqual(log[-1], done_line(created=1, failed=1))
 
     def test_section_count(self):
         sections = [{"TargetFile": "C:\\Windows\\notepad.exe", "ShortcutFile": path_arg(self.link("s%d.lnk" % n))}
@@ -280,7 +287,8 @@ class JobRunTest(lwtest.TempDirTestCase):
             with self.subTest(count=count):
                 config = {} if count is None else {"NumberOfShortcuts": count}
                 console, code = self.run_job(self.job(config, sections))
-                self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + sections[0]["ShortcutFile"]])
+                self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + sections[0]["ShortcutFile"],
+                                                    done_line(created=1)])
                 self.assertEqual(code, 0)
                 self.assertFalse(os.path.exists(self.link("s2.lnk")))
         os.remove(self.log)
@@ -299,8 +307,9 @@ class JobRunTest(lwtest.TempDirTestCase):
                        name="my job.ini")
         console, code = self.run_job(job, arg="my job.ini")
         self.assertEqual(code, 0)
-        self.assertEqual(self.log_messages()[-1],
-                         "   - Created shortcut [SHORTCUT1] defined in " + path_arg(job))
+        self.assertEqual(self.log_messages()[-2:],
+                         ["   - Created shortcut [SHORTCUT1] defined in " + path_arg(job),
+                          done_line(created=1)])
         self.assertTrue(os.path.isfile(self.link("rel.lnk")))
 
     def test_replacements(self):
@@ -328,7 +337,8 @@ class JobRunTest(lwtest.TempDirTestCase):
         log = self.log_messages(os.path.join(self.dir, "expanded.log"))
         self.assertEqual(log[0], "==> INI File error reading section [SHORTCUT1]")
         self.assertEqual(log[1], "==> Varisigns are enabled, and may be used.")
-        self.assertEqual(len(log), 5)
+        self.assertEqual(log[-1], done_line(created=1, failed=1))
+        self.assertEqual(len(log), 6)
         self.assertFalse([f for f in os.listdir(self.dir) if "%" in f], os.listdir(self.dir))
 
     def test_failed_console_output_ends_the_run(self):
@@ -354,10 +364,11 @@ class JobRunTest(lwtest.TempDirTestCase):
         demo = os.path.join(bin_dir, "LW_DEMO.INI")
         before = lwtest.IS_WINDOWS and self.wine_desktop_has_demo_link()
         result = lwtest.run_exe(exe, [path_arg(demo)], cwd=self.dir, env=env)
-        lines = crlf_lines(result.stdout)
+        lines = console_lines(result.stdout)
         self.assertEqual(lines[:5], BANNER)
-        self.assertEqual(len(lines), 6, lines)
+        self.assertEqual(len(lines), 7, lines)
         self.assertRegex(lines[5], r"^Created \[SHORTCUT1\]: .*New Notepad Shortcut\.lnk$")
+        self.assertEqual(lines[6], done_line(created=1))
         self.assertEqual(result.returncode, 0)
         shown = lines[5][len("Created [SHORTCUT1]: "):]
         self.assertNotIn("#", shown)
@@ -369,7 +380,7 @@ class JobRunTest(lwtest.TempDirTestCase):
                 self.skipTest("a shortcut of that name was there before the run: " + made)
         else:
             made = os.path.join(self.dir, "Desktop", "New Notepad Shortcut.lnk")
-            self.assertEqual(shown, os.path.join(self.dir, "Desktop") + "\\New Notepad Shortcut.lnk")
+            self.assertEqual(shown, os.path.join(self.dir, "Desktop", "New Notepad Shortcut.lnk"))
         try:
             self.check_link(made, {"description": "Notepad", "show_command": 1, "hotkey": 0x064E})
         finally:
@@ -382,8 +393,8 @@ class JobRunTest(lwtest.TempDirTestCase):
         console, code = self.run_job(example)
         links = ["Shortcuts\\Tools\\Notepad.lnk", "Shortcuts\\Tools\\Command Prompt.lnk",
                  "Shortcuts\\Network\\Daily Report.lnk"]
-        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, p)
-                                            for n, p in enumerate(links, 1)])
+        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, shown_path(p))
+                                            for n, p in enumerate(links, 1)] + [done_line(created=3)])
         self.assertEqual(code, 0)
         for p in links:
             self.assertTrue(os.path.isfile(self.link(p.replace("\\", "/"))), p)
@@ -391,7 +402,8 @@ class JobRunTest(lwtest.TempDirTestCase):
             "target": "C:\\Windows\\System32\\cmd.exe", "arguments": "/k echo Hello from Linkwright",
             "working_dir": "C:\\", "description": "Command prompt, maximised", "show_command": 3})
         log = self.log_messages(os.path.join(self.dir, "linkwright.log"))
-        self.assertEqual(len(log), 12)
+        self.assertEqual(len(log), 13)
+        self.assertEqual(log[-1], done_line(created=3))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ import os
 import re
 
 import lwtest
-from lwtest import BANNER, HELP, crlf_lines
+from lwtest import BANNER, HELP, console_lines, crlf_lines, not_found_screen
 
 
 class ModesTest(lwtest.TempDirTestCase):
@@ -24,7 +24,7 @@ class ModesTest(lwtest.TempDirTestCase):
         return lwtest.run_exe(self.exe, list(args), cwd=cwd or self.cwd)
 
     def assert_screen(self, result, lines, code):
-        self.assertEqual(crlf_lines(result.stdout), lines)
+        self.assertEqual(console_lines(result.stdout), lines)
         self.assertEqual(result.returncode, code)
 
     def test_help_switches(self):
@@ -46,7 +46,7 @@ class ModesTest(lwtest.TempDirTestCase):
             with self.subTest(arg=arg):
                 self.assert_screen(
                     self.run_lw(arg),
-                    BANNER + ["", "Error - INI file not found: " + arg, "Use LWBUILD.EXE /? for help"], 3)
+                    BANNER + not_found_screen(arg), 3)
 
     def test_demo_file_is_written_beside_the_program(self):
         demo = os.path.join(self.bin, "LW_DEMO.INI")
@@ -85,22 +85,24 @@ class ModesTest(lwtest.TempDirTestCase):
         # A folder in the demo file's place cannot be replaced (whoever runs the test).
         os.makedirs(os.path.join(self.bin, "LW_DEMO.INI"))
         result = self.run_lw("/D")
-        lines = crlf_lines(result.stdout)
+        lines = console_lines(result.stdout)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(lines[:5], BANNER)
         self.assertEqual(len(lines), 7, lines)
         name = os.path.basename(self.exe)
         self.assertRegex(lines[5], r"^Exception EInOutError in module " + re.escape(name) +
                          r" at [0-9A-F]{8}\.$")
+        # The message names the file it could not write.
+        self.assertTrue(lines[6].startswith("Cannot write " + lwtest.program_folder_text(self.bin)
+                                            + "LW_DEMO.INI: "), lines[6])
         self.assertTrue(lines[6].endswith("."), lines[6])
-        self.assertGreater(len(lines[6]), 1)
 
     def test_listing_switches(self):
         for arg in ("/L", "-l", "L", "/L:anything"):
             with self.subTest(arg=arg):
                 result = self.run_lw(arg)
                 self.assertEqual(result.returncode, 0)
-                lines = crlf_lines(result.stdout)
+                lines = console_lines(result.stdout)
                 self.assertEqual(lines[:5], BANNER)
                 self.assertNotIn("Error - INI file not found: " + arg, lines)
 
@@ -113,7 +115,7 @@ class ModesTest(lwtest.TempDirTestCase):
                 with self.subTest(arg=arg):
                     self.assert_screen(
                         self.run_lw(arg),
-                        BANNER + ["", "Error - INI file not found: " + arg, "Use LWBUILD.EXE /? for help"], 3)
+                        BANNER + not_found_screen(arg), 3)
         else:
             # "\" is a separator here: D:\jobs\a.ini is the file jobs/a.ini in a folder named "D:".
             for folder, arg in (("D:", "D:\\jobs\\a.ini"), ("l:", "l:\\x.ini")):
@@ -124,7 +126,8 @@ class ModesTest(lwtest.TempDirTestCase):
                     with open(job, "w", newline="\r\n") as f:
                         f.write("[Config]\nNumberOfShortcuts=1\n[Shortcut1]\nTargetFile=C:\\x.exe\n"
                                 "ShortcutFile=" + link + "\n")
-                    self.assert_screen(self.run_lw(arg), BANNER + ["Created [SHORTCUT1]: " + link], 0)
+                    self.assert_screen(self.run_lw(arg), BANNER + ["Created [SHORTCUT1]: " + link,
+                                                                 lwtest.done_line(created=1)], 0)
         self.assertFalse(os.path.exists(os.path.join(self.bin, "LW_DEMO.INI")))
 
     def test_failed_console_output_ends_with_exit_one(self):

@@ -6,7 +6,7 @@ import os
 import re
 
 import lwtest
-from lwtest import BANNER, crlf_lines, path_arg
+from lwtest import BANNER, console_lines, path_arg
 
 TOKEN_LINE = re.compile(r"^(#[A-Z0-9]+#) *= (.*)$")
 DATE_TOKENS = ["#AMPM#", "#DATE#", "#DATECODE#", "#DAY#", "#DAYOFWEEK#", "#HOUR#", "#HOUR24#",
@@ -44,14 +44,15 @@ class TokenEngineTest(lwtest.TempDirTestCase):
             "ShortcutFile=" + link_pattern, ""]))
         result, days = days_around_run(lambda: lwtest.run_program([path_arg(job)], cwd=self.dir, env=env))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        lines = crlf_lines(result.stdout)
+        lines = console_lines(result.stdout)
         self.assertEqual(lines[:5], BANNER)
 
         links = os.listdir(os.path.join(self.dir, "links"))
         self.assertEqual(len(links), 1, links)
         day = next(d for d in days if links[0] == "Day %s.lnk" % d.strftime("%Y%m%d"))
         code = day.strftime("%Y%m%d")
-        self.assertEqual(lines[5:], ["Created [SHORTCUT1]: " + link_pattern.replace("#datecode#", code)])
+        self.assertEqual(lines[5:], ["Created [SHORTCUT1]: " + link_pattern.replace("#datecode#", code),
+                                     lwtest.done_line(created=1)])
 
         link = lwtest.read_shell_link(os.path.join(self.dir, "links", links[0]))
         self.assertEqual(link["arguments"],
@@ -70,7 +71,7 @@ class TokenEngineTest(lwtest.TempDirTestCase):
         }
         result, days = days_around_run(lambda: lwtest.run_program(["/L"], cwd=self.dir, env=env))
         self.assertEqual(result.returncode, 0)
-        lines = crlf_lines(result.stdout)
+        lines = console_lines(result.stdout)
         self.assertEqual(lines[:5], BANNER)
         self.assertEqual(lines[5], "Using Varisign Engine v1.7f")
         blank = lines.index("", 6)

@@ -46,7 +46,7 @@ DOTTED_QUAD = re.compile(r"^\d{1,3}(\.\d{1,3}){3}$")
 def parse_listing(stdout):
     """The token lines of a /L listing: name padded to 18, "= ", value."""
     tokens = {}
-    for line in stdout.decode("latin-1").split("\r\n"):
+    for line in stdout.decode("latin-1").split("\r\n" if lwtest.IS_WINDOWS else "\n"):
         if line.startswith("#") and line[18:20] == "= ":
             tokens[line[:18].rstrip()] = line[20:]
     return tokens

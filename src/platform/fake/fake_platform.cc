@@ -3,6 +3,7 @@
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/text_codec.h"
+#include "platform/path_rules.h"
 #include "platform/percent_expansion.h"
 
 #include <algorithm>
@@ -67,6 +68,16 @@ std::string FakeFileSystem::Key(const std::string& path) {
 void FakeFileSystem::AddFolder(const std::string& path) { folders_.insert(Key(path)); }
 void FakeFileSystem::AddFile(const std::string& path, const std::string& bytes) {
   files_[Key(path)] = bytes;
+  names_.emplace(Key(path), path);
+}
+
+std::vector<std::string> FakeFileSystem::FilesUnder(const std::string& folder) {
+  const std::string prefix = Key(folder) + "\\";
+  std::vector<std::string> found;
+  for (const auto& [key, bytes] : files_) {
+    if (key.rfind(prefix, 0) == 0) found.push_back(names_[key]);
+  }
+  return found;
 }
 std::string FakeFileSystem::Content(const std::string& path) const {
   auto it = files_.find(Key(path));
@@ -98,6 +109,10 @@ static bool MatchesLastPart(const std::string& pattern, const std::string& key) 
   return p == pattern.size();
 }
 
+std::string FakeFileSystem::SystemPathForm(const std::string& path) {
+  return posix_path_form ? PosixPathForm(path) : path;
+}
+
 bool FakeFileSystem::EntryExists(const std::string& pattern) {
   if (pattern.empty() || pattern.back() == '\\' || pattern.back() == '/') return false;
   if (pattern.find_first_of("*?") == std::string::npos) return Has(pattern);
@@ -110,6 +125,7 @@ bool FakeFileSystem::EntryExists(const std::string& pattern) {
   }
   return false;
 }
+
 bool FakeFileSystem::FolderExists(const std::string& path) { return folders_.count(Key(path)) > 0; }
 bool FakeFileSystem::FileExists(const std::string& path) { return files_.count(Key(path)) > 0; }
 
@@ -157,6 +173,7 @@ int32_t FakeFileSystem::RemoveFile(const std::string& path) {
   const std::string key = Key(path);
   if (read_only.count(key) || folders_.count(key)) return static_cast<int32_t>(0x80070005);
   if (files_.erase(key) == 0) return static_cast<int32_t>(0x80070002);
+  names_.erase(key);
   removed.push_back(path);
   return 0;
 }
@@ -201,6 +218,7 @@ std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
   for (int b = 0; b < 256; ++b) {
     map[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 32 : b);
   }
+  for (const auto& [byte, upper] : upper_cases) map[byte] = upper;
   return map;
 }
 
@@ -208,6 +226,12 @@ std::string FakeRunText::UseTextOfJobFile(const std::string& path) {
   job_files.push_back(path);
   unicode = unicode_job_files.count(path) > 0;
   return path;
+}
+
+std::string FakeRunText::UseUtf8Text(const std::string& text) {
+  const std::string utf8 = ToUtf8(text);
+  unicode = true;
+  return utf8;
 }
 
 std::string FakeRunText::FromSystemText(const std::string& text) {

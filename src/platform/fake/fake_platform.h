@@ -65,9 +65,12 @@ class FakeFileSystem : public FileSystem {
   int32_t RemoveFile(const std::string& path) override;
   // Paths on the drives listed in `fixed_drives` ("C" by default).
   bool IsOnLocalFixedDrive(const std::string& path) override;
+  // The files whose path begins with the folder, as they were added.
+  std::vector<std::string> FilesUnder(const std::string& folder) override;
   std::string FullPath(const std::string& path) override;
   std::string ProgramPath() override { return program_path; }
   std::string CurrentFolder() override { return current_folder; }
+  std::string SystemPathForm(const std::string& path) override;
 
   std::string program_path = "C:\\Tools\\LWBUILD.EXE";
   std::string current_folder = "C:\\Work";
@@ -77,11 +80,13 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> removed;       // RemoveFile calls that succeeded, in order
   std::string fixed_drives = "C";
   int append_calls = 0;
+  bool posix_path_form = false;  // SystemPathForm applies the POSIX rule (else: unchanged)
 
  private:
   static std::string Key(const std::string& path);
   std::set<std::string> folders_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> names_;  // key -> the path as added
 };
 
 class FakeConsole : public Console {
@@ -135,15 +140,19 @@ class FakeEnvironment : public Environment {
   // NAME=VALUE texts in block order.
   std::vector<std::string> block;
   bool fail_expansion = false;
+  // Bytes whose upper-case form is another than the ASCII rule gives (as a
+  // code page's letters would have it): byte -> its upper-case form.
+  std::map<uint8_t, uint8_t> upper_cases;
 };
 
 // The run's text. The fake system code page is Windows-1252; a job file
-// listed in `unicode_job_files` makes a Unicode run (IsUnicodeRun), whose text
-// is UTF-8: FromSystemText then converts. Otherwise text is taken as the
+// listed in `unicode_job_files`, or UseUtf8Text, makes a Unicode run
+// (IsUnicodeRun), whose text is UTF-8: FromSystemText then converts. Otherwise text is taken as the
 // native build takes it (UTF-8 when valid, else Windows-1252).
 class FakeRunText : public RunText {
  public:
   std::string UseTextOfJobFile(const std::string& path) override;
+  std::string UseUtf8Text(const std::string& text) override;
   bool IsUnicodeRun() override { return unicode; }
   std::string FromSystemText(const std::string& text) override;
   std::string ToUtf8(const std::string& text) override;

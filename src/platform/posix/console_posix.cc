@@ -20,7 +20,9 @@ class PosixConsole : public Console {
   }
 
   bool WriteLine(const std::string& text) override {
-    return WriteAll(STDOUT_FILENO, text + "\r\n");
+    // Console lines follow the system's convention; the files written for
+    // Windows (the run log, the demo job file) keep their CR LF.
+    return WriteAll(STDOUT_FILENO, text + "\n");
   }
 };
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
+#include "platform/posix/executable_path.h"
 #include "platform/posix/posix_path.h"
 #include "platform/posix/write_all.h"
 #include "platform/system_parts.h"
@@ -67,6 +69,30 @@ std::string Normalise(const std::string& path, const std::string& cwd) {
   // A trailing separator stays, as GetFullPathName keeps it.
   if (full.size() > 1 && full.back() == '/' && out != "/") out += "/";
   return out;
+}
+
+// Appends the regular files under `folder` (a POSIX path) to `out`; folders
+// are entered only when they are real folders, not links to one.
+void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> subfolders;
+  while (struct dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      subfolders.push_back(path);
+    } else if (S_ISREG(st.st_mode)) {
+      out.push_back(path);
+    } else if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      out.push_back(path);
+    }
+  }
+  closedir(d);
+  for (const std::string& sub : subfolders) AddFilesUnder(sub, out);
 }
 
 class PosixFileSystem : public FileSystem {
@@ -203,15 +229,20 @@ class PosixFileSystem : public FileSystem {
 
   bool IsOnLocalFixedDrive(const std::string&) override { return false; }
 
+  std::vector<std::string> FilesUnder(const std::string& folder) override {
+    std::vector<std::string> files;
+    if (IsNetworkPath(folder)) return files;
+    std::string root = ToPosixPath(folder);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    AddFilesUnder(root, files);
+    return files;
+  }
+
   std::string FullPath(const std::string& path) override {
     return Normalise(ToPosixPath(path), CurrentFolder());
   }
 
-  std::string ProgramPath() override {
-    char buf[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-  }
+  std::string ProgramPath() override { return ExecutablePath(); }
 
   std::string CurrentFolder() override {
     std::vector<char> buf(PATH_MAX + 1);
@@ -221,6 +252,8 @@ class PosixFileSystem : public FileSystem {
     }
     return buf.data();
   }
+
+  std::string SystemPathForm(const std::string& path) override { return PosixPathForm(path); }
 };
 
 }  // namespace

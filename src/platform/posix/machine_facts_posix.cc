@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/machine_facts.h"
+#include "platform/posix/executable_path.h"
 #include "platform/system_parts.h"
 
 namespace lw {
@@ -132,11 +133,7 @@ class PosixMachineFacts : public MachineFacts {
     return buf.data();
   }
 
-  std::string ModulePath() override {
-    char buf[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-  }
+  std::string ModulePath() override { return ExecutablePath(); }
 
   HostLookup HostIpv4Address() override {
     // The host name is this machine's own, so its addresses are the

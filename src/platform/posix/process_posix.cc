@@ -20,4 +20,8 @@ uintptr_t ProgramImageBase() {
   return reinterpret_cast<uintptr_t>(info.dli_fbase);
 }
 
+ProgramNames MessageProgramNames(const std::string& invoked, const std::string& program_path) {
+  return PosixProgramNames(invoked, program_path);
+}
+
 }  // namespace lw

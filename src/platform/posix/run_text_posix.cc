@@ -16,6 +16,7 @@ namespace {
 class PosixRunText : public RunText {
  public:
   std::string UseTextOfJobFile(const std::string& path) override { return path; }
+  std::string UseUtf8Text(const std::string& text) override { return text; }
   bool IsUnicodeRun() override { return false; }
   std::string FromSystemText(const std::string& text) override { return text; }
   std::string ToUtf8(const std::string& text) override {

@@ -70,6 +70,48 @@ std::string AnsweredPath(CallA call_a, CallW call_w) {
   return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
 }
 
+// Appends the files under `folder` to `out`, names in the run's text. A
+// folder that is a reparse point (a junction or symbolic link) is not
+// entered, so no loop is followed.
+void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
+  const bool ends_in_separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  const std::string prefix = ends_in_separator ? folder : folder + "\\";
+  struct Entry {
+    std::string name;
+    DWORD attributes;
+  };
+  std::vector<Entry> entries;
+  UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+  if (Utf8Run()) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(WideFromRun(prefix + "*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do entries.push_back({RunFromWide(data.cFileName), data.dwFileAttributes});
+      while (FindNextFileW(h, &data));
+      FindClose(h);
+    }
+  } else {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((prefix + "*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do entries.push_back({data.cFileName, data.dwFileAttributes});
+      while (FindNextFileA(h, &data));
+      FindClose(h);
+    }
+  }
+  SetErrorMode(previous);
+  std::vector<std::string> subfolders;
+  for (const Entry& entry : entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) subfolders.push_back(prefix + entry.name);
+    } else {
+      out.push_back(prefix + entry.name);
+    }
+  }
+  for (const std::string& sub : subfolders) AddFilesUnder(sub, out);
+}
+
 // Every path is text of the run: in an ANSI run the ANSI calls take it as it
 // is, in a Unicode run it is converted and handed to the Unicode calls.
 class Win32FileSystem : public FileSystem {
@@ -171,6 +213,14 @@ class Win32FileSystem : public FileSystem {
     return static_cast<int32_t>(HRESULT_FROM_WIN32(GetLastError()));
   }
 
+  std::vector<std::string> FilesUnder(const std::string& folder) override {
+    std::vector<std::string> files;
+    std::string root = folder;
+    while (root.size() > 3 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+    AddFilesUnder(root, files);
+    return files;
+  }
+
   bool IsOnLocalFixedDrive(const std::string& path) override {
     if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
     const char letter = path[0];
@@ -214,6 +264,10 @@ class Win32FileSystem : public FileSystem {
     return AnsweredPath([](DWORD size, char* buf) { return GetCurrentDirectoryA(size, buf); },
                         [](DWORD size, WCHAR* buf) { return GetCurrentDirectoryW(size, buf); });
   }
+
+  // Paths are used as the job wrote them: "\" and "/" both separate folders
+  // here, and the bytes are the run's text, which the calls here take.
+  std::string SystemPathForm(const std::string& path) override { return path; }
 };
 
 }  // namespace

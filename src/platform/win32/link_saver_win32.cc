@@ -204,7 +204,15 @@ class Win32LinkSaver : public LinkSaver {
   }
 
   int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
-    return WriteWhole(lnk::EncodeInternetShortcut(props), path);
+    // Our encoder takes UTF-8 as UTF-8 and other text as Windows-1252, so an
+    // ANSI run's text goes in converted from its own code page: the file then
+    // says what the job said whatever that code page is.
+    if (Utf8Run()) return WriteWhole(lnk::EncodeInternetShortcut(props), path);
+    LinkProperties utf8 = props;
+    for (std::string LinkProperties::*field : {&LinkProperties::target, &LinkProperties::icon_path}) {
+      utf8.*field = NarrowFrom(CP_UTF8, WideFrom(CP_ACP, props.*field));
+    }
+    return WriteWhole(lnk::EncodeInternetShortcut(utf8), path);
   }
 };
 

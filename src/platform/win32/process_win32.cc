@@ -15,4 +15,9 @@ std::vector<std::string> ProcessArguments(int /*argc*/, char** /*argv*/) {
 
 uintptr_t ProgramImageBase() { return reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)); }
 
+ProgramNames MessageProgramNames(const std::string& /*invoked*/,
+                                 const std::string& program_path) {
+  return WindowsProgramNames(program_path);
+}
+
 }  // namespace lw

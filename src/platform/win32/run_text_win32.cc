@@ -34,6 +34,12 @@ class Win32RunText : public RunText {
     return RunFromWide(wide);
   }
 
+  std::string UseUtf8Text(const std::string& text) override {
+    if (Utf8Run()) return text;
+    SetUtf8Run(true);
+    return NarrowFrom(CP_UTF8, WideFrom(CP_ACP, text));
+  }
+
   bool IsUnicodeRun() override { return Utf8Run(); }
 
   std::string FromSystemText(const std::string& text) override {

@@ -1,0 +1,26 @@
+#ifndef LW_JOBS_EXPORT_H_
+#define LW_JOBS_EXPORT_H_
+
+// Turning the shortcuts a machine already has into a job file that makes
+// them again: what `lwbuild /E FOLDER` prints.
+
+#include <string>
+#include <vector>
+
+namespace lw {
+
+// The job file for the shortcuts under `folder`: every .lnk and .url file
+// below it, in path order, read with our own readers. `out_lines` gets the
+// lines (without line ends; the first begins with a UTF-8 byte order mark
+// when any text is not ASCII); the result is the number of files that could
+// not be exported (each is a comment line saying why).
+//
+// The job: a comment naming the folder, [Config] with NumberOfShortcuts and
+// DisableReplacements=1 (nothing in it is expanded again), then one section
+// per file with every property it has, Action=Update and ShortcutFile as the
+// file's full path.
+int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lines);
+
+}  // namespace lw
+
+#endif  // LW_JOBS_EXPORT_H_

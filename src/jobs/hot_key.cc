@@ -1,0 +1,164 @@
+#include "jobs/hot_key.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace lw {
+namespace {
+
+constexpr uint16_t kShift = 0x01;
+constexpr uint16_t kCtrl = 0x02;
+constexpr uint16_t kAlt = 0x04;
+
+struct NamedKey {
+  const char* name;
+  uint8_t code;  // virtual-key code
+};
+
+// The named keys besides letters, digits, F1-F24 and Num0-Num9.
+constexpr NamedKey kNamedKeys[] = {
+    {"Home", 0x24},     {"End", 0x23},        {"PgUp", 0x21},  {"PgDn", 0x22},
+    {"Insert", 0x2D},   {"Delete", 0x2E},     {"Up", 0x26},    {"Down", 0x28},
+    {"Left", 0x25},     {"Right", 0x27},      {"NumLock", 0x90}, {"ScrollLock", 0x91},
+};
+
+// Keys a shortcut cannot have: the shell takes them for itself.
+constexpr const char* kRefusedKeys[] = {"Esc", "Escape", "Enter", "Return", "Tab",
+                                        "Space", "Backspace", "PrtSc", "PrintScreen"};
+
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+// The virtual-key codes of the refused keys: "0x1B" is Esc however written.
+constexpr uint8_t kRefusedCodes[] = {0x1B, 0x0D, 0x09, 0x20, 0x08, 0x2C};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Fold(c);
+  return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A number from `digits` within [low, high], or -1.
+int SmallNumber(std::string_view digits, int low, int high) {
+  if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n >= low && n <= high ? n : -1;
+}
+
+// The virtual-key code of a key name, or -1.
+int KeyCode(std::string_view key) {
+  if (key.size() == 1) {
+    const char c = Fold(key[0]);
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+    return -1;
+  }
+  if (Fold(key[0]) == 'F') {
+    const int n = SmallNumber(key.substr(1), 1, 24);
+    if (n > 0) return 0x70 + n - 1;
+  }
+  if (key.size() == 4 && Same(key.substr(0, 3), "Num")) {
+    const int n = SmallNumber(key.substr(3), 0, 9);
+    if (n >= 0) return 0x60 + n;
+  }
+  for (const NamedKey& k : kNamedKeys) {
+    if (Same(key, k.name)) return k.code;
+  }
+  // Any other key by its code, as HotKeyName writes a key without a name.
+  if (key.size() == 4 && key[0] == '0' && Fold(key[1]) == 'X' && HexDigit(key[2]) >= 0 &&
+      HexDigit(key[3]) >= 0) {
+    const int code = HexDigit(key[2]) * 16 + HexDigit(key[3]);
+    if (code > 0 && code < 0xFF) return code;
+  }
+  return -1;
+}
+
+}  // namespace
+
+HotKeyReading ParseHotKey(const std::string& text) {
+  HotKeyReading r;
+  std::vector<std::string_view> parts;
+  std::string_view rest = text;
+  for (;;) {
+    const size_t plus = rest.find('+');
+    parts.push_back(Trim(rest.substr(0, plus)));
+    if (plus == std::string_view::npos) break;
+    rest.remove_prefix(plus + 1);
+  }
+  uint16_t modifiers = 0;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    uint16_t m = Same(parts[i], "Ctrl") || Same(parts[i], "Control") ? kCtrl
+                 : Same(parts[i], "Alt")                              ? kAlt
+                 : Same(parts[i], "Shift")                            ? kShift
+                                                                      : 0;
+    if (m == 0 || (modifiers & m)) {
+      r.problem = "HotKey=" + text + " is not a hot key (modifiers are Ctrl, Alt and Shift, once each)";
+      return r;
+    }
+    modifiers |= m;
+  }
+  const std::string_view key = parts.back();
+  for (const char* refused : kRefusedKeys) {
+    if (Same(key, refused)) {
+      r.problem = "HotKey=" + text + ": Windows does not start shortcuts with " + std::string(key);
+      return r;
+    }
+  }
+  const int code = key.empty() ? -1 : KeyCode(key);
+  for (uint8_t refused : kRefusedCodes) {
+    if (code == refused) {
+      r.problem = "HotKey=" + text + ": Windows does not start shortcuts with that key";
+      return r;
+    }
+  }
+  if (code < 0) {
+    r.problem = "HotKey=" + text + " is not a hot key (see the README for the keys accepted)";
+    return r;
+  }
+  r.hotkey = static_cast<uint16_t>((modifiers << 8) | code);
+  return r;
+}
+
+std::string HotKeyName(uint16_t hotkey) {
+  if (hotkey == 0) return std::string();
+  std::string name;
+  const unsigned modifiers = hotkey >> 8;
+  if (modifiers & kCtrl) name += "Ctrl+";
+  if (modifiers & kAlt) name += "Alt+";
+  if (modifiers & kShift) name += "Shift+";
+  const unsigned key = hotkey & 0xFF;
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+    name += static_cast<char>(key);
+  } else if (key >= 0x70 && key <= 0x87) {
+    name += "F" + std::to_string(key - 0x70 + 1);
+  } else if (key >= 0x60 && key <= 0x69) {
+    name += "Num" + std::to_string(key - 0x60);
+  } else {
+    for (const NamedKey& k : kNamedKeys) {
+      if (k.code == key) return name + k.name;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", key);
+    name += code;
+  }
+  return name;
+}
+
+}  // namespace lw

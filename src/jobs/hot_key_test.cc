@@ -1,0 +1,67 @@
+#include "jobs/hot_key.h"
+
+#include <gtest/gtest.h>
+
+namespace lw {
+namespace {
+
+TEST(HotKeyTest, ReadsModifiersInAnyOrderAndEveryKindOfKey) {
+  const struct {
+    const char* text;
+    uint16_t hotkey;
+  } cases[] = {
+      {"Ctrl+Alt+F5", 0x0674},  {"alt + ctrl + f5", 0x0674}, {"Shift+Ctrl+A", 0x0341},
+      {"Ctrl+Alt+n", 0x064E},   {"Ctrl+Shift+Alt+9", 0x0739}, {"Ctrl+F24", 0x0287},
+      {"Alt+Home", 0x0424},     {"Alt+End", 0x0423},          {"Ctrl+PgUp", 0x0221},
+      {"Ctrl+PgDn", 0x0222},    {"Ctrl+Insert", 0x022D},      {"Ctrl+Delete", 0x022E},
+      {"Ctrl+Up", 0x0226},      {"Ctrl+Down", 0x0228},        {"Ctrl+Left", 0x0225},
+      {"Ctrl+Right", 0x0227},   {"Ctrl+NumLock", 0x0290},     {"Ctrl+ScrollLock", 0x0291},
+      {"Ctrl+Num0", 0x0260},    {"Ctrl+Alt+Num9", 0x0669},    {"F12", 0x007B},
+      {"Ctrl+0xBA", 0x02BA},    {"Alt+0xde", 0x04DE},
+  };
+  for (const auto& c : cases) {
+    const HotKeyReading r = ParseHotKey(c.text);
+    EXPECT_EQ(r.problem, "") << c.text;
+    EXPECT_EQ(r.hotkey, c.hotkey) << c.text;
+  }
+}
+
+TEST(HotKeyTest, RefusesWhatItCannotReadAndWhatTheShellKeeps) {
+  const struct {
+    const char* text;
+    const char* problem;
+  } cases[] = {
+      {"Ctrl+Esc", "HotKey=Ctrl+Esc: Windows does not start shortcuts with Esc"},
+      {"Alt+Enter", "HotKey=Alt+Enter: Windows does not start shortcuts with Enter"},
+      {"Ctrl+Tab", "HotKey=Ctrl+Tab: Windows does not start shortcuts with Tab"},
+      {"Ctrl+Space", "HotKey=Ctrl+Space: Windows does not start shortcuts with Space"},
+      {"Ctrl+Backspace", "HotKey=Ctrl+Backspace: Windows does not start shortcuts with Backspace"},
+      {"Ctrl+PrtSc", "HotKey=Ctrl+PrtSc: Windows does not start shortcuts with PrtSc"},
+      {"Ctrl+Alt", "HotKey=Ctrl+Alt is not a hot key (see the README for the keys accepted)"},
+      {"Ctrl+F25", "HotKey=Ctrl+F25 is not a hot key (see the README for the keys accepted)"},
+      {"Ctrl+F0", "HotKey=Ctrl+F0 is not a hot key (see the README for the keys accepted)"},
+      {"Ctrl+Num10", "HotKey=Ctrl+Num10 is not a hot key (see the README for the keys accepted)"},
+      {"Ctrl+AB", "HotKey=Ctrl+AB is not a hot key (see the README for the keys accepted)"},
+      {"Ctrl++A", "HotKey=Ctrl++A is not a hot key (modifiers are Ctrl, Alt and Shift, once each)"},
+      {"Ctrl+Ctrl+A", "HotKey=Ctrl+Ctrl+A is not a hot key (modifiers are Ctrl, Alt and Shift, once each)"},
+      {"Win+A", "HotKey=Win+A is not a hot key (modifiers are Ctrl, Alt and Shift, once each)"},
+      {"", "HotKey= is not a hot key (see the README for the keys accepted)"},
+      {"Ctrl+0x1B", "HotKey=Ctrl+0x1B: Windows does not start shortcuts with that key"},
+      {"Ctrl+0x0", "HotKey=Ctrl+0x0 is not a hot key (see the README for the keys accepted)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseHotKey(c.text).problem, c.problem) << c.text;
+}
+
+TEST(HotKeyTest, NamesReadBackAsTheSameWord) {
+  for (const char* text : {"Ctrl+Alt+F5", "Shift+A", "Ctrl+Alt+Shift+Num7", "Alt+PgDn", "Ctrl+ScrollLock",
+                           "Ctrl+0xBA"}) {
+    const uint16_t word = ParseHotKey(text).hotkey;
+    EXPECT_EQ(ParseHotKey(HotKeyName(word)).hotkey, word) << text;
+  }
+  EXPECT_EQ(HotKeyName(0x064E), "Ctrl+Alt+N");
+  EXPECT_EQ(HotKeyName(0x02BA), "Ctrl+0xBA");
+  EXPECT_EQ(HotKeyName(0), "");
+}
+
+}  // namespace
+}  // namespace lw
