@@ -15,7 +15,7 @@ import shutil
 import subprocess
 
 import lwtest
-from lwtest import crlf_lines
+from lwtest import console_lines
 
 # socket(AF_INET, ...), socket(AF_INET6, ...), socket(AF_NETLINK, ...),
 # socket(AF_PACKET, ...): anything but a local (AF_UNIX) socket.
@@ -76,7 +76,7 @@ class StartupTraceTest(lwtest.TempDirTestCase):
             "ShortcutFile=" + os.path.join(links, "second.lnk"), ""]))
         result, lines = self.traced([job])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(crlf_lines(result.stdout)[-1],
+        self.assertEqual(console_lines(result.stdout)[-1],
                          "Done: 2 created, 0 updated, 0 unchanged, 0 deleted, 0 skipped, 0 failed")
 
         # The tokens were put in: the job did use them.
