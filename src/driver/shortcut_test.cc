@@ -325,6 +325,16 @@ TEST_F(ShortcutRunTest, TheJobFileChoosesTheRunsTextFirst) {
   EXPECT_TRUE(fake_.text.IsUnicodeRun());
 }
 
+// An export's text is UTF-8, so it lists and reads names as a Unicode run
+// does; its folder comes over from the system's code page.
+TEST_F(ShortcutRunTest, AnExportIsAUnicodeRun) {
+  fake_.files.AddFolder("C:\\Men\xFC");
+  EXPECT_EQ(Run({"/E", "C:\\Men\xFC"}), kExitDone);
+  EXPECT_TRUE(fake_.text.IsUnicodeRun());
+  ASSERT_FALSE(fake_.console.lines.empty());
+  EXPECT_EQ(fake_.console.lines.front(), "\xEF\xBB\xBF; The shortcuts under C:\\Men\xC3\xBC, exported by Linkwright");
+}
+
 TEST_F(ShortcutRunTest, LogOffTouchesNoFile) {
   Config("KeepLog", "0");
   ValidSection(1);
