@@ -11,6 +11,7 @@
 #include "jobs/section_plan.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/run_text.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -77,7 +78,9 @@ void ReportPlan(const SectionPlan& plan, CheckCounts& counts) {
 
 int RunJobCheck(const std::string& param) {
   JobSettings settings;
-  settings.JobFile = Sys().files->FullPath(param);
+  // The job file's encoding decides the run's text before anything of it is
+  // read (platform/run_text.h).
+  settings.JobFile = Sys().text->UseTextOfJobFile(Sys().files->FullPath(param));
   const bool settings_ok = ReadJobSettings(settings);
   std::optional<TokenEngine> engine;  // the run's engine, when replacements are on
   if (!settings.TokensOff) {

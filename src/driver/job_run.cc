@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
 #include "platform/platform.h"
+#include "platform/run_text.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -157,7 +158,9 @@ std::string RunSummary::Line() const {
 
 int RunShortcutJob(const std::string& param) {
   JobSettings settings;
-  settings.JobFile = Sys().files->FullPath(param);
+  // The job file's encoding decides the run's text before anything of it is
+  // read (platform/run_text.h).
+  settings.JobFile = Sys().text->UseTextOfJobFile(Sys().files->FullPath(param));
   const bool settings_ok = ReadJobSettings(settings);
 
   // The engine starts before anything can be logged, so that the log path is

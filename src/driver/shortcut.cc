@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/run_text.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -86,8 +87,11 @@ int RunShortcutProgram(const std::vector<std::string>& params, const std::string
 }
 
 int RunExport(const std::string& folder) {
+  // The export is UTF-8 text, so its run's text is UTF-8 too: the names of
+  // files and folders beyond the system's code page come out whole.
+  const std::string utf8_folder = Sys().text->UseUtf8Text(folder);
   std::vector<std::string> lines;
-  const int failures = ExportShortcuts(folder, lines);
+  const int failures = ExportShortcuts(utf8_folder, lines);
   for (const std::string& line : lines) WriteConsoleLine(line);
   return failures == 0 ? kExitDone : kExitSectionFailed;
 }

@@ -397,6 +397,28 @@ TEST_F(ShortcutRunTest, RelativeJobFileIsLoggedAbsolute) {
   EXPECT_EQ(log[log.size() - 2], "   - Created shortcut [SHORTCUT1] defined in C:\\Jobs\\job.ini");
 }
 
+// The job file's encoding decides the run's text before anything of the job
+// is read: a run and a check both hand the platform the job's full path.
+TEST_F(ShortcutRunTest, TheJobFileChoosesTheRunsTextFirst) {
+  ValidSection(1);
+  fake_.files.AddFile("job.ini");
+  fake_.text.unicode_job_files = {kJob};
+  EXPECT_EQ(Run({"job.ini"}), kExitDone);
+  EXPECT_EQ(Run({"/C", "job.ini"}), kExitDone);
+  EXPECT_EQ(fake_.text.job_files, Lines({kJob, kJob}));
+  EXPECT_TRUE(fake_.text.IsUnicodeRun());
+}
+
+// An export's text is UTF-8, so it lists and reads names as a Unicode run
+// does; its folder comes over from the system's code page.
+TEST_F(ShortcutRunTest, AnExportIsAUnicodeRun) {
+  fake_.files.AddFolder("C:\\Men\xFC");
+  EXPECT_EQ(Run({"/E", "C:\\Men\xFC"}), kExitDone);
+  EXPECT_TRUE(fake_.text.IsUnicodeRun());
+  ASSERT_FALSE(fake_.console.lines.empty());
+  EXPECT_EQ(fake_.console.lines.front(), "\xEF\xBB\xBF; The shortcuts under C:\\Men\xC3\xBC, exported by Linkwright");
+}
+
 TEST_F(ShortcutRunTest, LogOffTouchesNoFile) {
   Config("KeepLog", "0");
   ValidSection(1);

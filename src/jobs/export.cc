@@ -6,10 +6,10 @@
 #include "jobs/hot_key.h"
 #include "jobs/link_compare.h"
 #include "jobs/section_plan.h"
-#include "lnk/text_codec.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "platform/run_text.h"
 
 namespace lw {
 namespace {
@@ -97,6 +97,7 @@ bool IsAscii(const std::string& text) {
 
 int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lines) {
   FileSystem& files = *Sys().files;
+  RunText& text = *Sys().text;
   std::vector<std::string> paths;
   for (const std::string& p : files.FilesUnder(folder)) {
     if (HasExtension(p, ".lnk") || HasExtension(p, ".url")) paths.push_back(p);
@@ -107,9 +108,9 @@ int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lin
   int sections = 0;
   int failures = 0;
   for (const std::string& raw_path : paths) {
-    // Paths and texts go out as UTF-8: a name in the system's 8-bit code
-    // page is decoded as the link encoder decodes record text.
-    const std::string path = lnk::Utf16ToUtf8(lnk::DecodeRecordText(raw_path));
+    // Paths and texts go out as UTF-8 (the run's text in a Unicode run; a
+    // name in the system's 8-bit code page otherwise).
+    const std::string path = text.ToUtf8(raw_path);
     const LinkKind kind = LinkKindOf(raw_path);
     const std::optional<std::string> bytes = files.ReadFileBytes(raw_path, kMaxLinkFileBytes);
     std::optional<LinkProperties> link;
@@ -134,7 +135,7 @@ int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lin
     }
   }
 
-  out_lines = {"; The shortcuts under " + lnk::Utf16ToUtf8(lnk::DecodeRecordText(folder)) +
+  out_lines = {"; The shortcuts under " + text.ToUtf8(folder) +
                    ", exported by Linkwright",
                "[Config]", "NumberOfShortcuts=" + std::to_string(sections), "DisableReplacements=1"};
   out_lines.insert(out_lines.end(), body.begin(), body.end());

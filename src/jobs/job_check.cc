@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "platform/run_text.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -214,7 +215,7 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
     }
   }
   FileSystem& files = *Sys().files;
-  if (lnk::DecodeRecordText(spec.LinkFile).size() > kMaxLinkPathUnits) {
+  if (lnk::Utf8ToUtf16(Sys().text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);

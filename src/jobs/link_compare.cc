@@ -3,6 +3,8 @@
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_read.h"
+#include "platform/platform.h"
+#include "platform/run_text.h"
 
 namespace lw {
 
@@ -16,16 +18,27 @@ LinkKind LinkKindOf(const std::string& link_path) {
 }
 
 LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
-  // Every record encodes, and every encoding reads back; should that ever
+  // The encoders take UTF-8 as UTF-8, so the run's text goes in as UTF-8.
+  RunText& text = *Sys().text;
+  LinkProperties utf8 = wanted;
+  for (std::string LinkProperties::*field :
+       {&LinkProperties::target, &LinkProperties::arguments, &LinkProperties::working_directory,
+        &LinkProperties::description, &LinkProperties::icon_path, &LinkProperties::app_user_model_id}) {
+    utf8.*field = text.ToUtf8(wanted.*field);
+  }
+  // Every record encodes, and every encoding reads back (our own encoder's
+  // 8-bit fields are Windows-1252, the reader's default); should that ever
   // fail, comparing the record itself still gives an answer.
-  const std::string bytes = kind == LinkKind::kInternetShortcut ? lnk::EncodeInternetShortcut(wanted)
-                                                                : lnk::EncodeShellLink(wanted);
-  return ReadStored(bytes, kind).value_or(wanted);
+  const std::optional<LinkProperties> stored = kind == LinkKind::kInternetShortcut
+                                                   ? lnk::ReadInternetShortcut(lnk::EncodeInternetShortcut(utf8))
+                                                   : lnk::ReadShellLink(lnk::EncodeShellLink(utf8));
+  return stored.value_or(wanted);
 }
 
 std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind) {
-  return kind == LinkKind::kInternetShortcut ? lnk::ReadInternetShortcut(bytes)
-                                             : lnk::ReadShellLink(bytes);
+  if (kind == LinkKind::kInternetShortcut) return lnk::ReadInternetShortcut(bytes);
+  RunText& text = *Sys().text;
+  return lnk::ReadShellLink(bytes, [&text](std::string_view legacy) { return text.SystemCodePageToUtf16(legacy); });
 }
 
 std::vector<std::string> DifferingProperties(const LinkProperties& wanted,

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/run_text.h"
 
 namespace lw {
 namespace {
@@ -29,8 +30,10 @@ void LogMessage(const JobSettings& settings, const std::string& message) {
   try {
     const std::string path = settings.LogPath.substr(0, kMaxLogPath);
     Clock& clock = *Sys().clock;
+    // The regional texts are in the system's code page, the message in the
+    // run's text: the line is all in the run's.
     const std::string line =
-        DateTimeText(clock.Now(), clock.Regional()) + "  " + message + "\r\n";
+        Sys().text->FromSystemText(DateTimeText(clock.Now(), clock.Regional())) + "  " + message + "\r\n";
     int waited = 0;
     for (;;) {
       FileSystem::AppendResult result = Sys().files->AppendToFile(path, line);

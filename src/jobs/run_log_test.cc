@@ -45,6 +45,18 @@ TEST_F(RunLogTest, StampFollowsRegionAndMidnightHasDateAlone) {
             "05.01.2002 00:00:01  a second later\r\n");
 }
 
+// The regional texts are in the system's code page (the fake's is 1252);
+// a Unicode run's lines are UTF-8 throughout.
+TEST_F(RunLogTest, AUnicodeRunWritesTheStampInUtf8Too) {
+  fake.clock.regional.pm = "p.\xA0m.";
+  LogMessage(job, "Caf\xC3\xA9");
+  fake.text.unicode = true;
+  LogMessage(job, "Caf\xC3\xA9");
+  EXPECT_EQ(fake.files.Content(kLog),
+            "12/14/2002 3:04:05 p.\xA0m.  Caf\xC3\xA9\r\n"
+            "12/14/2002 3:04:05 p.\xC2\xA0m.  Caf\xC3\xA9\r\n");
+}
+
 TEST_F(RunLogTest, OffOrWithoutPathTouchesNothing) {
   job.LogOn = false;
   LogMessage(job, "x");

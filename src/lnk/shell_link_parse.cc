@@ -86,6 +86,30 @@ bool Tolerate(ParsedShellLink& p, Part&& part) {
   }
 }
 
+// Wine's link object writes the long name in the layout of a version 3
+// extension whose version and signature are left zero: the size, six zero
+// bytes, the two creation and access dates, four bytes, the UTF-16 name, and
+// a last word that points back to the extension, which ends the item. Only
+// that exact shape counts (anything else after a name is no extension).
+void ParseUnsignedExtension(ShellItem& item, const Reader& r, size_t after) {
+  constexpr size_t kLongAt = 20;
+  const size_t ext_size = r.U16(after);
+  if (after + ext_size != item.data.size() || ext_size < kLongAt + 4) return;
+  if (r.U16(after + 2) != 0 || r.U32(after + 4) != 0) return;
+  if (r.U16(after + ext_size - 2) != after + 2) return;
+  Reader e(std::string_view(item.data).substr(after, ext_size - 2), item.offset + 2 + after, "long name");
+  size_t end = 0;
+  std::u16string long_name;
+  try {
+    long_name = e.WString(kLongAt, &end);
+  } catch (const FormatError&) {
+    return;  // no NUL before the last word: not this shape after all
+  }
+  item.has_extension = true;
+  item.extension_version = 0;
+  item.long_name = long_name;
+}
+
 void ParseFileEntry(ShellItem& item) {
   Reader r(item.data, item.offset + 2, "file entry item");
   // data: class, 0, size u32, FAT u32, attributes u16, primary name...
@@ -100,7 +124,10 @@ void ParseFileEntry(ShellItem& item) {
   after = name_at + item.primary_name.size() + 1;
   if ((after + 2) % 2 != 0) ++after;  // names are padded to an even offset in the item
   if (after + 8 > item.data.size()) return;  // no extension
-  if (r.U32(after + 4) != kFileEntryExtensionSignature) return;
+  if (r.U32(after + 4) != kFileEntryExtensionSignature) {
+    ParseUnsignedExtension(item, r, after);
+    return;
+  }
   uint16_t ext_size = r.U16(after);
   if (ext_size < 8 || after + ext_size > item.data.size()) {
     Fail("BEEF0004 extension at " + Hex(item.offset + 2 + after) + ": size " + Hex(ext_size) +
@@ -134,7 +161,7 @@ void ParseFileEntry(ShellItem& item) {
   item.long_name = long_name;
 }
 
-std::u16string PathFromItems(const std::vector<ShellItem>& items) {
+std::u16string PathFromItems(const std::vector<ShellItem>& items, const CodePageDecoder& legacy) {
   if (items.size() < 2 || items[0].type != kItemRoot || items[0].data.size() < 18) return u"";
   if (std::memcmp(items[0].data.data() + 2, kMyComputerClsid, 16) != 0) return u"";
   const ShellItem& vol = items[1];
@@ -144,12 +171,12 @@ std::u16string PathFromItems(const std::vector<ShellItem>& items) {
     if ((items[k].type & 0x70) != 0x30) return u"";
     if (k > 2) path.push_back(u'\\');
     bool named = items[k].has_extension || (items[k].type & 0x04);
-    path += named ? items[k].long_name : Cp1252ToUtf16(items[k].primary_name);
+    path += named ? items[k].long_name : legacy(items[k].primary_name);
   }
   return path;
 }
 
-void ParseIdList(std::string_view b, ParsedShellLink& p) {
+void ParseIdList(std::string_view b, ParsedShellLink& p, const CodePageDecoder& legacy) {
   Reader r(b, 0, "file");
   size_t at = p.id_list_offset;
   p.id_list_size = r.U16(at);
@@ -177,7 +204,7 @@ void ParseIdList(std::string_view b, ParsedShellLink& p) {
       p.items.push_back(std::move(item));
       k += size;
     }
-    p.id_list_path = PathFromItems(p.items);
+    p.id_list_path = PathFromItems(p.items, legacy);
   });
 }
 
@@ -308,7 +335,7 @@ void ParseEnvironmentBlock(const ExtraBlock& block, ParsedShellLink& p) {
   }
 }
 
-void Parse(std::string_view b, ParsedShellLink& p) {
+void Parse(std::string_view b, ParsedShellLink& p, const CodePageDecoder& legacy) {
   Reader r(b, 0, "file");
   p.header_size = r.U32(0);
   if (p.header_size != kHeaderSize) Fail("header: size " + Hex(p.header_size) + " is not 0x4C");
@@ -329,7 +356,7 @@ void Parse(std::string_view b, ParsedShellLink& p) {
 
   if (p.link_flags & kHasLinkTargetIdList) {
     p.id_list_offset = at;
-    ParseIdList(b, p);
+    ParseIdList(b, p, legacy);
     at += 2 + p.id_list_size;
   }
   if (p.link_flags & kHasLinkInfo) {
@@ -353,7 +380,7 @@ void Parse(std::string_view b, ParsedShellLink& p) {
       out = s;
       at += 2 + 2 * size_t{count};
     } else {
-      out = Cp1252ToUtf16(r.Sub(at + 2, count));
+      out = legacy(r.Sub(at + 2, count));
       at += 2 + count;
     }
   };
@@ -394,10 +421,11 @@ void Parse(std::string_view b, ParsedShellLink& p) {
 
 }  // namespace
 
-std::optional<ParsedShellLink> ParseShellLinkStructure(std::string_view bytes, std::string* error) {
+std::optional<ParsedShellLink> ParseShellLinkStructure(std::string_view bytes, std::string* error,
+                                                       const CodePageDecoder& legacy) {
   ParsedShellLink p;
   try {
-    Parse(bytes, p);
+    Parse(bytes, p, legacy);
     return p;
   } catch (const FormatError& e) {
     // A departure noted before often explains what followed (an item list

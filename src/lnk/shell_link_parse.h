@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lnk/text_codec.h"
+
 namespace lw::lnk {
 
 struct ShellItem {
@@ -29,7 +31,8 @@ struct ShellItem {
   std::string data;    // the bytes after ItemIDSize
   // File-entry items (0x31, 0x32...):
   std::string primary_name;          // 8-bit, as stored (empty for a UTF-16 one)
-  bool has_extension = false;        // a BEEF0004 extension was found
+  bool has_extension = false;        // a BEEF0004 extension was found (or Wine's
+                                     // unsigned form of it: version 0)
   uint16_t extension_version = 0;
   // The name readers show: the extension's long name, or the primary name of
   // an item that stores it in UTF-16 (class flag 0x04).
@@ -67,7 +70,9 @@ struct ParsedShellLink {
   size_t id_list_offset = 0;  // of IDListSize; 0 when absent
   uint16_t id_list_size = 0;
   std::vector<ShellItem> items;
-  std::u16string id_list_path;  // "C:\dir\file" from the items; empty if not a drive path
+  // "C:\dir\file" from the items (their long names, else their 8-bit names
+  // through the parse's code page); empty if not a drive path
+  std::u16string id_list_path;
 
   // LinkInfo
   size_t link_info_offset = 0;  // 0 when absent
@@ -95,7 +100,8 @@ struct ParsedShellLink {
   std::string device_name;
 
   // StringData, present when the flag is set: the characters as counted
-  // (UTF-16, or 8-bit text read as Windows-1252 when IsUnicode is clear),
+  // (UTF-16, or 8-bit text read through the parse's code page when
+  // IsUnicode is clear),
   // a NUL that a writer counted included.
   size_t string_data_offset = 0;
   std::optional<std::u16string> name, relative_path, working_dir, arguments, icon_location;
@@ -115,9 +121,13 @@ struct ParsedShellLink {
 
 // Parses a whole link file. Returns nullopt (and, when `error` is given, a
 // message naming the structure and offset, after the first departure noted
-// before it) when it cannot be followed.
+// before it) when it cannot be followed. `legacy` decodes the 8-bit text the
+// parse turns into UTF-16 (the strings when IsUnicode is clear, the 8-bit
+// names of shell items without a long name); the other 8-bit fields are kept
+// as stored.
 std::optional<ParsedShellLink> ParseShellLinkStructure(std::string_view bytes,
-                                                       std::string* error = nullptr);
+                                                       std::string* error = nullptr,
+                                                       const CodePageDecoder& legacy = Cp1252ToUtf16);
 
 }  // namespace lw::lnk
 

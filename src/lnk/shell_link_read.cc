@@ -22,57 +22,86 @@ std::string Text(const std::optional<std::u16string>& stored) {
 
 // An environment block's text: the UTF-16 half, or the 8-bit one when a
 // writer left the UTF-16 half empty.
-std::u16string BlockText(const std::optional<std::string>& ansi, const std::optional<std::u16string>& wide) {
+std::u16string BlockText(const std::optional<std::string>& ansi, const std::optional<std::u16string>& wide,
+                         const CodePageDecoder& legacy) {
   if (wide && !wide->empty()) return *wide;
-  return ansi ? Cp1252ToUtf16(*ansi) : std::u16string();
+  return ansi ? legacy(*ansi) : std::u16string();
 }
 
-std::u16string LinkInfoPath(const ParsedShellLink& p) {
+// LinkInfo's path; `eight_bit` tells whether any part of it came from the
+// 8-bit fields.
+std::u16string LinkInfoPath(const ParsedShellLink& p, const CodePageDecoder& legacy, bool& eight_bit) {
+  eight_bit = false;
   if (!p.link_info_offset) return u"";
-  std::u16string suffix =
-      p.common_path_suffix_unicode ? *p.common_path_suffix_unicode : Cp1252ToUtf16(p.common_path_suffix);
+  const bool suffix_8bit = !p.common_path_suffix_unicode;
+  std::u16string suffix = suffix_8bit ? legacy(p.common_path_suffix) : *p.common_path_suffix_unicode;
   if (p.link_info_flags & kVolumeIdAndLocalBasePath) {
-    std::u16string base = p.local_base_path_unicode ? *p.local_base_path_unicode : Cp1252ToUtf16(p.local_base_path);
+    const bool base_8bit = !p.local_base_path_unicode;
+    std::u16string base = base_8bit ? legacy(p.local_base_path) : *p.local_base_path_unicode;
+    eight_bit = base_8bit || (suffix_8bit && !suffix.empty());
     if (!base.empty()) return base + suffix;
   }
   if (p.link_info_flags & kCommonNetworkRelativeLinkAndPathSuffix) {
-    std::u16string net = p.net_name_unicode ? *p.net_name_unicode : Cp1252ToUtf16(p.net_name);
+    const bool net_8bit = !p.net_name_unicode;
+    std::u16string net = net_8bit ? legacy(p.net_name) : *p.net_name_unicode;
+    eight_bit = net_8bit || (suffix_8bit && !suffix.empty());
     if (!net.empty()) return suffix.empty() ? net : net + u"\\" + suffix;
   }
+  eight_bit = false;
   return u"";
 }
 
-std::u16string ReadTarget(const ParsedShellLink& p) {
+// True when `wide` is `narrow` with the characters restored that 8-bit text
+// could not carry: the writer put "?" or a look-alike ("e" for "é") in their
+// place, one for one. The two have the same length, differ somewhere, and
+// wherever they differ `wide` holds a character beyond ASCII.
+bool RestoresLostCharacters(std::u16string_view narrow, std::u16string_view wide) {
+  if (narrow.size() != wide.size() || narrow == wide) return false;
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    if (narrow[i] != wide[i] && wide[i] < 0x80) return false;
+  }
+  return true;
+}
+
+std::u16string IdListTarget(const ParsedShellLink& p, bool folder_attribute) {
+  uint8_t last = p.items.back().type;
+  bool folder_item = (last & 0x70) == 0x30 && (last & 0x03) == 0x01;
+  return CanonicalTarget(p.id_list_path, folder_attribute || folder_item);
+}
+
+std::u16string ReadTarget(const ParsedShellLink& p, const CodePageDecoder& legacy) {
   bool folder_attribute = p.file_attributes & kAttributeDirectory;
   if (p.link_flags & kHasExpString) {
-    std::u16string env = BlockText(p.env_target_ansi, p.env_target_unicode);
+    std::u16string env = BlockText(p.env_target_ansi, p.env_target_unicode, legacy);
     if (!env.empty()) return CanonicalTarget(env, folder_attribute);
   }
-  std::u16string info = LinkInfoPath(p);
-  if (!info.empty()) return CanonicalTarget(info, folder_attribute);
-  if (!p.id_list_path.empty()) {
-    uint8_t last = p.items.back().type;
-    bool folder_item = (last & 0x70) == 0x30 && (last & 0x03) == 0x01;
-    return CanonicalTarget(p.id_list_path, folder_attribute || folder_item);
+  bool eight_bit = false;
+  std::u16string info = LinkInfoPath(p, legacy, eight_bit);
+  if (!info.empty()) {
+    // Characters the writer's code page lacked are lost from 8-bit text;
+    // the long names of the ID list still have them.
+    if (eight_bit && RestoresLostCharacters(info, p.id_list_path)) return IdListTarget(p, folder_attribute);
+    return CanonicalTarget(info, folder_attribute);
   }
+  if (!p.id_list_path.empty()) return IdListTarget(p, folder_attribute);
   if (p.relative_path) return CanonicalTarget(UpToNul(*p.relative_path), folder_attribute);
   return u"";
 }
 
 }  // namespace
 
-std::optional<LinkProperties> ReadShellLink(std::string_view bytes) {
-  std::optional<ParsedShellLink> parsed = ParseShellLinkStructure(bytes);
+std::optional<LinkProperties> ReadShellLink(std::string_view bytes, const CodePageDecoder& legacy) {
+  std::optional<ParsedShellLink> parsed = ParseShellLinkStructure(bytes, nullptr, legacy);
   if (!parsed) return std::nullopt;
   const ParsedShellLink& p = *parsed;
   LinkProperties props;
-  props.target = Utf16ToUtf8(UpToNul(ReadTarget(p)));
+  props.target = Utf16ToUtf8(UpToNul(ReadTarget(p, legacy)));
   props.arguments = Text(p.arguments);
   props.working_directory = Text(p.working_dir);
   props.description = Text(p.name);
   props.icon_path = Text(p.icon_location);
   if (p.link_flags & kHasExpIcon) {
-    std::u16string icon = BlockText(p.icon_env_target_ansi, p.icon_env_target_unicode);
+    std::u16string icon = BlockText(p.icon_env_target_ansi, p.icon_env_target_unicode, legacy);
     if (!icon.empty()) props.icon_path = Utf16ToUtf8(icon);
   }
   props.icon_index = p.icon_index;

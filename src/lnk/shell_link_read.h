@@ -21,20 +21,27 @@
 #include <string_view>
 
 #include "lnk/link_properties.h"
+#include "lnk/text_codec.h"
 
 namespace lw::lnk {
 
 // The properties of the link in `bytes`, in the canonical form this system
 // would have written them, or nullopt when the bytes are not a readable
 // shell link. Text comes out as UTF-8 (the file's UTF-16 converted; 8-bit
-// strings, when IsUnicode is clear, read as Windows-1252), each cut at its
-// first NUL as the shell's getters return it.
+// text, LinkInfo's paths and the strings when IsUnicode is clear, read
+// through `legacy`, Windows-1252 unless told), each cut at its first NUL as
+// the shell's getters return it.
 //
 //  - target: the environment-variables block's text when HasExpString is set
 //    (so "%ProgramFiles%\App\app.exe" compares as written, not expanded),
 //    else LinkInfo (the Unicode local base path when present, else the 8-bit
 //    one, with the common path suffix; a network link's net name + "\" +
-//    suffix), else the ID list's drive path, else RelativePath. A drive or
+//    suffix), else the ID list's drive path, else RelativePath. An 8-bit
+//    LinkInfo path may have lost characters to its writer's code page ("?"
+//    or a look-alike in their place; Wine's link object keeps no Unicode
+//    twin): when the ID list's drive path, made of the items' UTF-16 long
+//    names, is the same path with characters beyond ASCII where the two
+//    differ, it is taken instead. A drive or
 //    UNC path is normalised as the encoder normalises it (drive letter upper
 //    case, "/" as "\", no "." or ".." parts) and ends in "\" when the link
 //    marks it a folder (the directory attribute, or a folder item last in an
@@ -46,7 +53,8 @@ namespace lw::lnk {
 //  - run_as_admin: the RunAsUser flag.
 //  - app_user_model_id, prevent_pinning: System.AppUserModel.ID (VT_LPWSTR)
 //    and .PreventPinning (VT_BOOL) from the property store block.
-std::optional<LinkProperties> ReadShellLink(std::string_view bytes);
+std::optional<LinkProperties> ReadShellLink(std::string_view bytes,
+                                            const CodePageDecoder& legacy = Cp1252ToUtf16);
 
 // True when `bytes` start with a shell link header: HeaderSize 0x4C and the
 // shell link class id. The check made before a file is ever deleted as a

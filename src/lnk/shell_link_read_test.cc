@@ -361,10 +361,33 @@ TEST(ShellLinkRead, HeaderCheckBeforeDeleting) {
   }
 }
 
-// Links the Windows build wrote under Wine (IShellLinkA through the link
-// saver, tests/data/lnk/wine/), read back as the same properties as the
-// encoder's links for the same records, except what Wine's writer does not
-// keep (see each case).
+std::string ReadGolden(const std::string& name) {
+  std::string path = std::string(LW_SOURCE_DIR) + "/tests/data/lnk/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "missing " << path;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The Cyrillic letters of code page 1251, enough for the tests.
+std::u16string Cp1251(std::string_view text) {
+  std::u16string out;
+  for (char c : text) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    out.push_back(b >= 0xC0 ? static_cast<char16_t>(0x410 + b - 0xC0) : static_cast<char16_t>(b));
+  }
+  return out;
+}
+
+// Links the Windows build wrote under Wine (tests/data/lnk/wine/), read back
+// as the same properties as the encoder's links for the same records, except
+// what Wine's writer does not keep (see each case). The link saver of an ANSI
+// run hands its text over through IShellLinkA, that of a Unicode run through
+// IShellLinkW; Wine keeps LinkInfo's path in the code page alone ("?" or a
+// look-alike for what it lacks) and the exact names in the ID list.
+//   unicode_run.lnk                   a Unicode run, code page 1252
+//   cp1251_ansi_run.lnk               an ANSI run in code page 1251
+//   cp1251_unicode_run_best_fit.lnk   a Unicode run, code page 1251 ("é" is
+//                                     "e" in LinkInfo)
 TEST(ShellLinkRead, WineWrittenLinksReadLikeOurs) {
   struct Case {
     const char* file;
@@ -388,13 +411,63 @@ TEST(ShellLinkRead, WineWrittenLinksReadLikeOurs) {
          p.show_command = 2;
        })},
       {"hotkey_minimised.lnk", with(Target("C:\\Tools\\admin.exe"), [](auto& p) { p.show_command = 7; p.hotkey = 0x0370; })},
+      {"unicode_run.lnk", with(Target("C:\\Программы\\日本\\прог.exe"), [](auto& p) {
+         p.arguments = "--имя \"名前\"";
+         p.working_directory = "C:\\Программы";
+         p.description = "Ярлык 日本";
+         p.icon_path = "C:\\Программы\\日本\\значок.ico";
+         p.icon_index = 2;
+       })},
+      {"cp1251_ansi_run.lnk", with(Target("C:\\Программы\\прог.exe"), [](auto& p) {
+         p.working_directory = "C:\\Программы";
+         p.description = "Описание";
+       })},
+      {"cp1251_unicode_run_best_fit.lnk", Target("C:\\Program Files\\Café\\café.exe")},
   };
   for (const auto& c : cases) {
-    std::string path = std::string(LW_SOURCE_DIR) + "/tests/data/lnk/wine/" + c.file;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "missing " << path;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = ReadGolden(std::string("wine/") + c.file);
     EXPECT_EQ(Describe(Read(bytes)), Describe(Read(EncodeShellLink(c.props)))) << c.file;
+  }
+}
+
+// 8-bit text is in the code page of the machine that wrote the link: read
+// through the decoder given, Windows-1252 when none is.
+TEST(ShellLinkRead, EightBitTextThroughTheWritersCodePage) {
+  // Wine's link of an ANSI run in code page 1251 without its ID list:
+  // LinkInfo's 8-bit path alone says where the target is.
+  std::string bytes = ReadGolden("wine/cp1251_ansi_run.lnk");
+  ParsedShellLink s = Strict(bytes);
+  ASSERT_NE(s.id_list_offset, 0u);
+  bytes.erase(s.id_list_offset, 2 + s.id_list_size);
+  PutU32(bytes, 0x14, s.link_flags & ~kHasLinkTargetIdList);
+  EXPECT_EQ(Read(bytes).target, "C:\\Ïðîãðàììû\\ïðîã.exe");
+  EXPECT_EQ(ReadShellLink(bytes, Cp1251).value_or(LinkProperties{}).target, "C:\\Программы\\прог.exe");
+
+  // Strings when IsUnicode is clear.
+  Pieces p(Target("C:\\a.exe"));
+  std::string narrow = p.With((p.Flags() | kHasName) & ~kIsUnicode,
+                              p.id_list + p.link_info + U16(4) + "\xCE\xEF\xE8\xF1" + U32(0));
+  EXPECT_EQ(ReadShellLink(narrow, Cp1251).value_or(LinkProperties{}).description, "Опис");
+}
+
+// An 8-bit LinkInfo path gives way to the ID list's long names only where it
+// lost characters to its code page; any other difference keeps LinkInfo's.
+TEST(ShellLinkRead, IdListNamesRestoreOnlyLostCharacters) {
+  const std::string id_list = Pieces(Target("C:\\Café\\a.exe")).id_list;
+  struct Case {
+    const char* link_info_target;
+    const char* read;
+  } cases[] = {
+      {"C:\\Cafe\\a.exe", "C:\\Café\\a.exe"},  // a look-alike
+      {"C:\\Caf?\\a.exe", "C:\\Café\\a.exe"},  // a question mark
+      {"C:\\Cafe\\b.exe", "C:\\Cafe\\b.exe"},  // another name
+      {"C:\\Caf\\a.exe", "C:\\Caf\\a.exe"},    // another length
+      {"C:\\Cafè\\a.exe", "C:\\Cafè\\a.exe"},  // its UTF-16 twin is exact
+  };
+  for (const Case& c : cases) {
+    Pieces info(Target(c.link_info_target));
+    EXPECT_EQ(Read(info.With(info.Flags(), id_list + info.link_info + U32(0))).target, c.read)
+        << c.link_info_target;
   }
 }
 

@@ -17,6 +17,7 @@
 // character it lacks becomes "?", as WideCharToMultiByte does; the encoder
 // then also writes the field's Unicode twin where the format has one.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,12 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 
 // UTF-16 to Windows-1252; a character that has no byte becomes "?".
 std::string Utf16ToCp1252(std::u16string_view text);
+
+// Decodes 8-bit text of one code page into UTF-16: how the legacy 8-bit
+// fields of a link are read. They hold the code page of the machine that wrote
+// the link, which only that machine knows; Cp1252ToUtf16 where nothing else is
+// known.
+using CodePageDecoder = std::function<std::u16string(std::string_view)>;
 
 // True when every unit is below 0x80.
 bool IsPlainAscii(std::u16string_view text);

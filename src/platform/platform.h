@@ -15,6 +15,7 @@ class Environment;
 class FileSystem;
 class LinkSaver;
 class Profile;
+class RunText;
 // What the token providers ask of the system, one interface per provider.
 class AdapterFacts;
 class DisplayFacts;
@@ -32,6 +33,7 @@ struct Platform {
   Com* com = nullptr;
   LinkSaver* links = nullptr;
   Environment* environment = nullptr;
+  RunText* text = nullptr;  // the run's 8-bit text and its conversions
   // What the token providers ask of the system, one narrow interface each.
   MachineFacts* machine = nullptr;    // drives, clipboard, names, host address, keyboard
   PrinterFacts* printers = nullptr;   // the printer enumerations

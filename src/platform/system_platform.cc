@@ -15,6 +15,7 @@ Platform& SystemPlatform() {
     p->com = NewSystemCom();
     p->links = NewSystemLinkSaver();
     p->environment = NewSystemEnvironment();
+    p->text = NewSystemRunText();
     p->machine = NewSystemMachineFacts();
     p->printers = NewSystemPrinterFacts();
     p->registry = NewSystemRegistryFacts();

@@ -23,6 +23,7 @@ class MachineFacts;
 class PrinterFacts;
 class RandomGenerator;
 class RegistryFacts;
+class RunText;
 class TokenTable;
 class WmiFacts;
 struct Platform;
@@ -51,6 +52,8 @@ struct TokenServices {
   DisplayFacts& display;     // the display provider
   FolderFacts& folders;      // the folder provider
   WmiFacts& wmi;             // the WMI provider
+  RunText& text;             // the run's text, into which the providers'
+                             // facts (system code page) are converted
 };
 
 // The services of `platform`, every one of which must be set.

@@ -16,6 +16,7 @@
 #include "platform/com.h"
 #include "platform/environment.h"
 #include "platform/platform.h"
+#include "platform/run_text.h"
 #include "tokens/system_tokens.h"
 #include "tokens/token_table.h"
 
@@ -44,7 +45,7 @@ void ReportTiming(const char* label, std::chrono::steady_clock::time_point start
 TokenServices TokenServicesOf(Platform& p) {
   return TokenServices{*p.environment, *p.clock,    *p.com,     *p.console,
                        *p.machine,     *p.printers, *p.registry, *p.adapters,
-                       *p.display,     *p.folders,  *p.wmi};
+                       *p.display,     *p.folders,  *p.wmi,      *p.text};
 }
 
 std::vector<TokenProvider> StandardTokenProviders() {
@@ -135,7 +136,7 @@ std::optional<std::string> TokenEngine::Value(const std::string& name) {
   }
   const int index = table.IndexOf(name);
   if (index < 0) return std::nullopt;
-  return table.ValueAt(index);
+  return services_.text.FromSystemText(table.ValueAt(index));
 }
 
 std::vector<std::string> TokenEngine::Names() const {
@@ -200,7 +201,10 @@ void TokenEngine::ExpandTokensInPlace(std::string& text) {
   // The split entries are made once and kept while the table stays as it
   // is; a refresh or a gathering changes it. A pass that meets the name of a
   // provider not gathered yet leaves the text as it was: the provider is
-  // gathered and the pass made again, now with its entries.
+  // gathered and the pass made again, now with its entries. The providers
+  // answer in the system's code page; a Unicode run's text is UTF-8
+  // (platform/run_text.h).
+  RunText& run_text = services_.text;
   for (;;) {
     if (!loaded_ || loaded_revision_ != table.Revision() || loaded_gathered_ != gathered_) {
       std::vector<TokenReplacer::PendingName> pending;
@@ -210,7 +214,8 @@ void TokenEngine::ExpandTokensInPlace(std::string& text) {
           pending.push_back({n, static_cast<int>(i)});
         }
       }
-      replacer_.Load(table, upper_, pending);
+      replacer_.Load(table, upper_, pending,
+                     [&run_text](const std::string& entry) { return run_text.FromSystemText(entry); });
       loaded_revision_ = table.Revision();
       loaded_gathered_ = gathered_;
       loaded_ = true;

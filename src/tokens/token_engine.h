@@ -61,8 +61,9 @@ class TokenEngine {
   // Gathers every provider not gathered yet, in their order.
   void GatherAll();
 
-  // The value of the token `name` (letter case ignored), its provider
-  // gathered first when it was not yet; nullopt when there is no such entry.
+  // The value of the token `name` (letter case ignored) in the run's text,
+  // its provider gathered first when it was not yet; nullopt when there is no
+  // such entry.
   std::optional<std::string> Value(const std::string& name);
 
   // Every token name the engine can have, in table order: the table's names

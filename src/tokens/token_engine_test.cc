@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -232,6 +233,24 @@ TEST_F(TokenEngineTest, FailedEnvironmentExpansionKeepsTheTextAndGoesOnWithToken
   engine.Start();
   fake.environment.fail_expansion = true;
   EXPECT_EQ(engine.ExpandTokens("%windir%\\#DAY#"), "%windir%\\05");
+}
+
+// The providers answer in the system's code page; a Unicode run's text is
+// UTF-8, and the values reach it converted (the fake's code page is 1252).
+TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
+  std::vector<TokenProvider> providers = StandIns();
+  ASSERT_EQ(providers[0].label, "system");
+  providers[0].add = [](TokenTable& t, ProviderContext&) { t.Add("#USER#=J\xFCrgen"); };
+  for (bool unicode : {false, true}) {
+    fake.text.unicode = unicode;
+    TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, providers);
+    engine.Start();
+    EXPECT_EQ(engine.ExpandTokens("\xD0\xAF #USER#"), unicode ? "\xD0\xAF J\xC3\xBCrgen" : "\xD0\xAF J\xFCrgen");
+    const std::vector<std::string> names = Names(engine);
+    const int user = static_cast<int>(std::find(names.begin(), names.end(), "#USER#") - names.begin());
+    EXPECT_EQ(engine.Table().ValueAt(user), "J\xFCrgen");  // the table keeps the providers' text
+    EXPECT_EQ(engine.Value("#user#"), std::optional<std::string>(unicode ? "J\xC3\xBCrgen" : "J\xFCrgen"));
+  }
 }
 
 TEST_F(TokenEngineTest, ChangesToTheTableAreSeenByTheNextExpansion) {

@@ -90,7 +90,8 @@ bool TokenReplacer::ReplaceInto(const std::string& text, const Token& t, std::st
 }
 
 void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
-                         const std::vector<PendingName>& pending) {
+                         const std::vector<PendingName>& pending,
+                         const std::function<std::string(const std::string&)>& text) {
   upper_ = upper;
   tokens_.clear();
   tokens_.reserve(static_cast<size_t>(table.Count()) + pending.size());
@@ -122,8 +123,10 @@ void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
   };
 
   for (int i = 0; i < table.Count(); ++i) {
-    const std::string& entry = table.Entry(i);
-    add_pending_before(&entry);
+    // The pending names take their places among the entries as the table
+    // holds them; the entry itself goes in through `text`.
+    add_pending_before(&table.Entry(i));
+    const std::string entry = text ? text(table.Entry(i)) : table.Entry(i);
     const size_t eq = entry.find('=');
     // An entry without "=" has an empty name, which occurs nowhere.
     if (eq == std::string::npos || eq == 0) continue;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,11 +43,13 @@ class TokenReplacer {
   };
 
   // Splits every entry of `table` (name before the first "=", value after
-  // it) and prepares each name's search through `upper`; the `pending` names
-  // go in among them where entries of those names will sort, before any
-  // entry of the same name (the order within one name is the values').
-  void Load(const TokenTable& table, const UpperMap& upper,
-            const std::vector<PendingName>& pending = {});
+  // it), each first through `text` when given (the entry in the text the
+  // expansion works in), and prepares each name's search through `upper`;
+  // the `pending` names go in among them where entries of those names will
+  // sort, before any entry of the same name (the order within one name is
+  // the values').
+  void Load(const TokenTable& table, const UpperMap& upper, const std::vector<PendingName>& pending = {},
+            const std::function<std::string(const std::string&)>& text = {});
 
   // Applies every loaded entry to `text`, each to the text the earlier ones
   // left, and returns -1. When a pending name occurs in the text at its turn,

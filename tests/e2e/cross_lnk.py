@@ -236,11 +236,14 @@ class CrossLinkTest(lwtest.TempDirTestCase):
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         return paths
 
-    def write_wine(self, cases, extension=".lnk", encoding="cp1252"):
-        """Writes each case through the Windows build's saver under Wine; returns {name: path}."""
-        folder = os.path.join(self.dir, "wine")
+    def write_wine(self, cases, extension=".lnk", unicode=False, folder_name="wine"):
+        """Writes each case through the Windows build's saver under Wine, as in
+        the run of an ANSI job file (the texts in Windows-1252) or, with
+        `unicode`, of a Unicode one (the texts in UTF-8); returns {name: path}."""
+        encoding = "utf-8" if unicode else "cp1252"
+        folder = os.path.join(self.dir, folder_name)
         os.makedirs(folder, exist_ok=True)
-        args, paths = [], {}
+        args, paths = ["--unicode"] if unicode else [], {}
         for case in cases:
             desc = os.path.join(folder, case["name"] + ".txt")
             with open(desc, "w", encoding=encoding, newline="\n") as f:
@@ -458,14 +461,19 @@ class CrossLinkTest(lwtest.TempDirTestCase):
         lwtest.require_file(self, probe)
         cases = [dict(name=c["name"], fields=self.url_fields(c)) for c in URL_CASES]
         ours = self.write_ours(cases, extension=".url")
-        # The Windows build's saver writes the same bytes (its description in
-        # UTF-8 too, so that both savers get the same record text).
-        theirs = self.write_wine(cases, extension=".url", encoding="utf-8")
+        # The Windows build's saver writes the same bytes in a Unicode run and,
+        # for the texts its code page holds, in an ANSI run.
+        theirs = self.write_wine(cases, extension=".url", unicode=True)
+        ansi_cases = [c for c in cases if c["name"] != "cjk_cyrillic"]
+        theirs_ansi = self.write_wine(ansi_cases, extension=".url", folder_name="wine-ansi")
         for case in URL_CASES:
             with open(ours[case["name"]], "rb") as f:
                 data = f.read()
             with open(theirs[case["name"]], "rb") as f:
                 self.assertEqual(f.read(), data, case["name"])
+            if case["name"] in theirs_ansi:
+                with open(theirs_ansi[case["name"]], "rb") as f:
+                    self.assertEqual(f.read(), data, case["name"] + " (ANSI run)")
             self.assertEqual(b"[InternetShortcut.W]" in data, case["wide"], case["name"])
             self.assertTrue(all(line.endswith(b"\r") for line in data.split(b"\n")[:-1]), case["name"])
             self.assertTrue(data.endswith(b"\r\n"))

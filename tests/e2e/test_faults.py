@@ -357,9 +357,9 @@ class JobFileFaultTest(FaultTestCase):
             (b"before\0after", "before"),
             # Bytes that are no UTF-8 are taken as Windows-1252.
             (b"caf\xe9 \xff\xfe\xc3(", "caf\xe9 \xff\xfe\xc3("),
-            # Well-formed UTF-8: the native build takes it as such; the Windows
-            # build hands the bytes to the shell in the ANSI code page.
-            (b"na\xc3\xafve UTF-8", "na\u00c3\u00afve UTF-8" if lwtest.IS_WINDOWS else "na\u00efve UTF-8"),
+            # Well-formed UTF-8 (in a job holding nothing else beyond ASCII, so
+            # that the job file is UTF-8): both builds take it as such.
+            (b"na\xc3\xafve UTF-8", "na\u00efve UTF-8"),
         ]
         for raw, expect in cases:
             with self.subTest(raw=raw):

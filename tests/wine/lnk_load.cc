@@ -16,6 +16,8 @@
 //   icon_index: 0             GetIconLocation, index
 //   hotkey: 0x0641            GetHotkey
 //   show_command: 1           GetShowCmd
+//   idlist_path: ...          with --wide: SHGetPathFromIDListW of GetIDList
+//                             (the target as the ID list's names give it)
 //   data_flags_result: 0x00000000   IShellLinkDataList::GetFlags's HRESULT
 //   data_flags: 0x00002083          its flags (RunAsUser is 0x2000)
 //   property_store: 0x00000000      QueryInterface(IPropertyStore)'s HRESULT; then
@@ -24,8 +26,10 @@
 //   prevent_pinning_result: ...     the same for System.AppUserModel.PreventPinning,
 //   prevent_pinning: 1              printed when VT_BOOL
 // Text is what IShellLinkA returns (bytes in the ANSI code page); with --wide
-// the same getters of IShellLinkW, printed as UTF-8. A control character in a
-// value prints as \xNN.
+// the same getters of IShellLinkW, printed as UTF-8 (the "file:" line too).
+// A control character in a value prints as \xNN. The files are opened by
+// their names in UTF-16 as the command line has them, so a name beyond the
+// ANSI code page is found.
 //
 // A FILE ending in ".url" is loaded by the shell's internet shortcut object
 // instead (IPersistFile::Load, IUniformResourceLocatorW, IPropertySetStorage):
@@ -38,6 +42,7 @@
 //   icon_index: 3             PID_IS_ICONINDEX (when VT_I4 or VT_I2)
 
 #include <windows.h>
+#include <shellapi.h>
 #include <objidl.h>
 #include <propidl.h>
 #include <propsys.h>
@@ -108,6 +113,16 @@ void Report(Link* link, std::vector<Char>& buf, std::string (*text)(const Char*)
   int show = 0;
   link->GetShowCmd(&show);
   Line("show_command", std::to_string(show));
+}
+
+void ReportIdList(IShellLinkW* link) {
+  LPITEMIDLIST pidl = nullptr;
+  WCHAR path[MAX_PATH * 4] = {0};
+  if (link->GetIDList(&pidl) == S_OK && pidl != nullptr) {
+    SHGetPathFromIDListW(pidl, path);
+    CoTaskMemFree(pidl);
+  }
+  Line("idlist_path", Utf8(path));
 }
 
 std::string AnsiText(const char* s) { return s; }
@@ -213,13 +228,18 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: lnk_load [--wide] FILE.lnk [FILE.lnk ...]\n");
     return 2;
   }
+  int wide_count = 0;
+  LPWSTR* wide_args = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+  if (wide_args == nullptr || wide_count != argc) {
+    fprintf(stderr, "lnk_load: cannot read the command line\n");
+    return 2;
+  }
   CoInitialize(nullptr);
   int status = 0;
   for (int k = first; k < argc; ++k) {
-    Line("file", argv[k]);
+    const WCHAR* path = wide_args[k];
+    Line("file", wide ? Utf8(path) : std::string(argv[k]));
     if (EndsWithUrl(argv[k])) {
-      WCHAR path[MAX_PATH * 4];
-      MultiByteToWideChar(CP_ACP, 0, argv[k], -1, path, MAX_PATH * 4);
       status |= LoadInternetShortcut(path);
       continue;
     }
@@ -234,8 +254,6 @@ int main(int argc, char** argv) {
     IPersistFile* file = nullptr;
     hr = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
     if (SUCCEEDED(hr)) {
-      WCHAR path[MAX_PATH * 4];
-      MultiByteToWideChar(CP_ACP, 0, argv[k], -1, path, MAX_PATH * 4);
       hr = file->Load(path, STGM_READ);
       file->Release();
     }
@@ -244,6 +262,7 @@ int main(int argc, char** argv) {
       if (wide) {
         std::vector<WCHAR> buf;
         Report(static_cast<IShellLinkW*>(static_cast<void*>(object)), buf, WideText);
+        ReportIdList(static_cast<IShellLinkW*>(static_cast<void*>(object)));
       } else {
         std::vector<char> buf;
         Report(static_cast<IShellLinkA*>(static_cast<void*>(object)), buf, AnsiText);
@@ -256,5 +275,6 @@ int main(int argc, char** argv) {
   }
   fflush(stdout);
   CoUninitialize();
+  LocalFree(wide_args);
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
+#include "lnk/text_codec.h"
 #include "platform/path_rules.h"
 #include "platform/percent_expansion.h"
 
@@ -221,8 +222,30 @@ std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
   return map;
 }
 
+std::string FakeRunText::UseTextOfJobFile(const std::string& path) {
+  job_files.push_back(path);
+  unicode = unicode_job_files.count(path) > 0;
+  return path;
+}
+
+std::string FakeRunText::UseUtf8Text(const std::string& text) {
+  const std::string utf8 = ToUtf8(text);
+  unicode = true;
+  return utf8;
+}
+
+std::string FakeRunText::FromSystemText(const std::string& text) {
+  return unicode ? lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text)) : text;
+}
+
+std::string FakeRunText::ToUtf8(const std::string& text) {
+  return unicode || lnk::IsValidUtf8(text) ? text : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
+}
+
+std::u16string FakeRunText::SystemCodePageToUtf16(std::string_view text) { return lnk::Cp1252ToUtf16(text); }
+
 FakePlatform::FakePlatform()
-    : platform{&profile,  &files,    &console,  &clock,   &com,     &links, &environment,
+    : platform{&profile,  &files,    &console,  &clock,   &com,     &links, &environment, &text,
                &machine,  &printers, &registry, &adapters, &display, &folders, &wmi},
       scope_(platform) {
   links.files = &files;

@@ -20,6 +20,7 @@
 #include "platform/link_saver.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "platform/run_text.h"
 
 namespace lw {
 
@@ -144,6 +145,23 @@ class FakeEnvironment : public Environment {
   std::map<uint8_t, uint8_t> upper_cases;
 };
 
+// The run's text. The fake system code page is Windows-1252; a job file
+// listed in `unicode_job_files`, or UseUtf8Text, makes a Unicode run
+// (IsUnicodeRun), whose text is UTF-8: FromSystemText then converts. Otherwise text is taken as the
+// native build takes it (UTF-8 when valid, else Windows-1252).
+class FakeRunText : public RunText {
+ public:
+  std::string UseTextOfJobFile(const std::string& path) override;
+  std::string UseUtf8Text(const std::string& text) override;
+  bool IsUnicodeRun() override { return unicode; }
+  std::string FromSystemText(const std::string& text) override;
+  std::string ToUtf8(const std::string& text) override;
+  std::u16string SystemCodePageToUtf16(std::string_view text) override;
+  std::set<std::string> unicode_job_files;
+  bool unicode = false;
+  std::vector<std::string> job_files;  // UseTextOfJobFile calls, in order
+};
+
 // All fakes together, installed while the object lives.
 class FakePlatform {
  public:
@@ -162,6 +180,7 @@ class FakePlatform {
   FakeDisplayFacts display;
   FakeFolderFacts folders;
   FakeWmiFacts wmi;
+  FakeRunText text;
   Platform platform;
 
  private:

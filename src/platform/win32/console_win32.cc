@@ -4,23 +4,45 @@
 
 #include "platform/console.h"
 #include "platform/system_parts.h"
+#include "platform/win32/run_text_win32.h"
 
 namespace lw {
 namespace {
 
 // Writes straight to the standard output handle, so that a full disk, a
 // closed handle or a broken pipe shows up in the result of every line.
+//
+// The bytes are the run's text. An ANSI run writes its code page's bytes, as
+// it always did. A Unicode run writes UTF-8 into a file or pipe (nothing is
+// lost, and it is what the native build writes); on a console window it
+// writes the characters themselves (WriteConsoleW), so that they show as
+// they are whatever code page the console has.
 class Win32Console : public Console {
  public:
   bool WriteLine(const std::string& text) override {
     std::string line = text + "\r\n";
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == INVALID_HANDLE_VALUE || out == nullptr) return false;
+    DWORD mode = 0;
+    if (Utf8Run() && GetConsoleMode(out, &mode)) return WriteToConsole(out, WideFromRun(line));
     const char* p = line.data();
     DWORD left = static_cast<DWORD>(line.size());
     while (left > 0) {
       DWORD written = 0;
       if (!WriteFile(out, p, left, &written, nullptr) || written == 0) return false;
+      p += written;
+      left -= written;
+    }
+    return true;
+  }
+
+ private:
+  static bool WriteToConsole(HANDLE out, const std::wstring& line) {
+    const WCHAR* p = line.data();
+    DWORD left = static_cast<DWORD>(line.size());
+    while (left > 0) {
+      DWORD written = 0;
+      if (!WriteConsoleW(out, p, left, &written, nullptr) || written == 0) return false;
       p += written;
       left -= written;
     }

@@ -8,18 +8,29 @@
 
 #include "platform/file_system.h"
 #include "platform/system_parts.h"
+#include "platform/win32/run_text_win32.h"
 
 namespace lw {
 namespace {
 
 std::string LastErrorMessage() {
   DWORD code = GetLastError();
-  char* text = nullptr;
-  DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string msg = n && text ? std::string(text, n) : "System error " + std::to_string(code);
-  if (text) LocalFree(text);
+  std::string msg;
+  if (Utf8Run()) {
+    WCHAR* text = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<WCHAR*>(&text), 0, nullptr);
+    msg = n && text ? RunFromWide(std::wstring_view(text, n)) : "System error " + std::to_string(code);
+    if (text) LocalFree(text);
+  } else {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    msg = n && text ? std::string(text, n) : "System error " + std::to_string(code);
+    if (text) LocalFree(text);
+  }
   while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ' ||
                           msg.back() == '.')) {
     msg.pop_back();
@@ -27,38 +38,96 @@ std::string LastErrorMessage() {
   return msg;
 }
 
-// Appends the files under `folder` to `out`. A folder that is a reparse
-// point (a junction or symbolic link) is not entered, so no loop is followed.
+// CreateFile on a path in the run's text.
+HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  if (Utf8Run()) {
+    return CreateFileW(WideFromRun(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  }
+  return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD Attributes(const std::string& path) {
+  return Utf8Run() ? GetFileAttributesW(WideFromRun(path).c_str()) : GetFileAttributesA(path.c_str());
+}
+
+// A path answered by a call of the form "length = Call(size, buffer)" (the
+// length without the terminating zero on success, the size needed when the
+// buffer is too small), in the run's text; empty when the call fails.
+template <typename CallA, typename CallW>
+std::string AnsweredPath(CallA call_a, CallW call_w) {
+  if (Utf8Run()) {
+    DWORD n = call_w(0, nullptr);
+    if (n == 0) return std::string();
+    std::vector<WCHAR> buf(n + 1);
+    DWORD m = call_w(static_cast<DWORD>(buf.size()), buf.data());
+    return m == 0 || m >= buf.size() ? std::string() : RunFromWide(std::wstring_view(buf.data(), m));
+  }
+  DWORD n = call_a(0, nullptr);
+  if (n == 0) return std::string();
+  std::vector<char> buf(n + 1);
+  DWORD m = call_a(static_cast<DWORD>(buf.size()), buf.data());
+  return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
+}
+
+// Appends the files under `folder` to `out`, names in the run's text. A
+// folder that is a reparse point (a junction or symbolic link) is not
+// entered, so no loop is followed.
 void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
   const bool ends_in_separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
   const std::string prefix = ends_in_separator ? folder : folder + "\\";
-  WIN32_FIND_DATAA data;
+  struct Entry {
+    std::string name;
+    DWORD attributes;
+  };
+  std::vector<Entry> entries;
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-  HANDLE h = FindFirstFileA((prefix + "*").c_str(), &data);
-  SetErrorMode(previous);
-  if (h == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> subfolders;
-  do {
-    const std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) subfolders.push_back(prefix + name);
-    } else {
-      out.push_back(prefix + name);
+  if (Utf8Run()) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(WideFromRun(prefix + "*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do entries.push_back({RunFromWide(data.cFileName), data.dwFileAttributes});
+      while (FindNextFileW(h, &data));
+      FindClose(h);
     }
-  } while (FindNextFileA(h, &data));
-  FindClose(h);
+  } else {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((prefix + "*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do entries.push_back({data.cFileName, data.dwFileAttributes});
+      while (FindNextFileA(h, &data));
+      FindClose(h);
+    }
+  }
+  SetErrorMode(previous);
+  std::vector<std::string> subfolders;
+  for (const Entry& entry : entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) subfolders.push_back(prefix + entry.name);
+    } else {
+      out.push_back(prefix + entry.name);
+    }
+  }
   for (const std::string& sub : subfolders) AddFilesUnder(sub, out);
 }
 
+// Every path is text of the run: in an ANSI run the ANSI calls take it as it
+// is, in a Unicode run it is converted and handed to the Unicode calls.
 class Win32FileSystem : public FileSystem {
  public:
   bool EntryExists(const std::string& pattern) override {
     // No "insert a disk" dialog for a drive without a medium: such a path
     // simply does not exist. The previous mode comes back on every path.
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-    WIN32_FIND_DATAA data;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+    HANDLE h;
+    if (Utf8Run()) {
+      WIN32_FIND_DATAW data;
+      h = FindFirstFileW(WideFromRun(pattern).c_str(), &data);
+    } else {
+      WIN32_FIND_DATAA data;
+      h = FindFirstFileA(pattern.c_str(), &data);
+    }
     bool found = h != INVALID_HANDLE_VALUE;
     if (found) FindClose(h);
     SetErrorMode(previous);
@@ -66,16 +135,17 @@ class Win32FileSystem : public FileSystem {
   }
 
   bool FolderExists(const std::string& path) override {
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = Attributes(path);
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   bool FileExists(const std::string& path) override {
-    DWORD attrs = GetFileAttributesA(path.c_str());
+    DWORD attrs = Attributes(path);
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   bool MakeFolder(const std::string& path) override {
+    if (Utf8Run()) return CreateDirectoryW(WideFromRun(path).c_str(), nullptr) != 0;
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
   }
 
@@ -83,8 +153,7 @@ class Win32FileSystem : public FileSystem {
     // Others may read the file while the line is written, not write it.
     // Write access (not only append) so that a line the disk cannot take
     // whole is cut off again: a torn line would run into the next one.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = GetLastError();
       return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? AppendResult::kBusy
@@ -103,8 +172,7 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::string WriteWholeFile(const std::string& path, const std::string& bytes) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) return LastErrorMessage();
     DWORD written = 0;
     bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -115,8 +183,7 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     std::optional<std::string> result;
     LARGE_INTEGER size{};
@@ -142,7 +209,7 @@ class Win32FileSystem : public FileSystem {
   }
 
   int32_t RemoveFile(const std::string& path) override {
-    if (DeleteFileA(path.c_str())) return 0;
+    if (Utf8Run() ? DeleteFileW(WideFromRun(path).c_str()) : DeleteFileA(path.c_str())) return 0;
     return static_cast<int32_t>(HRESULT_FROM_WIN32(GetLastError()));
   }
 
@@ -167,15 +234,23 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::string FullPath(const std::string& path) override {
-    DWORD n = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return path;
-    std::vector<char> buf(n + 1);
-    DWORD m = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-    if (m == 0 || m >= buf.size()) return path;
-    return std::string(buf.data(), m);
+    const std::wstring wide = Utf8Run() ? WideFromRun(path) : std::wstring();
+    const std::string full = AnsweredPath(
+        [&](DWORD size, char* buf) { return GetFullPathNameA(path.c_str(), size, buf, nullptr); },
+        [&](DWORD size, WCHAR* buf) { return GetFullPathNameW(wide.c_str(), size, buf, nullptr); });
+    return full.empty() ? path : full;
   }
 
   std::string ProgramPath() override {
+    if (Utf8Run()) {
+      std::vector<WCHAR> buf(MAX_PATH + 1);
+      for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::string();
+        if (n < buf.size()) return RunFromWide(std::wstring_view(buf.data(), n));
+        buf.resize(buf.size() * 2);
+      }
+    }
     std::vector<char> buf(MAX_PATH + 1);
     for (;;) {
       DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
@@ -186,15 +261,12 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::string CurrentFolder() override {
-    DWORD n = GetCurrentDirectoryA(0, nullptr);
-    if (n == 0) return std::string();
-    std::vector<char> buf(n + 1);
-    DWORD m = GetCurrentDirectoryA(static_cast<DWORD>(buf.size()), buf.data());
-    return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
+    return AnsweredPath([](DWORD size, char* buf) { return GetCurrentDirectoryA(size, buf); },
+                        [](DWORD size, WCHAR* buf) { return GetCurrentDirectoryW(size, buf); });
   }
 
   // Paths are used as the job wrote them: "\" and "/" both separate folders
-  // here, and the bytes are in the code page the file system expects.
+  // here, and the bytes are the run's text, which the calls here take.
   std::string SystemPathForm(const std::string& path) override { return path; }
 };
 

@@ -1,6 +1,12 @@
 // The Windows link saver: the shell's own link object writes the file. An
 // internet shortcut is our own encoder's text (lnk/internet_shortcut.h),
 // written whole through a temporary file.
+//
+// Text is the run's (platform/run_text.h): an ANSI run hands the link object
+// its text through IShellLinkA, as it always did, and the object converts it
+// with the ANSI code page; a Unicode run converts its UTF-8 to UTF-16 and
+// hands it over through IShellLinkW, so that no character is lost to the
+// code page.
 #include <windows.h>
 #include <objidl.h>
 #include <propidl.h>
@@ -16,6 +22,7 @@
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
 #include "platform/win32/com_ref.h"
+#include "platform/win32/run_text_win32.h"
 
 namespace lw {
 namespace {
@@ -31,11 +38,17 @@ constexpr PROPERTYKEY kPreventPinning = {
 
 int32_t LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
 
-std::wstring Widen(const std::string& text) {
-  int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-  if (n > 1) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), n);
-  return out;
+// The run's text up to its first zero character (where the text of the ANSI
+// calls ends), in UTF-16.
+std::wstring Widen(const std::string& text) { return WideFromRun(std::string_view(text.c_str())); }
+
+// A path of the run's text in a MAX_PATH buffer; false when it does not fit.
+bool PathToBuffer(const std::string& path, WCHAR (&wide)[MAX_PATH]) {
+  // MB_PRECOMPOSED is the ANSI conversion's flag as it always was; the UTF-8
+  // conversion takes no such flag.
+  const UINT code_page = Utf8Run() ? CP_UTF8 : CP_ACP;
+  const DWORD flags = Utf8Run() ? 0 : MB_PRECOMPOSED;
+  return MultiByteToWideChar(code_page, flags, path.c_str(), -1, wide, MAX_PATH) != 0;
 }
 
 // Asks the link to start elevated: the RunAsUser flag OR-ed into the flags
@@ -43,7 +56,7 @@ std::wstring Widen(const std::string& text) {
 // itself; the saved bytes are never patched.
 // Wine 8 answers S_OK to both calls but keeps nothing: GetFlags after
 // SetFlags lacks the bit, and the saved file does not have it.
-HRESULT SetRunAsUser(IShellLinkA* link) {
+HRESULT SetRunAsUser(IUnknown* link) {
   ComRef<IShellLinkDataList> data;
   HRESULT hr = link->QueryInterface(IID_IShellLinkDataList, data.Put());
   if (FAILED(hr)) return hr;
@@ -59,7 +72,7 @@ HRESULT SetRunAsUser(IShellLinkA* link) {
 // Wine 8's link object has a stub property store: SetValue and Commit answer
 // S_OK and keep nothing (GetValue answers E_NOTIMPL), so the save succeeds
 // and the file holds neither property.
-HRESULT SetAppUserModel(IShellLinkA* link, const LinkProperties& props) {
+HRESULT SetAppUserModel(IUnknown* link, const LinkProperties& props) {
   ComRef<IPropertyStore> store;
   HRESULT hr = link->QueryInterface(IID_IPropertyStore, store.Put());
   if (FAILED(hr)) return hr;
@@ -95,9 +108,7 @@ std::wstring LongForm(const std::wstring& full) {
 // same folder, moved over the target. Windows' own error codes.
 int32_t WriteWhole(const std::string& bytes, const std::string& path) {
   WCHAR wide[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path.c_str(), -1, wide, MAX_PATH) == 0) {
-    return kFilenameTooLong;  // too long for the buffer: nothing is written
-  }
+  if (!PathToBuffer(path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
   // The full path, with the trailing blanks and dots of its names dropped as
   // every Windows file function drops them.
   DWORD n = GetFullPathNameW(wide, 0, nullptr, nullptr);
@@ -134,28 +145,44 @@ int32_t WriteWhole(const std::string& bytes, const std::string& path) {
   return result;
 }
 
+// Every property is set whatever it holds (empty text as "", never NULL);
+// the setters' results do not decide anything (SetPath answers S_FALSE for a
+// target that does not exist on this machine). `text` gives a property's text
+// in the form the interface takes.
+template <typename Link, typename Text>
+void SetProperties(Link* link, const LinkProperties& props, Text text) {
+  link->SetArguments(text(props.arguments).c_str());
+  link->SetShowCmd(props.show_command);
+  link->SetWorkingDirectory(text(props.working_directory).c_str());
+  link->SetPath(text(props.target).c_str());
+  link->SetDescription(text(props.description).c_str());
+  link->SetHotkey(props.hotkey);
+  link->SetIconLocation(text(props.icon_path).c_str(), props.icon_index);
+}
+
 class Win32LinkSaver : public LinkSaver {
  public:
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
-    // Both references are released on every path, in the reverse order of
+    // The references are released on every path, in the reverse order of
     // their making.
-    ComRef<IShellLinkA> link;
-    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                  link.Put());
+    ComRef<IUnknown> link;
+    HRESULT hr;
+    if (Utf8Run()) {
+      ComRef<IShellLinkW> wide;
+      hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, wide.Put());
+      if (FAILED(hr)) return hr;
+      SetProperties(wide.get(), props, Widen);
+      hr = wide->QueryInterface(IID_IUnknown, link.Put());
+    } else {
+      ComRef<IShellLinkA> ansi;
+      hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, ansi.Put());
+      if (FAILED(hr)) return hr;
+      SetProperties(ansi.get(), props, [](const std::string& text) -> const std::string& { return text; });
+      hr = ansi->QueryInterface(IID_IUnknown, link.Put());
+    }
     if (FAILED(hr)) return hr;
 
-    // Every property is set whatever it holds (empty text as "", never NULL);
-    // the setters' results do not decide anything (SetPath answers S_FALSE
-    // for a target that does not exist on this machine).
-    link->SetArguments(props.arguments.c_str());
-    link->SetShowCmd(props.show_command);
-    link->SetWorkingDirectory(props.working_directory.c_str());
-    link->SetPath(props.target.c_str());
-    link->SetDescription(props.description.c_str());
-    link->SetHotkey(props.hotkey);
-    link->SetIconLocation(props.icon_path.c_str(), props.icon_index);
-
-    // The properties beyond IShellLinkA are asked for only when set, so a
+    // The properties beyond the IShellLink setters are asked for only when set, so a
     // link without them is made exactly as before; a refusal fails the save
     // before anything is written.
     if (props.run_as_admin) {
@@ -172,14 +199,20 @@ class Win32LinkSaver : public LinkSaver {
     if (FAILED(hr)) return hr;
 
     WCHAR wide[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, link_path.c_str(), -1, wide, MAX_PATH) == 0) {
-      return kFilenameTooLong;  // too long for the buffer: nothing is written
-    }
+    if (!PathToBuffer(link_path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
     return file->Save(wide, TRUE);
   }
 
   int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
-    return WriteWhole(lnk::EncodeInternetShortcut(props), path);
+    // Our encoder takes UTF-8 as UTF-8 and other text as Windows-1252, so an
+    // ANSI run's text goes in converted from its own code page: the file then
+    // says what the job said whatever that code page is.
+    if (Utf8Run()) return WriteWhole(lnk::EncodeInternetShortcut(props), path);
+    LinkProperties utf8 = props;
+    for (std::string LinkProperties::*field : {&LinkProperties::target, &LinkProperties::icon_path}) {
+      utf8.*field = NarrowFrom(CP_UTF8, WideFrom(CP_ACP, props.*field));
+    }
+    return WriteWhole(lnk::EncodeInternetShortcut(utf8), path);
   }
 };
 
