@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lnk/shell_link_format.h"
+
 namespace lw::lnk {
 namespace {
 
@@ -155,9 +157,13 @@ LinkTarget ClassifyTarget(std::u16string text) {
 
 std::u16string CanonicalTarget(std::u16string_view text, bool folder) {
   // A quoted target names the same file as the bare one (the encoder and the
-  // shell's SetPath drop one pair of quotes too).
-  if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') text = text.substr(1, text.size() - 2);
-  if (HoldsVariable(text)) return std::u16string(text);
+  // shell's SetPath drop one pair of quotes too). Every pair goes here, so
+  // that what this returns is written back without losing another pair:
+  // reading a link, writing what was read and reading again must agree.
+  while (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') text = text.substr(1, text.size() - 2);
+  // The encoder keeps a text with variables as it is only while it fits the
+  // environment block; a longer one is written as the path it spells.
+  if (HoldsVariable(text) && text.size() < kEnvironmentUnicodeUnits) return std::u16string(text);
   LinkTarget t = ClassifyTarget(std::u16string(text));
   if (t.kind != LinkTarget::kDrive && t.kind != LinkTarget::kUnc) return t.path;
   std::u16string path = t.path;

@@ -38,8 +38,9 @@ bool HoldsVariable(std::u16string_view text);
 // whose value is the same everywhere (%USERPROFILE%, %APPDATA%...).
 std::optional<std::u16string> ExpandStandardVariables(std::u16string_view text);
 
-// The canonical text of a target read from a link, one pair of surrounding
-// double quotes removed: a text holding variables as it is; a drive or UNC path normalised as ClassifyTarget does, with a
+// The canonical text of a target read from a link, every pair of surrounding
+// double quotes removed: a text holding variables as it is while it fits the
+// environment block; a drive or UNC path normalised as ClassifyTarget does, with a
 // trailing "\" when it names a folder (by its own trailing separator, or by
 // `folder` from the link's structures); anything else as it is.
 std::u16string CanonicalTarget(std::u16string_view text, bool folder);

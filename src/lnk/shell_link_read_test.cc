@@ -99,6 +99,12 @@ TEST(ShellLinkRead, ReadingWhatTheEncoderWroteGivesTheCanonicalProperties) {
       {"standard variable kept as written", Target("%ProgramFiles%\\App\\app.exe"),
        Target("%ProgramFiles%\\App\\app.exe")},
       {"other variable kept as written", Target("\"%USERPROFILE%/notes.txt\""), Target("%USERPROFILE%/notes.txt")},
+      {"quotes within quotes", Target("\"\"\"C:\\a.exe\"\"\""), Target("C:\\a.exe")},
+      // Three slashes make a share on a server named "?", which reads back as
+      // "\\?\..." and must not turn into a long-path prefix when written again.
+      {"variables too long for the environment block",
+       Target("///?/srv/" + std::string(260, 'v') + "\\%TEMP%"),
+       Target("SRV\\" + std::string(260, 'v') + "\\%TEMP%")},
       {"relative", Target("sub/app.exe"), Target("sub\\app.exe")},
       {"target cut at its zero", Target(std::string("C:\\a.exe\0junk", 13)), Target("C:\\a.exe")},
       {"minimised as the format has it", with(Target("C:\\a.exe"), [](auto& p) { p.show_command = 2; }),
