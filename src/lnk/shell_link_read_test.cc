@@ -105,6 +105,8 @@ TEST(ShellLinkRead, ReadingWhatTheEncoderWroteGivesTheCanonicalProperties) {
       {"variables too long for the environment block",
        Target("///?/srv/" + std::string(260, 'v') + "\\%TEMP%"),
        Target("SRV\\" + std::string(260, 'v') + "\\%TEMP%")},
+      {"a quoted name on a share named \"?\" behind a long-path prefix", Target("//?////?/\"x\"\"\""),
+       Target("x\"\"")},
       {"relative", Target("sub/app.exe"), Target("sub\\app.exe")},
       {"target cut at its zero", Target(std::string("C:\\a.exe\0junk", 13)), Target("C:\\a.exe")},
       {"minimised as the format has it", with(Target("C:\\a.exe"), [](auto& p) { p.show_command = 2; }),
