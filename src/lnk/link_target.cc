@@ -162,8 +162,12 @@ std::u16string CanonicalStep(std::u16string_view text, bool folder) {
   // shell's SetPath drop one pair of quotes too).
   while (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') text = text.substr(1, text.size() - 2);
   // The encoder keeps a text with variables as it is only while it fits the
-  // environment block; a longer one is written as the path it spells.
-  if (HoldsVariable(text) && text.size() < kEnvironmentUnicodeUnits) return std::u16string(text);
+  // environment block; a longer one is written as the path it spells, a
+  // folder with its final backslash, which counts towards that length.
+  const bool adds_separator = folder && !text.empty() && text.back() != u'\\';
+  if (HoldsVariable(text) && text.size() + (adds_separator ? 1 : 0) < kEnvironmentUnicodeUnits) {
+    return std::u16string(text);
+  }
   LinkTarget t = ClassifyTarget(std::u16string(text));
   if (t.kind != LinkTarget::kDrive && t.kind != LinkTarget::kUnc) return t.path;
   std::u16string path = t.path;

@@ -107,6 +107,8 @@ TEST(ShellLinkRead, ReadingWhatTheEncoderWroteGivesTheCanonicalProperties) {
        Target("SRV\\" + std::string(260, 'v') + "\\%TEMP%")},
       {"a quoted name on a share named \"?\" behind a long-path prefix", Target("//?////?/\"x\"\"\""),
        Target("x\"\"")},
+      {"a folder with variables one separator too long for the environment block",
+       Target("C:\\" + std::string(253, 'v') + "%T%\\"), Target("C:\\" + std::string(253, 'v') + "%T%\\")},
       {"relative", Target("sub/app.exe"), Target("sub\\app.exe")},
       {"target cut at its zero", Target(std::string("C:\\a.exe\0junk", 13)), Target("C:\\a.exe")},
       {"minimised as the format has it", with(Target("C:\\a.exe"), [](auto& p) { p.show_command = 2; }),
