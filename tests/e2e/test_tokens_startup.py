@@ -46,6 +46,9 @@ class StartupTraceTest(lwtest.TempDirTestCase):
         env = dict(os.environ, HOME=self.home)
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "LW_TOKEN_TIMING", "CUPS_SERVER"):
             env.pop(name, None)
+        # The leak checker of the sanitizer build cannot run under ptrace; the
+        # same runs are leak-checked untraced by the other suites.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         cmd = [self.strace, "-f", "-qq", "-s", "256", "-e", "trace=socket,connect,%file",
                "-o", trace, lwtest.PROGRAM] + args
         result = subprocess.run(cmd, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
