@@ -90,7 +90,9 @@ std::u16string ReadTarget(const ParsedShellLink& p, const CodePageDecoder& legac
 
 }  // namespace
 
-std::optional<LinkProperties> ReadShellLink(std::string_view bytes, const CodePageDecoder& legacy) {
+namespace {
+
+std::optional<LinkProperties> ReadStructures(std::string_view bytes, const CodePageDecoder& legacy) {
   std::optional<ParsedShellLink> parsed = ParseShellLinkStructure(bytes, nullptr, legacy);
   if (!parsed) return std::nullopt;
   const ParsedShellLink& p = *parsed;
@@ -112,6 +114,24 @@ std::optional<LinkProperties> ReadShellLink(std::string_view bytes, const CodePa
     if (std::memcmp(prop.format_id.data(), kAppUserModelFormatId, 16) != 0) continue;
     if (prop.id == kPidAppUserModelId && prop.type == kVtLpwstr) props.app_user_model_id = Utf16ToUtf8(prop.text);
     if (prop.id == kPidPreventPinning && prop.type == kVtBool) props.prevent_pinning = prop.flag;
+  }
+  return props;
+}
+
+}  // namespace
+
+std::optional<LinkProperties> ReadShellLink(std::string_view bytes, const CodePageDecoder& legacy) {
+  std::optional<LinkProperties> props = ReadStructures(bytes, legacy);
+  if (!props) return props;
+  // What a read answers is what writing it would keep, so that comparing and
+  // exporting agree with the file: a few odd targets (quotes on quotes,
+  // variables at the environment block's length, a long-path prefix before a
+  // share named "?") settle only after being written once more. Our encoder
+  // writes Unicode, so its own links read the same through any code page.
+  for (int round = 0; round < 4; ++round) {
+    std::optional<LinkProperties> again = ReadStructures(EncodeShellLink(*props), legacy);
+    if (!again || *again == *props) break;
+    props = std::move(again);
   }
   return props;
 }
