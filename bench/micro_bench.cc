@@ -62,14 +62,18 @@ void BM_IniLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_IniLookup);
 
+// The large job written to a file of its own under /tmp (removed by the
+// benchmark that asked for it).
+std::string LargeJobOnDisk(const std::string& tag) {
+  std::string p = "/tmp/lw_micro_bench_" + tag + std::to_string(getpid()) + ".ini";
+  std::ofstream(p, std::ios::binary) << LargeJob();
+  return p;
+}
+
 // The same through the system's profile lookup on the file on disk: each
 // lookup also checks that the file is unchanged.
 void BM_ProfileLookup(benchmark::State& state) {
-  static const std::string path = [] {
-    std::string p = "/tmp/lw_micro_bench_" + std::to_string(getpid()) + ".ini";
-    std::ofstream(p, std::ios::binary) << LargeJob();
-    return p;
-  }();
+  static const std::string path = LargeJobOnDisk("");
   lw::Profile& profile = *lw::Sys().profile;
   benchmark::DoNotOptimize(profile.ReadString(path, "Config", "Quiet"));  // parse once
   uint32_t n = 1;
@@ -85,11 +89,7 @@ BENCHMARK(BM_ProfileLookup);
 // What a job run asks of one section: its thirteen keys and its key list,
 // through one section read of the file on disk (one check of the file).
 void BM_SectionRead(benchmark::State& state) {
-  static const std::string path = [] {
-    std::string p = "/tmp/lw_micro_bench_section_" + std::to_string(getpid()) + ".ini";
-    std::ofstream(p, std::ios::binary) << LargeJob();
-    return p;
-  }();
+  static const std::string path = LargeJobOnDisk("section_");
   static const char* const kKeys[] = {"TargetFile", "Arguments", "WorkingDirectory", "IconFile",
                                       "IconIndex", "ShowWindow", "HotKey_Ctrl", "HotKey_Alt",
                                       "HotKey_Shift", "ForceDir", "HotKey_Char", "Description",

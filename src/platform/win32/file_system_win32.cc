@@ -185,25 +185,8 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override {
     HANDLE h = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::optional<std::string> result;
-    LARGE_INTEGER size{};
     // Only a disk file: a device or pipe at a link's path is no link.
-    if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
-      std::string bytes(std::min<uint64_t>(max_bytes, static_cast<uint64_t>(size.QuadPart)), '\0');
-      size_t got = 0;
-      bool ok = true;
-      while (ok && got < bytes.size()) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 20));
-        ok = ::ReadFile(h, bytes.data() + got, want, &n, nullptr) != 0;
-        if (ok && n == 0) break;  // the file shrank meanwhile
-        got += n;
-      }
-      if (ok) {
-        bytes.resize(got);
-        result = std::move(bytes);
-      }
-    }
+    std::optional<std::string> result = ReadDiskFile(h, max_bytes);
     CloseHandle(h);
     return result;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -88,27 +89,27 @@ std::wstring WideFromRun(std::string_view text) { return WideFrom(Utf8Run() ? CP
 
 std::string RunFromWide(std::wstring_view text) { return NarrowFrom(Utf8Run() ? CP_UTF8 : CP_ACP, text); }
 
+std::optional<std::string> ReadDiskFile(HANDLE h, size_t max_bytes) {
+  LARGE_INTEGER size{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) return std::nullopt;
+  std::string bytes(static_cast<size_t>(std::min<uint64_t>(max_bytes, static_cast<uint64_t>(size.QuadPart))), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 20));
+    if (!::ReadFile(h, bytes.data() + got, want, &n, nullptr)) return std::nullopt;
+    if (n == 0) break;  // the file shrank meanwhile
+    got += n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 std::optional<std::string> ReadWholeFileW(const std::wstring& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<std::string> result;
-  LARGE_INTEGER size{};
-  if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
-    std::string bytes(static_cast<size_t>(std::min<LONGLONG>(size.QuadPart, kMaxJudgedBytes)), '\0');
-    size_t got = 0;
-    bool ok = true;
-    while (ok && got < bytes.size()) {
-      DWORD n = 0;
-      ok = ReadFile(h, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr) != 0;
-      if (ok && n == 0) break;
-      got += n;
-    }
-    if (ok) {
-      bytes.resize(got);
-      result = std::move(bytes);
-    }
-  }
+  std::optional<std::string> result = ReadDiskFile(h, kMaxJudgedBytes);
   CloseHandle(h);
   return result;
 }

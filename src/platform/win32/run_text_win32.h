@@ -30,6 +30,11 @@ std::string RunFromWide(std::wstring_view text);
 std::wstring WideFrom(UINT code_page, std::string_view text);
 std::string NarrowFrom(UINT code_page, std::wstring_view text);
 
+// Up to `max_bytes` of the disk file open as `h` (read access), from its
+// start; nullopt when `h` is not a disk file (a device or pipe) or a read
+// fails. The caller keeps and closes the handle.
+std::optional<std::string> ReadDiskFile(HANDLE h, size_t max_bytes);
+
 // The whole content of the file at `path`; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFileW(const std::wstring& path);
 
