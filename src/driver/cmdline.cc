@@ -1,5 +1,6 @@
 #include "driver/cmdline.h"
 
+#include "common/ascii_case.h"
 #include "common/paths.h"
 #include "platform/file_system.h"
 
@@ -7,14 +8,6 @@ namespace lw {
 namespace {
 
 bool IsPrefix(char c) { return c == '/' || c == '-'; }
-
-// Only the 26 basic Latin letters change; every other byte stays as it is.
-std::string AsciiUpper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 std::string Cut(const std::string& s, size_t capacity) {
   return s.size() > capacity ? s.substr(0, capacity) : s;

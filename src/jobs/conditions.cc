@@ -1,9 +1,9 @@
 #include "jobs/conditions.h"
 
+#include "common/ascii_case.h"
+
 namespace lw {
 namespace {
-
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
@@ -17,7 +17,7 @@ bool WildcardMatch(const std::string& pattern, const std::string& text) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_text = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(text[t]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(text[t]))) {
       ++p;
       ++t;
     } else if (star != std::string::npos) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii_case.h"
+
 namespace lw {
 namespace {
 
@@ -27,16 +29,6 @@ constexpr NamedKey kNamedKeys[] = {
 constexpr const char* kRefusedKeys[] = {"Esc", "Escape", "Enter", "Return", "Tab",
                                         "Space", "Backspace", "PrtSc", "PrintScreen"};
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool Same(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
@@ -48,7 +40,7 @@ constexpr uint8_t kRefusedCodes[] = {0x1B, 0x0D, 0x09, 0x20, 0x08, 0x2C};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = Fold(c);
+  c = AsciiUpper(c);
   return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
@@ -66,23 +58,23 @@ int SmallNumber(std::string_view digits, int low, int high) {
 // The virtual-key code of a key name, or -1.
 int KeyCode(std::string_view key) {
   if (key.size() == 1) {
-    const char c = Fold(key[0]);
+    const char c = AsciiUpper(key[0]);
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
     return -1;
   }
-  if (Fold(key[0]) == 'F') {
+  if (AsciiUpper(key[0]) == 'F') {
     const int n = SmallNumber(key.substr(1), 1, 24);
     if (n > 0) return 0x70 + n - 1;
   }
-  if (key.size() == 4 && Same(key.substr(0, 3), "Num")) {
+  if (key.size() == 4 && SameAsciiNoCase(key.substr(0, 3), "Num")) {
     const int n = SmallNumber(key.substr(3), 0, 9);
     if (n >= 0) return 0x60 + n;
   }
   for (const NamedKey& k : kNamedKeys) {
-    if (Same(key, k.name)) return k.code;
+    if (SameAsciiNoCase(key, k.name)) return k.code;
   }
   // Any other key by its code, as HotKeyName writes a key without a name.
-  if (key.size() == 4 && key[0] == '0' && Fold(key[1]) == 'X' && HexDigit(key[2]) >= 0 &&
+  if (key.size() == 4 && key[0] == '0' && AsciiUpper(key[1]) == 'X' && HexDigit(key[2]) >= 0 &&
       HexDigit(key[3]) >= 0) {
     const int code = HexDigit(key[2]) * 16 + HexDigit(key[3]);
     if (code > 0 && code < 0xFF) return code;
@@ -104,9 +96,9 @@ HotKeyReading ParseHotKey(const std::string& text) {
   }
   uint16_t modifiers = 0;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    uint16_t m = Same(parts[i], "Ctrl") || Same(parts[i], "Control") ? kCtrl
-                 : Same(parts[i], "Alt")                              ? kAlt
-                 : Same(parts[i], "Shift")                            ? kShift
+    uint16_t m = SameAsciiNoCase(parts[i], "Ctrl") || SameAsciiNoCase(parts[i], "Control") ? kCtrl
+                 : SameAsciiNoCase(parts[i], "Alt")                              ? kAlt
+                 : SameAsciiNoCase(parts[i], "Shift")                            ? kShift
                                                                       : 0;
     if (m == 0 || (modifiers & m)) {
       r.problem = "HotKey=" + text + " is not a hot key (modifiers are Ctrl, Alt and Shift, once each)";
@@ -116,7 +108,7 @@ HotKeyReading ParseHotKey(const std::string& text) {
   }
   const std::string_view key = parts.back();
   for (const char* refused : kRefusedKeys) {
-    if (Same(key, refused)) {
+    if (SameAsciiNoCase(key, refused)) {
       r.problem = "HotKey=" + text + ": Windows does not start shortcuts with " + std::string(key);
       return r;
     }

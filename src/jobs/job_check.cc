@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/ascii_case.h"
 #include "common/paths.h"
 #include "jobs/hot_key.h"
 #include "jobs/link_compare.h"
@@ -17,16 +18,6 @@
 namespace lw {
 namespace {
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
-}
-
 size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -36,7 +27,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t up = row[j];
       row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (Fold(a[i - 1]) == Fold(b[j - 1]) ? 0 : 1)});
+                         diagonal + (AsciiUpper(a[i - 1]) == AsciiUpper(b[j - 1]) ? 0 : 1)});
       diagonal = up;
     }
   }
@@ -47,7 +38,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 // the name is not one.
 int32_t ShortcutSectionNumber(const std::string& name) {
   static const std::string kPrefix = "SHORTCUT";
-  if (name.size() <= kPrefix.size() || !SameName(name.substr(0, kPrefix.size()), kPrefix)) return 0;
+  if (name.size() <= kPrefix.size() || !SameAsciiNoCase(name.substr(0, kPrefix.size()), kPrefix)) return 0;
   const std::string digits = name.substr(kPrefix.size());
   if (digits[0] == '0' || digits.size() > 9) return 0;
   for (char c : digits) {
@@ -60,7 +51,7 @@ void UnknownKeys(const std::vector<std::string>& keys, const std::vector<std::st
                  const std::string& where, std::vector<CheckFinding>& out) {
   for (const std::string& key : keys) {
     if (std::any_of(known.begin(), known.end(),
-                    [&key](const std::string& k) { return SameName(k, key); })) {
+                    [&key](const std::string& k) { return SameAsciiNoCase(k, key); })) {
       continue;
     }
     std::string text = "unknown key " + key;
@@ -78,7 +69,7 @@ std::vector<std::string> EmptyTokensIn(const std::string& text, TokenEngine& tok
   std::vector<std::string> empty;
   for (const std::string& name : tokens.Names()) {
     auto it = std::search(text.begin(), text.end(), name.begin(), name.end(),
-                          [](char a, char b) { return Fold(a) == Fold(b); });
+                          [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
     if (it == text.end()) continue;
     const std::optional<std::string> value = tokens.Value(name);
     if (value && value->empty()) empty.push_back(name);

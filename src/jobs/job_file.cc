@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "common/paths.h"
 #include "jobs/hot_key.h"
 #include "platform/platform.h"
@@ -36,16 +37,7 @@ bool SameKeyName(std::string_view a, std::string_view b) {
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
     return t;
   };
-  a = trim(a);
-  b = trim(b);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  return SameAsciiNoCase(trim(a), trim(b));
 }
 
 int HexDigit(char c) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ascii_case.h"
 #include "lnk/text_codec.h"
 
 namespace lw::lnk {
@@ -119,17 +120,6 @@ std::string_view Unprotect(std::string_view value) {
   return value;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The sections of an INI text, as the profile functions see them.
 class Profile {
  public:
@@ -162,7 +152,7 @@ class Profile {
     const Section* s = Find(name);
     if (s == nullptr) return std::nullopt;
     for (const auto& [k, v] : s->keys) {
-      if (SameNoCase(k, key)) return std::string(Unprotect(v));
+      if (SameAsciiNoCase(k, key)) return std::string(Unprotect(v));
     }
     return std::nullopt;
   }
@@ -179,7 +169,7 @@ class Profile {
   }
   const Section* Find(std::string_view name) const {
     for (const auto& s : sections_) {
-      if (SameNoCase(s.name, name)) return &s;
+      if (SameAsciiNoCase(s.name, name)) return &s;
     }
     return nullptr;
   }
