@@ -155,9 +155,7 @@ LinkTarget ClassifyTarget(std::u16string text) {
   return t;
 }
 
-namespace {
-
-std::u16string CanonicalStep(std::u16string_view text, bool folder) {
+std::u16string CanonicalTarget(std::u16string_view text, bool folder) {
   // A quoted target names the same file as the bare one (the encoder and the
   // shell's SetPath drop one pair of quotes too).
   while (text.size() >= 2 && text.front() == u'"' && text.back() == u'"') text = text.substr(1, text.size() - 2);
@@ -173,23 +171,6 @@ std::u16string CanonicalStep(std::u16string_view text, bool folder) {
   std::u16string path = t.path;
   if ((t.folder || folder) && path.back() != u'\\') path.push_back(u'\\');
   return path;
-}
-
-}  // namespace
-
-std::u16string CanonicalTarget(std::u16string_view text, bool folder) {
-  // One step can uncover what another changes ("\\?\" before a quoted
-  // name, a share named "?" that reads back as a long-path prefix), and the
-  // canonical form must be one the encoder writes back unchanged: steps until
-  // nothing changes. Each step that changes the text shortens it or only
-  // normalises it, so a handful of steps suffices; the bound is a guard.
-  std::u16string current(text);
-  for (size_t i = 0; i <= text.size() + 2; ++i) {
-    std::u16string next = CanonicalStep(current, folder);
-    if (next == current) break;
-    current = std::move(next);
-  }
-  return current;
 }
 
 }  // namespace lw::lnk

@@ -42,7 +42,8 @@ std::optional<std::u16string> ExpandStandardVariables(std::u16string_view text);
 // double quotes removed: a text holding variables as it is while it fits the
 // environment block; a drive or UNC path normalised as ClassifyTarget does, with a
 // trailing "\" when it names a folder (by its own trailing separator, or by
-// `folder` from the link's structures); anything else as it is.
+// `folder` from the link's structures); anything else as it is. One step:
+// ReadShellLink settles the rare texts a step leaves unsettled.
 std::u16string CanonicalTarget(std::u16string_view text, bool folder);
 
 }  // namespace lw::lnk
