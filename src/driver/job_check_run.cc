@@ -60,6 +60,8 @@ void ReportPlan(const SectionPlan& plan, CheckCounts& counts) {
       WriteConsoleLine("Error " + n + path + " is " + plan.problem + ": a run leaves it in place");
       ++counts.errors;
       return;
+    case SectionAction::kPending:  // PlanSection decides every plan it makes
+      return;
     case SectionAction::kWrite:
       if (plan.outcome == WriteOutcome::kUpdated) {
         std::string list;

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/paths.h"
 #include "driver/screens.h"
+#include "driver/section_writer.h"
 #include "driver/shortcut.h"
 #include "jobs/link_compare.h"
 #include "jobs/result_text.h"
@@ -187,15 +189,23 @@ int RunShortcutJob(const std::string& param) {
 
   Sys().com->Initialize();
   RunSummary summary;
-  KnownFolders folders;
-  // Tested at the end: a count of 0 or -1 still handles SHORTCUT1.
-  int32_t n = 0;
-  do {
-    ++n;
-    const SectionPlan plan = PlanSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
-    settings.LogPath = plan.log_path;
-    summary.Count(ApplySectionPlan(plan, settings, &folders));
-  } while (n < settings.LinkCount);
+  {
+    // Sections are read and expanded here while the writer carries out the
+    // ones before, where the link saver can be used from a second thread.
+    SectionWriter writer(settings, Sys().links->UsableFromAnyThread());
+    // Tested at the end: a count of 0 or -1 still handles SHORTCUT1.
+    int32_t n = 0;
+    do {
+      ++n;
+      SectionPlan plan = PrepareSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
+      // What earlier sections wrote must be on disk before this one looks.
+      if (DecisionLooksAtFiles(plan)) writer.Drain();
+      DecideSection(plan);
+      settings.LogPath = plan.log_path;
+      writer.Apply(std::move(plan));
+    } while (n < settings.LinkCount);
+    summary = writer.Finish();
+  }
   Sys().com->Uninitialize();
 
   Say(settings, summary.Line());

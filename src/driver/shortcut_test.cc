@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <set>
@@ -807,6 +808,77 @@ TEST_F(ShortcutRunTest, FailedConsoleLineEndsTheRunWithExitOne) {
   EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1)}));
   EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize"}));
 }
+
+// A run writes its links on a second thread where the platform allows it,
+// while the next sections are read. Sections whose decision looks at what an
+// earlier one wrote (Create, Update, Delete, conditions) must see it, and
+// every line must come out as if each section were carried out at once. The
+// job runs both ways, with more sections than planning may run ahead.
+class SectionWriterModeTest : public ShortcutRunTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ShortcutRunTest::SetUp();
+    fake_.links.any_thread = GetParam();
+  }
+};
+
+TEST_P(SectionWriterModeTest, LaterSectionsSeeWhatEarlierOnesWrote) {
+  constexpr int kSections = 150;
+  Config("NumberOfShortcuts", std::to_string(kSections));
+  ValidSection(1);
+  Section(2, "TargetFile", "C:\\Apps\\other.exe");
+  Section(2, "ShortcutFile", LinkPath(1));
+  Section(2, "Action", "Create");  // 1.lnk is there by now
+  ValidSection(3);
+  Section(3, "OnlyIfExists", LinkPath(1));
+  Section(4, "TargetFile", "C:\\Apps\\app1.exe");
+  Section(4, "ShortcutFile", LinkPath(1));
+  Section(4, "Action", "Delete");
+  ValidSection(5);
+  Section(5, "OnlyIfNotExists", LinkPath(1));  // gone again
+  // No section 6.
+  for (int n = 7; n <= kSections; ++n) ValidSection(n);
+  Section(kSections, "TargetFile", "C:\\Apps\\app1.exe");
+  Section(kSections, "ShortcutFile", LinkPath(3));
+  Section(kSections, "Action", "Update");  // written by section 3, another target
+
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  Lines console = {"Created [SHORTCUT1]: " + LinkPath(1), "Unchanged [SHORTCUT2]: " + LinkPath(1),
+                   "Created [SHORTCUT3]: " + LinkPath(3), "Deleted [SHORTCUT4]: " + LinkPath(1),
+                   "Created [SHORTCUT5]: " + LinkPath(5),
+                   "Error reading [SHORTCUT6]: section missing"};
+  Lines saved = {LinkPath(1), LinkPath(3), LinkPath(5)};
+  for (int n = 7; n < kSections; ++n) {
+    console.push_back("Created [SHORTCUT" + std::to_string(n) + "]: " + LinkPath(n));
+    saved.push_back(LinkPath(n));
+  }
+  console.push_back("Updated [SHORTCUT" + std::to_string(kSections) + "]: " + LinkPath(3) +
+                    " (TargetFile)");
+  saved.push_back(LinkPath(3));
+  console.push_back(Done(kSections - 4, 1, 1, 1, 1));
+  EXPECT_EQ(fake_.console.lines, Join({kBanner, console}));
+  EXPECT_EQ(SavedPaths(), saved);
+  const Lines log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), Done(kSections - 4, 1, 1, 1, 1));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "==> INI File error reading section [SHORTCUT6]"), 1);
+  EXPECT_FALSE(fake_.files.Has(LinkPath(1)));
+}
+
+TEST_P(SectionWriterModeTest, FailedConsoleLineStopsAtTheSameSection) {
+  Config("NumberOfShortcuts", "100");
+  for (int n = 1; n <= 100; ++n) ValidSection(n);
+  fake_.console.fail_after = 5 + 3;  // the banner and three sections' lines
+  EXPECT_EQ(Run(), kExitEscapedError);
+  EXPECT_EQ(fake_.console.lines.size(), 8u);
+  EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1), LinkPath(2), LinkPath(3), LinkPath(4)}));
+  EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, SectionWriterModeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("SecondThread") : std::string("Inline");
+                         });
 
 TEST(CrashReportTest, NamesTheErrorClass) {
   EXPECT_EQ(ErrorClassName(EInOutError("x")), "EInOutError");

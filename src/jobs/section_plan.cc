@@ -1,5 +1,6 @@
 #include "jobs/section_plan.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -148,15 +149,15 @@ void RestoreKeptVariables(std::string& text) {
 }
 
 // The link's own fields: what the kept variables apply to.
-std::vector<std::string*> LinkFields(LinkProperties& link) {
+std::array<std::string*, 6> LinkFields(LinkProperties& link) {
   return {&link.target, &link.working_directory, &link.description, &link.icon_path,
           &link.arguments, &link.app_user_model_id};
 }
 
 }  // namespace
 
-SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
-                        TokenEngine* engine) {
+SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+                           TokenEngine* engine) {
   SectionPlan plan;
   plan.number = n;
   plan.log_path = log_path;
@@ -165,7 +166,8 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
     plan.problem = DefinitionProblem(settings, plan.spec);
     return plan;
   }
-  for (std::string* field : LinkFields(plan.spec.link)) ProtectKeptVariables(*field);
+  const std::array<std::string*, 6> fields = LinkFields(plan.spec.link);
+  for (std::string* field : fields) ProtectKeptVariables(*field);
   if (engine != nullptr) {
     const std::string token = EmptyLeadingToken(plan.spec.LinkFile, *engine);
     if (!token.empty()) {
@@ -174,7 +176,7 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
     }
     ExpandShortcutFields(plan.spec, plan.log_path, *engine);
   }
-  for (std::string* field : LinkFields(plan.spec.link)) RestoreKeptVariables(*field);
+  for (std::string* field : fields) RestoreKeptVariables(*field);
   // The files the run creates, in the system's own form, printed and logged
   // as created; the link's own fields stay as the job wrote them.
   plan.spec.LinkFile = Sys().files->SystemPathForm(plan.spec.LinkFile);
@@ -184,16 +186,34 @@ SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::strin
     plan.problem = "TargetFile=" + plan.spec.link.target + " is not a URL, which a .url file needs";
     return plan;
   }
-
   plan.problem = MalformedCondition(plan.spec);
   if (!plan.problem.empty()) return plan;
+  plan.action = SectionAction::kPending;
+  return plan;
+}
+
+bool DecisionLooksAtFiles(const SectionPlan& plan) {
+  if (plan.action != SectionAction::kPending) return false;
+  const LinkAction action = plan.spec.action;
+  return !plan.spec.conditions.empty() ||
+         (action != LinkAction::kReplace && action != LinkAction::kInvalid);
+}
+
+void DecideSection(SectionPlan& plan) {
+  if (plan.action != SectionAction::kPending) return;
   FileSystem& files = *Sys().files;
   plan.condition = FailedCondition(plan.spec, files);
   if (!plan.condition.empty()) {
     plan.action = SectionAction::kSkip;
-    return plan;
+    return;
   }
   DecideAction(plan, files);
+}
+
+SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+                        TokenEngine* engine) {
+  SectionPlan plan = PrepareSection(settings, n, log_path, engine);
+  DecideSection(plan);
   return plan;
 }
 
@@ -225,6 +245,8 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
       return {section + " unchanged " + spec.LinkFile};
     case SectionAction::kDelete:
       return {section + " delete " + spec.LinkFile};
+    case SectionAction::kPending:
+      return {section + " not decided " + spec.LinkFile};
     case SectionAction::kWrite:
       head = section + (plan.outcome == WriteOutcome::kUpdated ? " update " : " write ") +
              spec.LinkFile;

@@ -25,6 +25,8 @@ enum class SectionAction {
   kUnchanged,  // the link is as the section wants it: nothing is touched
   kDelete,     // the link is removed
   kRefuse,     // the file at the link's path must not be touched (`problem`)
+  kPending,    // read and expanded; what is on disk not looked at yet
+               // (DecideSection turns it into one of the above)
 };
 
 // How a write is reported.
@@ -52,9 +54,26 @@ struct SectionPlan {
 // when replacements are off), tests its conditions and compares with what is at
 // the link's path as its action asks. `log_path` is the run log's path as it
 // stands before this section; the plan holds it after this section's
-// expansion.
+// expansion. The same as PrepareSection, then DecideSection.
 SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
                         TokenEngine* engine);
+
+// The first half of PlanSection: the section read and expanded, without a
+// look at the file system. The plan is kPending, or kNotRead with its
+// problem.
+SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+                           TokenEngine* engine);
+
+// True when deciding a kPending `plan` looks at the file system: it has
+// conditions, or its action depends on what is at the link's path. A plan
+// that does not can be decided while earlier sections are still being
+// written.
+bool DecisionLooksAtFiles(const SectionPlan& plan);
+
+// The second half of PlanSection: a kPending plan's conditions tested and
+// its action decided from what is at the link's path. Other plans are left
+// as they are.
+void DecideSection(SectionPlan& plan);
 
 // Passes the link's target, working folder, description, the link file, the
 // log path, the icon file and the arguments, in this order, through the token

@@ -31,6 +31,14 @@ class LinkSaver {
   // read-only file or folder, a folder at `path`), 0x800700CE for a path
   // longer than 259 UTF-16 units, 0x8007007B for a name Windows cannot hold.
   virtual int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) = 0;
+
+  // True when Save and SaveInternetShortcut may be called from another
+  // thread than the one that set the platform up (one thread at a time),
+  // together with the file system's, console's and clock's calls that
+  // carrying out a section makes, while the first thread reads and expands
+  // the next sections. Windows: false (the shell's link object belongs to
+  // the COM apartment of the thread that initialised it). POSIX: true.
+  virtual bool UsableFromAnyThread() const { return false; }
 };
 
 }  // namespace lw

@@ -130,6 +130,12 @@ class FakeLinkSaver : public LinkSaver {
   // Where a successful save puts the encoded file (the platform's file
   // system; null: nowhere).
   FakeFileSystem* files = nullptr;
+  // What UsableFromAnyThread answers: true lets a run write its links on a
+  // second thread, as the POSIX build does. The fakes are then shared by two
+  // threads exactly as the real platform is: one thread at a time for the
+  // file system, console, clock and saver.
+  bool any_thread = false;
+  bool UsableFromAnyThread() const override { return any_thread; }
 };
 
 class FakeEnvironment : public Environment {

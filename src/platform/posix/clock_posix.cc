@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,17 +253,16 @@ class PosixClock : public Clock {
     }
   }
 
-  // Derived on first use and kept for the process.
+  // Derived on first use and kept for the process; the first use may come
+  // from the thread that writes a run's links (its log lines) while the
+  // other expands date tokens.
   const RegionalSettings& Regional() override {
-    if (!regional_read_) {
-      regional_ = RegionalForLocale(TimeLocaleName());
-      regional_read_ = true;
-    }
+    std::call_once(regional_read_, [this] { regional_ = RegionalForLocale(TimeLocaleName()); });
     return regional_;
   }
 
  private:
-  bool regional_read_ = false;
+  std::once_flag regional_read_;
   RegionalSettings regional_;
 };
 

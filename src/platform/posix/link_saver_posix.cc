@@ -191,6 +191,9 @@ int32_t WriteWhole(const std::string& bytes, const std::string& link_path, TempN
 // written by our encoder.
 class PosixLinkSaver : public LinkSaver {
  public:
+  // The encoder and the file calls keep no shared state but the temporary
+  // names' count, which only the saving thread uses.
+  bool UsableFromAnyThread() const override { return true; }
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
     return WriteWhole(lnk::EncodeShellLink(props), link_path, names_);
   }
