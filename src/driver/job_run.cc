@@ -188,24 +188,10 @@ int RunShortcutJob(const std::string& param) {
   if (!settings.QuietOn) ShowBanner();
 
   Sys().com->Initialize();
-  RunSummary summary;
-  {
-    // Sections are read and expanded here while the writer carries out the
-    // ones before, where the link saver can be used from a second thread.
-    SectionWriter writer(settings, Sys().links->UsableFromAnyThread());
-    // Tested at the end: a count of 0 or -1 still handles SHORTCUT1.
-    int32_t n = 0;
-    do {
-      ++n;
-      SectionPlan plan = PrepareSection(settings, n, settings.LogPath, engine ? &*engine : nullptr);
-      // What earlier sections wrote must be on disk before this one looks.
-      if (DecisionLooksAtFiles(plan)) writer.Drain();
-      DecideSection(plan);
-      settings.LogPath = plan.log_path;
-      writer.Apply(std::move(plan));
-    } while (n < settings.LinkCount);
-    summary = writer.Finish();
-  }
+  // Sections are read and expanded while the ones before are written, where
+  // the link saver can be used from a second thread.
+  const RunSummary summary =
+      RunSections(settings, engine ? &*engine : nullptr, Sys().links->UsableFromAnyThread());
   Sys().com->Uninitialize();
 
   Say(settings, summary.Line());

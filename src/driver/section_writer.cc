@@ -2,16 +2,61 @@
 
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace lw {
 namespace {
 
-// How far planning may run ahead of writing. Each plan is a few hundred
-// bytes; far enough ahead that the writer never waits for the planner, and
-// that the planner, which is the faster one, waits once per many sections
-// instead of once per section.
+// How far reading may run ahead of writing. Each plan is a few hundred
+// bytes; far enough ahead that the writer never waits for the reader, and
+// that the reader, the faster one, waits once per many sections rather than
+// once per section.
 constexpr size_t kMaxQueued = 64;
 
 }  // namespace
+
+RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool background) {
+  SectionWriter writer(settings, background);
+  FileSystem& files = *Sys().files;
+  int32_t n = 1;
+  for (;;) {
+    SectionWriter::Pending pending;
+    pending.exact = writer.Idle();
+    if (!pending.exact) pending.read_state = files.SettledState(settings.JobFile);
+    pending.log_path_before = settings.LogPath;
+    pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
+
+    std::optional<SectionWriter::Rewind> rewind;
+    if (DecisionLooksAtFiles(pending.plan)) {
+      // What the sections before wrote must be on disk before this one
+      // looks; and the section must have been read from the job file as it
+      // is now.
+      rewind = writer.Drain();
+      if (!rewind && !pending.exact) {
+        const std::optional<FileSystem::FileState> now = files.SettledState(settings.JobFile);
+        if (!(pending.read_state && now && *pending.read_state == *now)) {
+          settings.LogPath = pending.log_path_before;
+          continue;  // read it again, now that nothing is outstanding
+        }
+        pending.exact = true;
+      }
+      if (!rewind) DecideSection(pending.plan);
+    }
+    if (!rewind) {
+      settings.LogPath = pending.plan.log_path;
+      const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
+      rewind = writer.Apply(std::move(pending));
+      if (!rewind && last) rewind = writer.Drain();
+      if (!rewind && last) break;
+      if (!rewind) ++n;
+    }
+    if (rewind) {
+      n = rewind->section;
+      settings.LogPath = rewind->log_path;
+    }
+  }
+  return writer.summary();
+}
 
 SectionWriter::SectionWriter(const JobSettings& settings, bool background)
     : settings_(settings), background_(background) {
@@ -33,52 +78,70 @@ void SectionWriter::ApplyNow(const SectionPlan& plan) {
   summary_.Count(ApplySectionPlan(plan, settings_, &folders_));
 }
 
-void SectionWriter::RethrowFailure() {
-  if (failure_) std::rethrow_exception(failure_);
+bool SectionWriter::StillCurrent(const Pending& pending) {
+  if (pending.exact) return true;
+  if (!pending.read_state) return false;
+  const std::optional<FileSystem::FileState> now = Sys().files->SettledState(settings_.JobFile);
+  return now && *now == *pending.read_state;
 }
 
-void SectionWriter::Apply(SectionPlan plan) {
+bool SectionWriter::Idle() {
+  if (!background_) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.empty() && !busy_;
+}
+
+std::optional<SectionWriter::Rewind> SectionWriter::TakeOutcome() {
+  if (failure_) std::rethrow_exception(failure_);
+  std::optional<Rewind> rewind = std::move(rewind_);
+  rewind_.reset();
+  return rewind;
+}
+
+std::optional<SectionWriter::Rewind> SectionWriter::Apply(Pending pending) {
   if (!background_) {
-    ApplyNow(plan);
-    return;
+    ApplyNow(pending.plan);
+    return std::nullopt;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  progress_.wait(lock, [this] { return queue_.size() < kMaxQueued || failure_; });
-  RethrowFailure();
+  progress_.wait(lock, [this] { return queue_.size() < kMaxQueued || rewind_ || failure_; });
+  std::optional<Rewind> rewind = TakeOutcome();
+  if (rewind) return rewind;  // `pending` was read after a dropped one
   const bool was_idle = queue_.empty() && !busy_;
-  queue_.push_back(std::move(plan));
+  queue_.push_back(std::move(pending));
   lock.unlock();
   if (was_idle) work_.notify_one();
+  return std::nullopt;
 }
 
-void SectionWriter::Drain() {
-  if (!background_) return;
+std::optional<SectionWriter::Rewind> SectionWriter::Drain() {
+  if (!background_) return std::nullopt;
   std::unique_lock<std::mutex> lock(mutex_);
-  progress_.wait(lock, [this] { return (queue_.empty() && !busy_) || failure_; });
-  RethrowFailure();
-}
-
-RunSummary SectionWriter::Finish() {
-  Drain();
-  return summary_;
+  progress_.wait(lock, [this] { return (queue_.empty() && !busy_) || rewind_ || failure_; });
+  return TakeOutcome();
 }
 
 void SectionWriter::Work() {
-  std::deque<SectionPlan> batch;
+  std::deque<Pending> batch;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_.wait(lock, [this] { return !queue_.empty() || stop_; });
-    if (queue_.empty()) return;  // stopped, and everything applied
+    if (queue_.empty()) return;  // stopped, and everything carried out
     // The whole queue at once: one lock per batch rather than per plan, and
-    // the planner gets all the room back.
+    // the reader gets all the room back.
     batch.swap(queue_);
     busy_ = true;
     lock.unlock();
     progress_.notify_one();
     std::exception_ptr failure;
-    for (const SectionPlan& plan : batch) {
+    std::optional<Rewind> rewind;
+    for (const Pending& pending : batch) {
+      if (!StillCurrent(pending)) {
+        rewind = Rewind{pending.plan.number, pending.log_path_before};
+        break;
+      }
       try {
-        ApplyNow(plan);
+        ApplyNow(pending.plan);
       } catch (...) {
         failure = std::current_exception();
         break;
@@ -87,17 +150,18 @@ void SectionWriter::Work() {
     batch.clear();
     lock.lock();
     busy_ = false;
-    if (failure) {
-      // Nothing after a failed plan is applied, as in a run that stops there.
+    if (failure || rewind) {
+      // Nothing after a failed plan is carried out, as in a run that stops
+      // there; nothing after a dropped one, which is read again.
       failure_ = failure;
+      rewind_ = std::move(rewind);
       queue_.clear();
-      lock.unlock();
-      progress_.notify_one();
-      lock.lock();
+    }
+    if (queue_.empty()) progress_.notify_one();
+    if (failure_) {
       work_.wait(lock, [this] { return stop_; });
       return;
     }
-    if (queue_.empty()) progress_.notify_one();  // drained
   }
 }
 

@@ -812,13 +812,22 @@ TEST_F(ShortcutRunTest, FailedConsoleLineEndsTheRunWithExitOne) {
 // A run writes its links on a second thread where the platform allows it,
 // while the next sections are read. Sections whose decision looks at what an
 // earlier one wrote (Create, Update, Delete, conditions) must see it, and
-// every line must come out as if each section were carried out at once. The
-// job runs both ways, with more sections than planning may run ahead.
-class SectionWriterModeTest : public ShortcutRunTest, public ::testing::WithParamInterface<bool> {
+// every line must come out as if each section were carried out before the
+// next is read. The job runs each way, with more sections than reading may
+// run ahead: inline; on a second thread with the job file settled (sections
+// read ahead count); and with its state unknown (every section read ahead
+// is dropped and read again).
+enum class WriterMode { kInline, kSecondThread, kSecondThreadUnsettled };
+
+class SectionWriterModeTest : public ShortcutRunTest,
+                              public ::testing::WithParamInterface<WriterMode> {
  protected:
   void SetUp() override {
     ShortcutRunTest::SetUp();
-    fake_.links.any_thread = GetParam();
+    fake_.links.any_thread = GetParam() != WriterMode::kInline;
+    if (GetParam() == WriterMode::kSecondThread) {
+      fake_.files.settled_states[kJob] = FileSystem::FileState{1, 2, 3, 4, 5};
+    }
   }
 };
 
@@ -875,9 +884,18 @@ TEST_P(SectionWriterModeTest, FailedConsoleLineStopsAtTheSameSection) {
   EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, SectionWriterModeTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("SecondThread") : std::string("Inline");
+INSTANTIATE_TEST_SUITE_P(EachWay, SectionWriterModeTest,
+                         ::testing::Values(WriterMode::kInline, WriterMode::kSecondThread,
+                                           WriterMode::kSecondThreadUnsettled),
+                         [](const ::testing::TestParamInfo<WriterMode>& info) {
+                           switch (info.param) {
+                             case WriterMode::kInline:
+                               return std::string("Inline");
+                             case WriterMode::kSecondThread:
+                               return std::string("SecondThread");
+                             default:
+                               return std::string("SecondThreadUnsettled");
+                           }
                          });
 
 TEST(CrashReportTest, NamesTheErrorClass) {

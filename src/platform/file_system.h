@@ -88,6 +88,27 @@ class FileSystem {
   // logging as well as for the file itself. Windows: unchanged. POSIX:
   // PosixPathForm ("/" between folders, UTF-8 names).
   virtual std::string SystemPathForm(const std::string& path) = 0;
+
+  // One state of a file on disk: a change to the file gives another.
+  struct FileState {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0;
+    bool operator==(const FileState&) const = default;
+  };
+
+  // The state of the regular file at `path` now, when any later change to
+  // it is sure to give another state: its last change is older than its
+  // file system's time stamp tick, and every write sets the change time to
+  // the current time. Empty when the file is missing, is no regular file,
+  // or changed too recently to tell (and on a system that cannot tell: the
+  // default). Safe to call from the thread that writes a run's links.
+  virtual std::optional<FileState> SettledState(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 }  // namespace lw

@@ -178,6 +178,12 @@ int32_t FakeFileSystem::RemoveFile(const std::string& path) {
   return 0;
 }
 
+std::optional<FileSystem::FileState> FakeFileSystem::SettledState(const std::string& path) {
+  const auto it = settled_states.find(path);
+  if (it == settled_states.end()) return std::nullopt;
+  return it->second;
+}
+
 bool FakeFileSystem::IsOnLocalFixedDrive(const std::string& path) {
   if (path.size() < 3 || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));

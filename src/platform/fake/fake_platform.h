@@ -81,6 +81,11 @@ class FakeFileSystem : public FileSystem {
   std::string fixed_drives = "C";
   int append_calls = 0;
   bool posix_path_form = false;  // SystemPathForm applies the POSIX rule (else: unchanged)
+  // What SettledState answers for a path (as the run names it); a path not
+  // here has no settled state. Kept apart from the files, which a run's
+  // second thread changes while the first asks this.
+  std::map<std::string, FileState> settled_states;
+  std::optional<FileState> SettledState(const std::string& path) override;
 
  private:
   static std::string Key(const std::string& path);

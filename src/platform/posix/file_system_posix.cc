@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/path_rules.h"
 #include "platform/posix/executable_path.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/settle_window.h"
 #include "platform/posix/write_all.h"
 #include "platform/system_parts.h"
 
@@ -254,6 +256,24 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string SystemPathForm(const std::string& path) override { return PosixPathForm(path); }
+
+  std::optional<FileState> SettledState(const std::string& path) override {
+    const std::string p = ToPosixPath(path);
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const FileState state{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                          static_cast<int64_t>(st.st_size), TimespecNs(st.st_mtim),
+                          TimespecNs(st.st_ctim)};
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t age = TimespecNs(now) - state.ctime_ns;
+    // A change time in the future (a skewed clock) counts as settled: the
+    // next write stamps the current time, which differs from it. Only a
+    // file changed within the longest window needs its file system's.
+    if (age < -kCoarseSettleNs || age > kCoarseSettleNs) return state;
+    if (age > kLocalSettleNs && age > SettleWindowOfPath(p.c_str())) return state;
+    return std::nullopt;
+  }
 };
 
 }  // namespace

@@ -1,0 +1,56 @@
+#ifndef LW_PLATFORM_POSIX_SETTLE_WINDOW_H_
+#define LW_PLATFORM_POSIX_SETTLE_WINDOW_H_
+
+// How long a file's time stamps may fail to show a change. A file changed
+// less recently than its file system's time stamp tick may change again
+// without its time stamps moving. Local Linux file systems stamp in ticks of
+// a few milliseconds; FAT keeps two seconds, and network and user-space file
+// systems may take the server's clock.
+
+#include <sys/vfs.h>
+#include <time.h>
+
+#include <cstdint>
+
+namespace lw {
+
+constexpr int64_t kLocalSettleNs = 50'000'000;
+constexpr int64_t kCoarseSettleNs = 2'100'000'000;
+
+inline int64_t TimespecNs(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The window for a file system of type `f_type` (statfs).
+inline int64_t SettleWindowOfType(uint64_t f_type) {
+  switch (f_type) {
+    case 0xEF53:      // ext2/3/4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+    case 0x794C7630:  // overlayfs
+    case 0x2FC12FC1:  // ZFS
+    case 0xF2F52010:  // F2FS
+      return kLocalSettleNs;
+    default:          // FAT, exFAT, NFS, SMB, FUSE and the rest
+      return kCoarseSettleNs;
+  }
+}
+
+// The window for the file system that holds `fd`.
+inline int64_t SettleWindowOf(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return kCoarseSettleNs;
+  return SettleWindowOfType(static_cast<uint64_t>(fs.f_type));
+}
+
+// The same for the file system that holds `path`.
+inline int64_t SettleWindowOfPath(const char* path) {
+  struct statfs fs;
+  if (statfs(path, &fs) != 0) return kCoarseSettleNs;
+  return SettleWindowOfType(static_cast<uint64_t>(fs.f_type));
+}
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_POSIX_SETTLE_WINDOW_H_
