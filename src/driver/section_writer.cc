@@ -18,11 +18,18 @@ constexpr size_t kMaxQueued = 64;
 RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool background) {
   SectionWriter writer(settings, background);
   FileSystem& files = *Sys().files;
+  // The job file's state taken before the sections since were read: as long
+  // as the file is in this state when one of them is about to be carried
+  // out, it was in it throughout, and that section read what a section read
+  // then would. One look serves many sections; it is taken again after
+  // anything was dropped, and while the file is too fresh to have one.
+  std::optional<FileSystem::FileState> stamp;
   int32_t n = 1;
   for (;;) {
     SectionWriter::Pending pending;
     pending.exact = writer.Idle();
-    if (!pending.exact) pending.read_state = files.SettledState(settings.JobFile);
+    if (!pending.exact && !stamp) stamp = files.SettledState(settings.JobFile);
+    if (!pending.exact) pending.read_state = stamp;
     pending.log_path_before = settings.LogPath;
     pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
 
@@ -36,6 +43,7 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
         const std::optional<FileSystem::FileState> now = files.SettledState(settings.JobFile);
         if (!(pending.read_state && now && *pending.read_state == *now)) {
           settings.LogPath = pending.log_path_before;
+          stamp.reset();
           continue;  // read it again, now that nothing is outstanding
         }
         pending.exact = true;
@@ -53,6 +61,7 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
     if (rewind) {
       n = rewind->section;
       settings.LogPath = rewind->log_path;
+      stamp.reset();
     }
   }
   return writer.summary();

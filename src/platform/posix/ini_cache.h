@@ -13,7 +13,8 @@ namespace lw {
 // Keeps the parse of the most recently read INI file, so that a job's many
 // lookups in one file read and parse it once. Every call still checks the
 // file on disk (one stat), so a changed, replaced or removed file is seen at
-// once. Not thread-safe; the tool has one thread.
+// once. Not thread-safe: a run reads its job file on one thread (the one
+// that reads and expands sections; another may be writing links meanwhile).
 class IniCache {
  public:
   // A file changed less recently than its file system's time stamp tick may
