@@ -239,6 +239,12 @@ void TokenReplacer::ReplaceAt(std::string& text, size_t hit, const Token& t) {
 }
 
 int TokenReplacer::Apply(std::string& text) {
+  // Most fields hold no token at all: when every name is keyed and the text
+  // has no lead byte, one memchr settles it.
+  if (unkeyed_.empty() && lead_byte_ >= 0 &&
+      std::memchr(text.data(), lead_byte_, text.size()) == nullptr) {
+    return -1;
+  }
   // Only the names that occur do anything: the scan jumps from one to the
   // next in table order and looks again after each replacement, since the
   // new text decides which later names occur.
