@@ -32,10 +32,29 @@ std::optional<std::string> LookUpVariable(const std::vector<std::string>& block,
   return std::nullopt;
 }
 
-std::optional<std::string> LookUpVariable(const char* const* block, std::string_view name) {
-  if (block == nullptr) return std::nullopt;
+std::optional<std::string_view> LookUpVariable(const char* const* block, std::string_view name) {
+  // The same rule as MatchEntry, without measuring every entry first: a name
+  // holding "=" after its first byte never matches, nor does one holding a
+  // zero byte (which ends a C text); any other matches an entry whose first
+  // bytes are the name's (case ignored) with "=" after them. Most entries
+  // differ in their first byte, so the scan touches little more than one
+  // byte of each.
+  if (block == nullptr || name.empty() || name.find('=', 1) != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  // The name's first byte in both cases, so that an entry whose first byte
+  // differs costs one comparison or two.
+  const char first = FoldAscii(name[0]);
+  const char first_lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first + 32) : first;
   for (; *block != nullptr; ++block) {
-    if (auto value = MatchEntry(std::string_view(*block, std::strlen(*block)), name)) return value;
+    const char* entry = *block;
+    if (entry[0] != first && entry[0] != first_lower) continue;
+    // Bytes written alike need no folding; the entry's terminating zero
+    // equals no byte of the name in either form and ends the comparison.
+    size_t k = 1;
+    while (k < name.size() && (entry[k] == name[k] || FoldAscii(entry[k]) == FoldAscii(name[k]))) ++k;
+    if (k == name.size() && entry[k] == '=') return std::string_view(entry + k + 1);
   }
   return std::nullopt;
 }

@@ -17,7 +17,8 @@ namespace lw {
 //     and the scan goes on after its closing "%" (so "%%windir%%" stays);
 //   - a "%" with no closing "%" after it is copied with the rest of the text;
 //   - values put in are never scanned again.
-// `lookup` answers the value of a name, or nullopt when it is undefined.
+// `lookup` answers the value of a name (a std::string or a view of one), or
+// nullopt when it is undefined.
 template <typename Lookup>
 std::string ExpandPercentNames(std::string_view text, Lookup&& lookup) {
   std::string out;
@@ -32,7 +33,7 @@ std::string ExpandPercentNames(std::string_view text, Lookup&& lookup) {
       i = open;  // unfinished reference: the rest is copied below
       break;
     }
-    const std::optional<std::string> value = lookup(text.substr(open + 1, close - open - 1));
+    const auto value = lookup(text.substr(open + 1, close - open - 1));
     if (value) {
       out.append(*value);
     } else {
@@ -51,8 +52,9 @@ std::string ExpandPercentNames(std::string_view text, Lookup&& lookup) {
 // is never defined.
 std::optional<std::string> LookUpVariable(const std::vector<std::string>& block,
                                           std::string_view name);
-// The same over a zero-terminated array of C texts (the C library's environ).
-std::optional<std::string> LookUpVariable(const char* const* block, std::string_view name);
+// The same over a zero-terminated array of C texts (the C library's environ),
+// the value seen in place: it is valid while the block's text is unchanged.
+std::optional<std::string_view> LookUpVariable(const char* const* block, std::string_view name);
 
 }  // namespace lw
 

@@ -8,8 +8,18 @@
 
 namespace lw {
 
+TokenReplacer::FoldSources TokenReplacer::SourcesOf(const UpperMap& upper) {
+  FoldSources sources;
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t target = upper[static_cast<size_t>(b)];
+    if (sources.count[target] < 2) sources.bytes[target][sources.count[target]] = static_cast<uint8_t>(b);
+    ++sources.count[target];
+  }
+  return sources;
+}
+
 TokenReplacer::Token TokenReplacer::Prepare(const std::string& name, const std::string& value,
-                                            const UpperMap& upper) {
+                                            const UpperMap& upper, const FoldSources& sources) {
   Token t;
   t.name = name;
   t.value = value;
@@ -20,14 +30,10 @@ TokenReplacer::Token TokenReplacer::Prepare(const std::string& name, const std::
   if (name.empty()) return t;
   // Which bytes fold to the same form as the name's first byte.
   const uint8_t target = static_cast<uint8_t>(t.folded_name[0]);
-  int found = 0;
-  for (int b = 0; b < 256; ++b) {
-    if (upper[b] != target) continue;
-    if (found < 2) t.first[found] = static_cast<uint8_t>(b);
-    ++found;
-  }
-  t.two_firsts = found == 2;
-  t.any_first = found > 2;
+  t.first[0] = sources.bytes[target][0];
+  t.first[1] = sources.bytes[target][1];
+  t.two_firsts = sources.count[target] == 2;
+  t.any_first = sources.count[target] > 2;
   return t;
 }
 
@@ -73,26 +79,26 @@ size_t TokenReplacer::Find(const std::string& text, size_t from, const Token& t)
   return std::string::npos;
 }
 
-bool TokenReplacer::ReplaceInto(const std::string& text, const Token& t, std::string& out) const {
-  size_t hit = Find(text, 0, t);
-  if (hit == std::string::npos) return false;
+void TokenReplacer::ReplaceInto(const std::string& text, size_t hit, const Token& t,
+                                std::string& out) const {
   out.clear();
   out.reserve(text.size() + (t.value.size() > t.name.size() ? 2 * (t.value.size() - t.name.size()) : 0));
+  const char* s = text.data();
   size_t copied = 0;
   while (hit != std::string::npos) {
-    out.append(text, copied, hit - copied);
+    out.append(s + copied, hit - copied);
     out.append(t.value);
     copied = hit + t.name.size();
     hit = Find(text, copied, t);
   }
-  out.append(text, copied, std::string::npos);
-  return true;
+  out.append(s + copied, text.size() - copied);
 }
 
 void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
                          const std::vector<PendingName>& pending,
                          const std::function<std::string(const std::string&)>& text) {
   upper_ = upper;
+  const FoldSources sources = SourcesOf(upper);
   tokens_.clear();
   tokens_.reserve(static_cast<size_t>(table.Count()) + pending.size());
   size_t lead_count[256] = {};
@@ -116,7 +122,7 @@ void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
     for (; next_key < keys.size(); ++next_key) {
       const std::string& key = keys[next_key].first;
       if (entry != nullptr && CompareTokenEntries(key, *entry) > 0) return;
-      Token t = Prepare(key.substr(0, key.size() - 1), std::string(), upper);
+      Token t = Prepare(key.substr(0, key.size() - 1), std::string(), upper, sources);
       t.provider = keys[next_key].second;
       add(std::move(t));
     }
@@ -130,100 +136,136 @@ void TokenReplacer::Load(const TokenTable& table, const UpperMap& upper,
     const size_t eq = entry.find('=');
     // An entry without "=" has an empty name, which occurs nowhere.
     if (eq == std::string::npos || eq == 0) continue;
-    add(Prepare(entry.substr(0, eq), entry.substr(eq + 1), upper));
+    add(Prepare(entry.substr(0, eq), entry.substr(eq + 1), upper, sources));
   }
   add_pending_before(nullptr);
   for (int b = 0; b < 256; ++b) {
     if (lead_count[b] > lead_count[lead_]) lead_ = static_cast<uint8_t>(b);
   }
-  lead_byte_ = -1;
-  int folding_to_lead = 0;
-  for (int b = 0; b < 256; ++b) {
-    if (upper_[static_cast<size_t>(b)] != lead_) continue;
-    ++folding_to_lead;
-    lead_byte_ = b;
-  }
-  if (folding_to_lead != 1) lead_byte_ = -1;
-  unconditional_ = 0;
-  const Followers none{};
-  for (const Token& t : tokens_) {
-    if (MayOccur(t, none)) ++unconditional_;
-  }
-  auto led = [this](const Token& t) {
-    return t.folded_name.size() >= 2 && static_cast<uint8_t>(t.folded_name[0]) == lead_;
-  };
-  for (size_t i = tokens_.size(); i-- > 0;) {
-    Token& t = tokens_[i];
-    const bool same_as_next = i + 1 < tokens_.size() && led(t) && led(tokens_[i + 1]) &&
-                              t.folded_name[1] == tokens_[i + 1].folded_name[1];
-    t.run_end = same_as_next ? tokens_[i + 1].run_end : i + 1;
-  }
-}
-
-void TokenReplacer::NoteFollowers(const std::string& text, Followers& followers) const {
-  followers = Followers{};
-  const size_t size = text.size();
-  for (size_t i = 0; i + 1 < size; ++i) {
-    if (lead_byte_ >= 0) {
-      // One byte folds to the lead byte: memchr finds the next one.
-      const void* hit = std::memchr(text.data() + i, lead_byte_, size - 1 - i);
-      if (hit == nullptr) break;
-      i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-    } else if (upper_[static_cast<uint8_t>(text[i])] != lead_) {
-      continue;
-    }
-    const uint8_t next = upper_[static_cast<uint8_t>(text[i + 1])];
-    followers.second[next >> 6] |= uint64_t{1} << (next & 63);
-    if (i + 2 < size) {
-      const uint8_t slot = PairSlot(next, upper_[static_cast<uint8_t>(text[i + 2])]);
-      followers.pair[slot >> 6] |= uint64_t{1} << (slot & 63);
-    }
-  }
-}
-
-bool TokenReplacer::SecondAbsent(const Token& t, const Followers& followers) const {
-  if (t.folded_name.size() < 2 || static_cast<uint8_t>(t.folded_name[0]) != lead_) return false;
-  const uint8_t second = static_cast<uint8_t>(t.folded_name[1]);
-  return ((followers.second[second >> 6] >> (second & 63)) & 1) == 0;
-}
-
-bool TokenReplacer::MayOccur(const Token& t, const Followers& followers) const {
-  if (t.folded_name.size() < 2 || static_cast<uint8_t>(t.folded_name[0]) != lead_) return true;
-  if (SecondAbsent(t, followers)) return false;
-  if (t.folded_name.size() < 3) return true;
-  const uint8_t second = static_cast<uint8_t>(t.folded_name[1]);
-  const uint8_t slot = PairSlot(second, static_cast<uint8_t>(t.folded_name[2]));
-  return (followers.pair[slot >> 6] >> (slot & 63)) & 1;
-}
-
-int TokenReplacer::Apply(std::string& text) const {
-  std::string scratch;
-  std::string original;  // the text as given, once a replacement changed it
-  bool changed = false;
-  Followers followers;
-  NoteFollowers(text, followers);
-  // Most fields hold no token at all: when the text has no lead byte and
-  // every name starts with one, no entry can occur and none is looked at.
-  if (unconditional_ == 0 && followers == Followers{}) return -1;
+  lead_byte_ = sources.count[lead_] == 1 ? sources.bytes[lead_][0] : -1;
+  last_pending_ = std::string::npos;
   for (size_t i = 0; i < tokens_.size(); ++i) {
-    const Token& t = tokens_[i];
-    if (SecondAbsent(t, followers)) {
-      i = t.run_end - 1;  // none of the names sharing this second byte
+    if (tokens_[i].provider >= 0) last_pending_ = i;
+  }
+
+  // File the names under their second and third bytes (a counting sort by
+  // the second byte; then third byte and index within it).
+  keyed_.clear();
+  unkeyed_.clear();
+  keyed_start_.fill(0);
+  for (const Token& t : tokens_) {
+    if (t.folded_name.size() >= 3 && static_cast<uint8_t>(t.folded_name[0]) == lead_) {
+      ++keyed_start_[static_cast<uint8_t>(t.folded_name[1]) + 1];
+    }
+  }
+  for (size_t b = 1; b < keyed_start_.size(); ++b) keyed_start_[b] += keyed_start_[b - 1];
+  keyed_.resize(keyed_start_[256]);
+  std::array<uint32_t, 256> filled{};
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const std::string& f = tokens_[i].folded_name;
+    if (f.size() >= 3 && static_cast<uint8_t>(f[0]) == lead_) {
+      const uint8_t second = static_cast<uint8_t>(f[1]);
+      keyed_[keyed_start_[second] + filled[second]++] = {static_cast<uint8_t>(f[2]),
+                                                         static_cast<uint32_t>(i)};
+    } else {
+      unkeyed_.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  // Filled in index order, so a stable sort by the third byte keeps the
+  // indexes of one key ascending.
+  for (size_t b = 0; b < 256; ++b) {
+    std::stable_sort(keyed_.begin() + keyed_start_[b], keyed_.begin() + keyed_start_[b + 1],
+                     [](const Keyed& x, const Keyed& y) { return x.third < y.third; });
+  }
+}
+
+size_t TokenReplacer::NextOccurring(const std::string& text, size_t from, size_t& at) const {
+  size_t best = std::string::npos;
+  const size_t size = text.size();
+  const char* s = text.data();
+  // A keyed name needs its lead byte and two more: the last place one may
+  // start is three bytes before the end.
+  for (size_t p = 0; size >= 3 && p <= size - 3; ++p) {
+    if (lead_byte_ >= 0) {
+      const void* hit = std::memchr(s + p, lead_byte_, size - 2 - p);
+      if (hit == nullptr) break;
+      p = static_cast<size_t>(static_cast<const char*>(hit) - s);
+    } else if (upper_[static_cast<uint8_t>(s[p])] != lead_) {
       continue;
     }
-    if (!MayOccur(t, followers)) continue;
+    const uint8_t second = upper_[static_cast<uint8_t>(s[p + 1])];
+    const uint8_t third = upper_[static_cast<uint8_t>(s[p + 2])];
+    for (uint32_t k = keyed_start_[second]; k < keyed_start_[second + 1]; ++k) {
+      const Keyed& e = keyed_[k];
+      if (e.third < third || e.index < from) continue;
+      if (e.third > third || e.index >= best) break;  // the rest come later in the table
+      const std::string& folded = tokens_[e.index].folded_name;
+      if (folded.size() > size - p) continue;
+      size_t i = 3;
+      while (i < folded.size() && upper_[static_cast<uint8_t>(s[p + i])] == static_cast<uint8_t>(folded[i])) {
+        ++i;
+      }
+      if (i < folded.size()) continue;
+      // The first name of this key that matches here is the lowest; a lower
+      // one matching at a later lead byte takes its place.
+      best = e.index;
+      at = p;
+      break;
+    }
+  }
+  for (uint32_t i : unkeyed_) {
+    if (i < from) continue;
+    if (i >= best) break;
+    const size_t hit = Find(text, 0, tokens_[i]);
+    if (hit != std::string::npos) {
+      best = i;
+      at = hit;
+      break;
+    }
+  }
+  return best;
+}
+
+void TokenReplacer::ReplaceAt(std::string& text, size_t hit, const Token& t) {
+  const size_t next = Find(text, hit + t.name.size(), t);
+  if (next == std::string::npos) {
+    // The usual case, one occurrence: replaced in place, in the text's own
+    // room when the value fits.
+    text.replace(hit, t.name.size(), t.value);
+    return;
+  }
+  ReplaceInto(text, hit, t, scratch_);
+  text.assign(scratch_);
+}
+
+int TokenReplacer::Apply(std::string& text) {
+  // Most fields hold no token at all: when every name is keyed and the text
+  // has no lead byte, one memchr settles it.
+  if (unkeyed_.empty() && lead_byte_ >= 0 &&
+      std::memchr(text.data(), lead_byte_, text.size()) == nullptr) {
+    return -1;
+  }
+  // Only the names that occur do anything: the scan jumps from one to the
+  // next in table order and looks again after each replacement, since the
+  // new text decides which later names occur.
+  bool saved = false;  // original_ holds the text as given
+  size_t at = 0;
+  for (size_t i = NextOccurring(text, 0, at); i != std::string::npos;
+       i = NextOccurring(text, i + 1, at)) {
+    const Token& t = tokens_[i];
     if (t.provider >= 0) {
-      if (Find(text, 0, t) == std::string::npos) continue;
-      if (changed) text.swap(original);
+      // Any replacement before this one saved the text: this name comes
+      // before the last pending one.
+      if (saved) text.assign(original_);
       return t.provider;
     }
-    if (!ReplaceInto(text, t, scratch)) continue;
-    if (!changed) {
-      original.swap(text);  // keeps the given text without copying it
-      changed = true;
+    // A pending name further on may still stop the pass, which must then
+    // leave the text as it was given.
+    if (!saved && last_pending_ != std::string::npos && i < last_pending_) {
+      original_.assign(text);
+      saved = true;
     }
-    text.swap(scratch);
-    NoteFollowers(text, followers);
+    ReplaceAt(text, at, t);
   }
   return -1;
 }
@@ -232,9 +274,13 @@ std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& n
                                    const std::string& value, const UpperMap& upper) {
   TokenReplacer replacer;
   replacer.upper_ = upper;
-  const TokenReplacer::Token t = TokenReplacer::Prepare(name, value, upper);
+  const TokenReplacer::Token t =
+      TokenReplacer::Prepare(name, value, upper, TokenReplacer::SourcesOf(upper));
+  if (t.name.empty()) return text;
+  const size_t hit = replacer.Find(text, 0, t);
+  if (hit == std::string::npos) return text;
   std::string out;
-  if (t.name.empty() || !replacer.ReplaceInto(text, t, out)) return text;
+  replacer.ReplaceInto(text, hit, t, out);
   return out;
 }
 

@@ -54,7 +54,9 @@ class TokenReplacer {
   // Applies every loaded entry to `text`, each to the text the earlier ones
   // left, and returns -1. When a pending name occurs in the text at its turn,
   // stops there and returns its provider, with `text` as it was given.
-  int Apply(std::string& text) const;
+  // Works in buffers the replacer keeps from call to call, so one replacer
+  // serves one caller at a time.
+  int Apply(std::string& text);
 
   int Count() const { return static_cast<int>(tokens_.size()); }
 
@@ -70,47 +72,56 @@ class TokenReplacer {
     bool two_firsts = false;
     bool any_first = false;
     int provider = -1;  // a pending name's provider; -1 for an entry
-    // One past the last of the entries from this one on whose names begin
-    // with the same lead byte and second byte (the table keeps them
-    // together): all are ruled out when that second byte is not in the text.
-    size_t run_end = 0;
   };
 
-  static Token Prepare(const std::string& name, const std::string& value, const UpperMap& upper);
+  // For each folded byte: how many bytes fold to it, and the first two.
+  struct FoldSources {
+    std::array<uint16_t, 256> count{};
+    std::array<std::array<uint8_t, 2>, 256> bytes{};
+  };
+  static FoldSources SourcesOf(const UpperMap& upper);
+  static Token Prepare(const std::string& name, const std::string& value, const UpperMap& upper,
+                       const FoldSources& sources);
   // The position of the first occurrence of `t` at or after `from`, or npos.
   size_t Find(const std::string& text, size_t from, const Token& t) const;
-  // One replace-all into `out`; false (and `out` untouched) when `text` holds
-  // no occurrence.
-  bool ReplaceInto(const std::string& text, const Token& t, std::string& out) const;
+  // One replace-all into `out`, `hit` being the first occurrence of `t`.
+  void ReplaceInto(const std::string& text, size_t hit, const Token& t, std::string& out) const;
+  // The same replace-all in `text` itself.
+  void ReplaceAt(std::string& text, size_t hit, const Token& t);
 
-  // A quick test that lets most entries skip the text without scanning it:
-  // nearly every name starts with the same byte (the "#" of a token), so one
-  // pass over the text notes which bytes follow that lead byte, and which
-  // pairs of bytes (as a small hash), and an entry whose second byte, or
-  // second and third bytes, are not among them cannot occur. The note is
-  // taken again whenever a replacement changed the text.
-  using ByteSet = std::array<uint64_t, 4>;
-  struct Followers {
-    ByteSet second{};  // the bytes after a lead byte
-    ByteSet pair{};    // PairSlot of the two bytes after a lead byte
-    bool operator==(const Followers&) const = default;
-  };
-  static uint8_t PairSlot(uint8_t second, uint8_t third) {
-    return static_cast<uint8_t>(second * 67u + third);
-  }
-  void NoteFollowers(const std::string& text, Followers& followers) const;
-  // Whether `t` starts with the lead byte and a second byte no lead byte of
-  // the text is followed by.
-  bool SecondAbsent(const Token& t, const Followers& followers) const;
-  bool MayOccur(const Token& t, const Followers& followers) const;
+  // The lowest index at or above `from` of an entry or pending name that
+  // occurs in `text`, with its first occurrence in `at`; npos when none does.
+  //
+  // Nearly every name starts with the same byte (the "#" of a token), and a
+  // name of three bytes or more can only occur where the text holds that
+  // lead byte followed by the name's second and third bytes. So the names
+  // are filed under those two bytes (`keyed_`), and one pass over the
+  // text's lead bytes compares only the names filed under what follows each
+  // of them: a text without the lead byte costs one memchr. The few other
+  // names (`unkeyed_`) are searched for in the whole text.
+  size_t NextOccurring(const std::string& text, size_t from, size_t& at) const;
 
   std::vector<Token> tokens_;
   UpperMap upper_{};
   uint8_t lead_ = '#';  // the folded first byte most names share
   int lead_byte_ = -1;  // the one byte that folds to lead_, or -1 when several do
-  // How many entries MayOccur cannot rule out by the note (names not
-  // starting with the lead byte, or of one byte).
-  size_t unconditional_ = 0;
+
+  struct Keyed {
+    uint8_t third;   // the name's folded third byte
+    uint32_t index;  // into tokens_
+  };
+  // The names of three bytes or more that start with the lead byte, ordered
+  // by their folded second byte, then third byte, then index;
+  // keyed_[keyed_start_[b], keyed_start_[b + 1]) are those whose second
+  // byte is b.
+  std::vector<Keyed> keyed_;
+  std::array<uint32_t, 257> keyed_start_{};
+  std::vector<uint32_t> unkeyed_;  // the other names' indexes, ascending
+  size_t last_pending_ = 0;  // the index of the last pending name, or npos
+
+  // Apply's working texts, kept so that their room is reused.
+  std::string scratch_;
+  std::string original_;
 
   friend std::string ReplaceAllIgnoringCase(const std::string&, const std::string&,
                                             const std::string&, const UpperMap&);

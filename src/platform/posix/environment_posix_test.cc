@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/environment.h"
 #include "platform/environment_cases.h"
+#include "platform/percent_expansion.h"
 #include "platform/system_parts.h"
 
 namespace lw {
@@ -28,6 +31,34 @@ TEST_F(PosixEnvironmentTest, ExpandsAsTheWindowsBuildDoes) {
   for (const ExpansionCase& c : kExpansionCases) {
     EXPECT_EQ(env->ExpandVariables(c.text), std::string(c.expected)) << c.text;
   }
+}
+
+TEST(LookUpVariableTest, MatchesNamesAsTheSystemDoes) {
+  const char* const block[] = {"Path=/bin", "PATH=/usr/bin", "A=B=C", "=C:=C:\\x", "EMPTY=",
+                               "NOVALUE", "LONGER_NAME=1", nullptr};
+  struct Case {
+    std::string_view name;
+    std::optional<std::string_view> value;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"PATH", "/bin"},       // case ignored; the first entry wins
+      {"path", "/bin"},
+      {"A", "B=C"},           // the value runs past a second "="
+      {"A=B", std::nullopt},  // a name holding "=" never matches
+      {"=C:", "C:\\x"},      // a leading "=" belongs to the name
+      {"EMPTY", ""},
+      {"NOVALUE", std::nullopt},
+      {"PAT", std::nullopt},
+      {"PATHS", std::nullopt},
+      {"LONGER", std::nullopt},
+      {"", std::nullopt},
+      {"EMPTY\0"sv, std::nullopt},  // a zero byte ends an entry, never a name
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LookUpVariable(block, c.name), c.value) << c.name;
+  }
+  EXPECT_EQ(LookUpVariable(static_cast<const char* const*>(nullptr), "PATH"), std::nullopt);
 }
 
 TEST_F(PosixEnvironmentTest, BlockHoldsTheVariablesInEnvironOrder) {
