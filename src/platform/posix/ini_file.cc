@@ -1,8 +1,13 @@
 #include "platform/posix/ini_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/profile.h"
 
@@ -47,10 +52,13 @@ namespace {
 
 constexpr uint32_t kNoRecord = 0;
 
-bool IsBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1a || c == '\r' ||
-         c == '\n';
-}
+// Space, tab, LF, vertical tab, form feed, CR and Ctrl-Z, as bits of one
+// mask: a blank test is a shift, not seven comparisons.
+constexpr uint64_t kBlankBits = uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\n' |
+                                uint64_t{1} << '\v' | uint64_t{1} << '\f' | uint64_t{1} << '\r' |
+                                uint64_t{1} << 0x1a;
+
+bool IsBlank(unsigned char c) { return c <= ' ' && ((kBlankBits >> c) & 1) != 0; }
 
 std::string_view TrimBlanks(std::string_view s) {
   size_t b = 0;
@@ -71,9 +79,7 @@ uint64_t LoadWord(const char* p) {
 }
 
 // A blank that does not end a line.
-bool IsLineBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1a;
-}
+bool IsLineBlank(unsigned char c) { return IsBlank(c) && c != '\r' && c != '\n'; }
 
 std::string_view TrimTrailingBlanks(std::string_view s) {
   size_t e = s.size();
@@ -110,26 +116,51 @@ std::string_view TrimArgument(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// The offset of the CR or LF that ends the line at `pos`, or the text's size.
-// A loop over the bytes (or find_first_of, which costs a library call per
-// byte) was most of the time of parsing a big job. memchr is much faster,
-// but finds one byte only: the LF is looked for in a window of a line's
-// usual length, and then a CR before it, so that a file whose lines end
-// with CR alone costs no more than one window per line.
-size_t LineEnd(std::string_view text, size_t pos) {
-  constexpr size_t kWindow = 256;
-  const char* p = text.data() + pos;
-  const char* end = text.data() + text.size();
-  while (p != end) {
-    const size_t span = std::min(kWindow, static_cast<size_t>(end - p));
-    const void* lf = std::memchr(p, '\n', span);
-    const size_t before = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : span;
-    const void* cr = std::memchr(p, '\r', before);
-    if (cr != nullptr) return static_cast<size_t>(static_cast<const char*>(cr) - text.data());
-    if (lf != nullptr) return static_cast<size_t>(static_cast<const char*>(lf) - text.data());
-    p += span;
+// Where a line's first "=" and its end are.
+struct LineMarks {
+  size_t eq;   // offset of the first "=" before the end; npos when none
+  size_t end;  // offset of the CR or LF that ends the line, or `size`
+};
+
+// The marks of the line at `pos` of text[0, size). Bytes up to `readable`
+// (at least `size`) may be loaded, though they are not part of the text.
+// A loop over the bytes, or a library call per byte kind (memchr), was most
+// of the cost of reading a job's sections: with SSE2 (every x86-64 has it),
+// sixteen bytes are compared at once with the three bytes looked for, and
+// each comparison's mask gives the first hit; the bytes that no full block
+// covers, or all of them elsewhere, go through the plain loop.
+inline LineMarks FindLineMarks(const char* text, size_t pos, size_t size, size_t readable) {
+  size_t eq = std::string_view::npos;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i is = _mm_set1_epi8('=');
+  for (; pos < size && pos + 16 <= readable; pos += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+    const unsigned ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
+    if (ends != 0) eqs &= (ends & (0u - ends)) - 1;  // only those before the end
+    if (eq == std::string_view::npos && eqs != 0) {
+      eq = pos + static_cast<size_t>(std::countr_zero(eqs));
+    }
+    if (ends != 0) {
+      // Past `size` only when the text ends without a line end (the bytes
+      // beyond are no text).
+      const size_t end = std::min(pos + static_cast<size_t>(std::countr_zero(ends)), size);
+      return LineMarks{eq < end ? eq : std::string_view::npos, end};
+    }
   }
-  return text.size();
+  if (pos >= size) return LineMarks{eq < size ? eq : std::string_view::npos, size};
+#else
+  (void)readable;
+#endif
+  for (; pos < size; ++pos) {
+    const char c = text[pos];
+    if (c == '\r' || c == '\n') break;
+    if (c == '=' && eq == std::string_view::npos) eq = pos;
+  }
+  return LineMarks{eq, pos};
 }
 
 std::string_view CutAtNul(std::string_view s) {
@@ -373,6 +404,20 @@ void Insert(std::vector<uint32_t>& slots, uint32_t hash, size_t index) {
   slots[at] = static_cast<uint32_t>(index + 1);
 }
 
+// IniNamesMatch of equally long names from byte `i` on, read as UTF-8, the
+// bytes before it matching and ending a character. Kept out of
+// IniNamesMatch, whose ASCII loops mostly decide alone and are then spared
+// this part's setup.
+[[gnu::noinline]] bool Utf8NamesMatchFrom(std::string_view a, std::string_view b, size_t i) {
+  size_t j = i;
+  while (i < a.size() && j < b.size()) {
+    if (UpperCodePoint(NextCodePoint(a, i)) != UpperCodePoint(NextCodePoint(b, j))) {
+      return false;
+    }
+  }
+  return i == a.size() && j == b.size();
+}
+
 }  // namespace
 
 bool IniNamesMatch(std::string_view a, std::string_view b) {
@@ -400,16 +445,10 @@ bool IniNamesMatch(std::string_view a, std::string_view b) {
   for (; i < n; ++i) {
     const unsigned char x = static_cast<unsigned char>(a[i]);
     const unsigned char y = static_cast<unsigned char>(b[i]);
-    if ((x | y) >= 0x80) break;
+    if ((x | y) >= 0x80) return Utf8NamesMatchFrom(a, b, i);
     if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
   }
-  size_t j = i;
-  while (i < a.size() && j < b.size()) {
-    if (UpperCodePoint(NextCodePoint(a, i)) != UpperCodePoint(NextCodePoint(b, j))) {
-      return false;
-    }
-  }
-  return i == a.size() && j == b.size();
+  return true;
 }
 
 std::string IniTextOf(std::string_view raw) {
@@ -451,28 +490,27 @@ std::string_view IniFile::text_view() const {
 }
 
 template <typename Visit>
-void IniFile::ForEachKeyLine(std::string_view body, Visit visit) {
+void IniFile::ForEachKeyLine(std::string_view text, size_t begin, size_t end, Visit visit) {
+  const char* const t = text.data();
   // Most files hold no NUL at all: one look at the whole body spares one
   // per line.
-  const bool has_nul = std::memchr(body.data(), '\0', body.size()) != nullptr;
-  size_t pos = 0;
+  const bool has_nul = std::memchr(t + begin, '\0', end - begin) != nullptr;
+  size_t pos = begin;
   for (;;) {
     // Blanks before a line's first character, and empty lines, in one go
     // (line ends are blanks too).
-    while (pos < body.size() && IsBlank(static_cast<unsigned char>(body[pos]))) ++pos;
-    if (pos == body.size()) return;
-    const size_t end = LineEnd(body, pos);
+    while (pos < end && IsBlank(static_cast<unsigned char>(t[pos]))) ++pos;
+    if (pos == end) return;
+    const LineMarks marks = FindLineMarks(t, pos, end, text.size());
     // A body holds no header line (each one ends a body), so a line is a
     // comment or a key.
-    if (body[pos] != ';') {
-      const std::string_view line = TrimTrailingBlanks(body.substr(pos, end - pos));
+    if (t[pos] != ';') {
       KeyLine k;
-      k.name = line;
-      const void* eq = std::memchr(line.data(), '=', line.size());
-      if (eq != nullptr) {
-        const size_t at = static_cast<size_t>(static_cast<const char*>(eq) - line.data());
-        k.name = TrimTrailingBlanks(line.substr(0, at));
-        k.value = TrimBlanks(line.substr(at + 1));
+      if (marks.eq == std::string_view::npos) {
+        k.name = TrimTrailingBlanks(text.substr(pos, marks.end - pos));
+      } else {
+        k.name = TrimTrailingBlanks(text.substr(pos, marks.eq - pos));
+        k.value = TrimBlanks(text.substr(marks.eq + 1, marks.end - marks.eq - 1));
         k.has_value = true;
       }
       if (has_nul) {
@@ -482,7 +520,7 @@ void IniFile::ForEachKeyLine(std::string_view body, Visit visit) {
       k.sig = NameSig(k.name);
       if (visit(static_cast<const KeyLine&>(k))) return;
     }
-    pos = end;
+    pos = marks.end;
   }
 }
 
@@ -508,7 +546,7 @@ void IniFile::Parse() {
       pos = at + 1;  // a "[" inside a line
       continue;
     }
-    const size_t end = LineEnd(text, at);
+    const size_t end = FindLineMarks(text.data(), at, text.size(), text.size()).end;
     pos = end;
     // The body of the open section ends where this header's line starts
     // (only blanks stand between, which no reader keeps).
@@ -568,7 +606,7 @@ size_t IniFile::key_count() const {
   size_t count = 0;
   for (const SectionRecord& rec : sections_) {
     IniSection keys;
-    keys.Read(Body(rec));
+    keys.Read(text_view(), rec.body_begin, rec.body_end);
     count += keys.keys_.size();
   }
   return count;
@@ -593,7 +631,8 @@ std::string IniFile::Lookup(std::string_view section, std::string_view key) cons
   const uint32_t sig = NameSig(key);
   std::string value;
   // The first line of the name decides, with or without a value.
-  ForEachKeyLine(Body(sections_[static_cast<size_t>(s)]), [&](const KeyLine& k) {
+  const SectionRecord& rec = sections_[static_cast<size_t>(s)];
+  ForEachKeyLine(text_view(), rec.body_begin, rec.body_end, [&](const KeyLine& k) {
     if (k.sig != sig || !IniNamesMatch(k.name, key)) return false;
     if (k.has_value) value = LookupValue(k.value);
     return true;
@@ -603,13 +642,15 @@ std::string IniFile::Lookup(std::string_view section, std::string_view key) cons
 
 IniSection::IniSection(const IniFile& file, std::string_view section) {
   const int64_t s = file.SectionIndex(section);
-  if (s >= 0) Read(file.Body(file.sections_[static_cast<size_t>(s)]));
+  if (s < 0) return;
+  const IniFile::SectionRecord& rec = file.sections_[static_cast<size_t>(s)];
+  Read(file.text_view(), rec.body_begin, rec.body_end);
 }
 
-void IniSection::Read(std::string_view body) {
+void IniSection::Read(std::string_view text, size_t begin, size_t end) {
   // Room for a job section's keys in one allocation, without holding much
   // more than a big section needs.
-  keys_.reserve(std::min<size_t>(body.size() / 16 + 1, 1024));
+  keys_.reserve(std::min<size_t>((end - begin) / 16 + 1, 1024));
   // A repeated name is found by comparing with the keys kept so far while
   // they are few (their signatures tell most names apart at once); from
   // kFew keys on, through a table of their name hashes, so that a big
@@ -626,7 +667,7 @@ void IniSection::Read(std::string_view body) {
   // signature's top bits after a multiply): a name whose bit is clear is new
   // without comparing it with any.
   uint64_t sig_bits = 0;
-  IniFile::ForEachKeyLine(body, [&](const IniFile::KeyLine& k) {
+  IniFile::ForEachKeyLine(text, begin, end, [&](const IniFile::KeyLine& k) {
     if (keys_.size() < kFew) {
       const uint64_t bit = uint64_t{1} << ((k.sig * 0x9e3779b9u) >> 26);
       if ((sig_bits & bit) != 0) {

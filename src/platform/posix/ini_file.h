@@ -91,17 +91,14 @@ class IniFile {
 
   std::string_view View(Span s) const { return text_view().substr(s.off, s.len); }
   std::string_view text_view() const;
-  std::string_view Body(const SectionRecord& s) const {
-    return text_view().substr(s.body_begin, s.body_end - s.body_begin);
-  }
   void Parse();
   // Index of the section record, or -1.
   int64_t FindSection(std::string_view name, uint32_t hash) const;
   void AddSection(Span name, uint32_t hash, uint32_t body_begin);
-  // Calls `visit(const KeyLine&)` for each key line of a section's `body`, in
-  // file order, until it returns true.
+  // Calls `visit(const KeyLine&)` for each key line of the section body
+  // text[begin, end), in file order, until it returns true.
   template <typename Visit>
-  static void ForEachKeyLine(std::string_view body, Visit visit);
+  static void ForEachKeyLine(std::string_view text, size_t begin, size_t end, Visit visit);
   // The text a lookup returns for a key line's value.
   static std::string LookupValue(std::string_view value);
 
@@ -136,8 +133,9 @@ class IniSection {
 
  private:
   friend class IniFile;
-  // Splits the lines of a section's body, keeping the first of each name.
-  void Read(std::string_view body);
+  // Splits the lines of a section's body, text[begin, end), keeping the
+  // first of each name.
+  void Read(std::string_view text, size_t begin, size_t end);
 
   std::vector<IniFile::KeyLine> keys_;  // first of each name, in file order
 };
