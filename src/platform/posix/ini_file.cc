@@ -139,14 +139,13 @@ inline LineMarks FindLineMarks(const char* text, size_t pos, size_t size, size_t
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
     const unsigned ends = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
-    if (ends != 0) eqs &= (ends & (0u - ends)) - 1;  // only those before the end
+    const unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
     if (eq == std::string_view::npos && eqs != 0) {
       eq = pos + static_cast<size_t>(std::countr_zero(eqs));
     }
     if (ends != 0) {
       // Past `size` only when the text ends without a line end (the bytes
-      // beyond are no text).
+      // beyond are no text). An "=" found after the end is another line's.
       const size_t end = std::min(pos + static_cast<size_t>(std::countr_zero(ends)), size);
       return LineMarks{eq < end ? eq : std::string_view::npos, end};
     }
