@@ -1,6 +1,7 @@
 #include "jobs/job_file.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,16 +30,32 @@ std::string TrimControls(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// A name without the spaces and tabs around it (the blanks the lookup
+// ignores).
+std::string_view TrimSpacesTabs(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
 // Names of sections, keys and actions compare without regard to the letter
 // case of a to z, after the blanks the lookup ignores.
 bool SameKeyName(std::string_view a, std::string_view b) {
-  auto trim = [](std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-    return t;
-  };
-  return SameAsciiNoCase(trim(a), trim(b));
+  return SameAsciiNoCase(TrimSpacesTabs(a), TrimSpacesTabs(b));
 }
+
+// The keys that came after the first release, in the order they are read.
+constexpr std::string_view kOptionalKeys[] = {
+    "Action", "HotKey", "RunAsAdmin", "AppUserModelID", "PreventPinning",
+    "OnlyIfExists", "OnlyIfNotExists", "OnlyIf"};
+
+// The first letters of the optional keys (capitals), bit 0 for A.
+constexpr uint32_t OptionalFirstLetters() {
+  uint32_t bits = 0;
+  for (std::string_view key : kOptionalKeys) bits |= uint32_t{1} << (key[0] - 'A');
+  return bits;
+}
+constexpr uint32_t kOptionalFirstLetters = OptionalFirstLetters();
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -171,22 +188,27 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
   spec.LinkFile = read("ShortcutFile");
 
   // One enumeration instead of a lookup per optional key: a job that uses
-  // none of them costs the same lookups as it always did.
+  // none of them costs the same lookups as it always did. The list is gone
+  // through once, each name compared only with the optional keys of its
+  // first letter (most names start with another).
   spec.keys = values->KeyNames();
-  auto has_key = [&spec](const char* key) {
-    for (const std::string& k : spec.keys) {
-      // Most names differ from the key in their first letter, whatever the
-      // case: only the others are compared whole.
-      if (!k.empty() && k[0] != ' ' && k[0] != '\t' && ((k[0] ^ key[0]) & ~0x20) != 0) continue;
-      if (SameKeyName(k, key)) return true;
+  bool present[std::size(kOptionalKeys)] = {};
+  for (const std::string& k : spec.keys) {
+    const std::string_view name = TrimSpacesTabs(k);
+    if (name.empty()) continue;
+    const char first = AsciiUpper(name[0]);
+    if (first < 'A' || first > 'Z' || ((kOptionalFirstLetters >> (first - 'A')) & 1) == 0) continue;
+    for (size_t i = 0; i < std::size(kOptionalKeys); ++i) {
+      if (!present[i] && first == kOptionalKeys[i][0] && SameAsciiNoCase(name, kOptionalKeys[i])) {
+        present[i] = true;
+      }
     }
-    return false;
-  };
-  if (has_key("Action")) {
+  }
+  if (present[0]) {
     spec.action_value = read("Action");
     spec.action = ParseLinkAction(spec.action_value);
   }
-  if (has_key("HotKey")) {
+  if (present[1]) {
     spec.hot_key_text = read("HotKey");
     if (!spec.hot_key_text.empty()) {
       const HotKeyReading hot = ParseHotKey(spec.hot_key_text);
@@ -197,13 +219,13 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
       }
     }
   }
-  if (has_key("RunAsAdmin")) link.run_as_admin = read_flag("RunAsAdmin");
-  if (has_key("AppUserModelID")) link.app_user_model_id = read("AppUserModelID");
-  if (has_key("PreventPinning")) link.prevent_pinning = read_flag("PreventPinning");
-  for (const char* key : {"OnlyIfExists", "OnlyIfNotExists", "OnlyIf"}) {
-    if (!has_key(key)) continue;
-    const std::string value = read(key);
-    spec.conditions.push_back({key, value, value});
+  if (present[2]) link.run_as_admin = read_flag("RunAsAdmin");
+  if (present[3]) link.app_user_model_id = read("AppUserModelID");
+  if (present[4]) link.prevent_pinning = read_flag("PreventPinning");
+  for (size_t i = 5; i < std::size(kOptionalKeys); ++i) {  // the conditions, in this order
+    if (!present[i]) continue;
+    const std::string value = read(kOptionalKeys[i]);
+    spec.conditions.push_back({std::string(kOptionalKeys[i]), value, value});
   }
 
   if (spec.action == LinkAction::kInvalid || !spec.problem.empty() || spec.LinkFile.empty()) {

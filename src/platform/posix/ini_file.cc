@@ -1,8 +1,13 @@
 #include "platform/posix/ini_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/profile.h"
 
@@ -47,10 +52,13 @@ namespace {
 
 constexpr uint32_t kNoRecord = 0;
 
-bool IsBlank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1a || c == '\r' ||
-         c == '\n';
-}
+// Space, tab, LF, vertical tab, form feed, CR and Ctrl-Z, as bits of one
+// mask: a blank test is a shift, not seven comparisons.
+constexpr uint64_t kBlankBits = uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\n' |
+                                uint64_t{1} << '\v' | uint64_t{1} << '\f' | uint64_t{1} << '\r' |
+                                uint64_t{1} << 0x1a;
+
+bool IsBlank(unsigned char c) { return c <= ' ' && ((kBlankBits >> c) & 1) != 0; }
 
 std::string_view TrimBlanks(std::string_view s) {
   size_t b = 0;
@@ -60,11 +68,47 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes of a name as one word (any byte order will do for comparing).
+uint64_t LoadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// A blank that does not end a line.
+bool IsLineBlank(unsigned char c) { return IsBlank(c) && c != '\r' && c != '\n'; }
+
+std::string_view TrimTrailingBlanks(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(0, e);
+}
+
+// True when one of the eight bytes of `w` is zero: subtracting one from a
+// zero byte borrows into its high bit, which was clear.
+bool HasZeroByte(uint64_t w) { return ((w - kOnes) & ~w & kHighBits) != 0; }
+
 // A lookup argument: cut at a NUL (the Windows call sees a C string), then
-// stripped of spaces only.
+// stripped of spaces only. The names asked for are short and seldom hold a
+// NUL: it is looked for a word at a time (the last word overlapping the one
+// before), a byte at a time only in a word that holds one.
 std::string_view TrimArgument(std::string_view s) {
-  size_t nul = s.find('\0');
-  if (nul != std::string_view::npos) s = s.substr(0, nul);
+  size_t i = 0;
+  const size_t n = s.size();
+  if (n >= 8) {
+    for (; i + 8 <= n && !HasZeroByte(LoadWord(s.data() + i)); i += 8) {
+    }
+    if (i + 8 > n) i = HasZeroByte(LoadWord(s.data() + n - 8)) ? n - 8 : n;
+  }
+  for (; i < n; ++i) {
+    if (s[i] == '\0') {
+      s = s.substr(0, i);
+      break;
+    }
+  }
   size_t b = 0;
   size_t e = s.size();
   while (b < e && s[b] == ' ') ++b;
@@ -72,46 +116,64 @@ std::string_view TrimArgument(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// How many times `c` occurs in `text` (memchr is many times faster than a
-// loop over the bytes).
-size_t CountByte(std::string_view text, char c) {
-  size_t count = 0;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p != end) {
-    const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
-    if (hit == nullptr) break;
-    ++count;
-    p = static_cast<const char*>(hit) + 1;
-  }
-  return count;
-}
+// Where a line's first "=" and its end are.
+struct LineMarks {
+  size_t eq;   // offset of the first "=" before the end; npos when none
+  size_t end;  // offset of the CR or LF that ends the line, or `size`
+};
 
-// The offset of the CR or LF that ends the line at `pos`, or the text's size.
-// A loop over the bytes (or find_first_of, which costs a library call per
-// byte) was most of the time of parsing a big job. memchr is much faster,
-// but finds one byte only: the LF is looked for in a window of a line's
-// usual length, and then a CR before it, so that a file whose lines end
-// with CR alone costs no more than one window per line.
-size_t LineEnd(std::string_view text, size_t pos) {
-  constexpr size_t kWindow = 256;
-  const char* p = text.data() + pos;
-  const char* end = text.data() + text.size();
-  while (p != end) {
-    const size_t span = std::min(kWindow, static_cast<size_t>(end - p));
-    const void* lf = std::memchr(p, '\n', span);
-    const size_t before = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : span;
-    const void* cr = std::memchr(p, '\r', before);
-    if (cr != nullptr) return static_cast<size_t>(static_cast<const char*>(cr) - text.data());
-    if (lf != nullptr) return static_cast<size_t>(static_cast<const char*>(lf) - text.data());
-    p += span;
+// The marks of the line at `pos` of text[0, size). Bytes up to `readable`
+// (at least `size`) may be loaded, though they are not part of the text.
+// A loop over the bytes, or a library call per byte kind (memchr), was most
+// of the cost of reading a job's sections: with SSE2 (every x86-64 has it),
+// sixteen bytes are compared at once with the three bytes looked for, and
+// each comparison's mask gives the first hit; the bytes that no full block
+// covers, or all of them elsewhere, go through the plain loop.
+inline LineMarks FindLineMarks(const char* text, size_t pos, size_t size, size_t readable) {
+  size_t eq = std::string_view::npos;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i is = _mm_set1_epi8('=');
+  for (; pos < size && pos + 16 <= readable; pos += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+    const unsigned ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    const unsigned eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, is)));
+    if (eq == std::string_view::npos && eqs != 0) {
+      eq = pos + static_cast<size_t>(std::countr_zero(eqs));
+    }
+    if (ends != 0) {
+      // Past `size` only when the text ends without a line end (the bytes
+      // beyond are no text). An "=" found after the end is another line's.
+      const size_t end = std::min(pos + static_cast<size_t>(std::countr_zero(ends)), size);
+      return LineMarks{eq < end ? eq : std::string_view::npos, end};
+    }
   }
-  return text.size();
+  if (pos >= size) return LineMarks{eq < size ? eq : std::string_view::npos, size};
+#else
+  (void)readable;
+#endif
+  for (; pos < size; ++pos) {
+    const char c = text[pos];
+    if (c == '\r' || c == '\n') break;
+    if (c == '=' && eq == std::string_view::npos) eq = pos;
+  }
+  return LineMarks{eq, pos};
 }
 
 std::string_view CutAtNul(std::string_view s) {
   size_t nul = s.find('\0');
   return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+// A word of eight ASCII bytes with its letters A to Z in lower case. Adding
+// 0x3f to a byte below 0x80 sets its high bit from "A" on, adding 0x25 from
+// "[" on; neither sum carries into the next byte, so the two differ in that
+// bit exactly for the capitals, and that bit shifted to 0x20 lowers them.
+uint64_t FoldAsciiWord(uint64_t w) {
+  const uint64_t capitals = ((w + kOnes * (0x80 - 'A')) ^ (w + kOnes * (0x80 - 'Z' - 1))) & kHighBits;
+  return w | (capitals >> 2);
 }
 
 // Code points that are not valid UTF-8 are kept apart from every real one:
@@ -228,8 +290,22 @@ uint32_t SectionHash(std::string_view name) { return Mix(FoldedNameHash(name)); 
 
 uint32_t KeyHash(std::string_view name) { return Mix(FoldedNameHash(name) + 0x9e3779b97f4a7c15ull); }
 
-// The tag a key record keeps of its name's hash.
-uint16_t KeyTag(uint32_t hash) { return static_cast<uint16_t>(hash >> 16); }
+// A byte of a name as the signature keeps it: ASCII with the letter case bit
+// set; any other byte as 0x80, since a letter's other case may be written
+// with other bytes.
+uint32_t SigByte(unsigned char c) { return c < 0x80 ? (c | 0x20u) : 0x80u; }
+
+// Names that match (IniNamesMatch) have the same signature: their length
+// (matching names are equally long) and their first and last byte, folded.
+// Other names mostly differ in it, so comparing signatures first spares most
+// full comparisons. (A length beyond 16 bits may wrap: signatures may then
+// be equal for names that differ, never the reverse.)
+uint32_t NameSig(std::string_view name) {
+  if (name.empty()) return 0;
+  return static_cast<uint32_t>(name.size()) << 16 |
+         SigByte(static_cast<unsigned char>(name.front())) << 8 |
+         SigByte(static_cast<unsigned char>(name.back()));
+}
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -327,21 +403,11 @@ void Insert(std::vector<uint32_t>& slots, uint32_t hash, size_t index) {
   slots[at] = static_cast<uint32_t>(index + 1);
 }
 
-}  // namespace
-
-bool IniNamesMatch(std::string_view a, std::string_view b) {
-  // A letter and its other case take as many bytes (both ASCII, or both
-  // two-byte characters), and every other character only matches itself.
-  if (a.size() != b.size()) return false;
-  // The ASCII part, a byte at a time; from the first other byte on, both
-  // names are at the start of a character and are read as UTF-8.
-  size_t i = 0;
-  for (; i < a.size(); ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]);
-    const unsigned char y = static_cast<unsigned char>(b[i]);
-    if ((x | y) >= 0x80) break;
-    if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
-  }
+// IniNamesMatch of equally long names from byte `i` on, read as UTF-8, the
+// bytes before it matching and ending a character. Kept out of
+// IniNamesMatch, whose ASCII loops mostly decide alone and are then spared
+// this part's setup.
+[[gnu::noinline]] bool Utf8NamesMatchFrom(std::string_view a, std::string_view b, size_t i) {
   size_t j = i;
   while (i < a.size() && j < b.size()) {
     if (UpperCodePoint(NextCodePoint(a, i)) != UpperCodePoint(NextCodePoint(b, j))) {
@@ -349,6 +415,39 @@ bool IniNamesMatch(std::string_view a, std::string_view b) {
     }
   }
   return i == a.size() && j == b.size();
+}
+
+}  // namespace
+
+bool IniNamesMatch(std::string_view a, std::string_view b) {
+  // A letter and its other case take as many bytes (both ASCII, or both
+  // two-byte characters), and every other character only matches itself.
+  if (a.size() != b.size()) return false;
+  // The ASCII part eight bytes at a time while both words are ASCII, then a
+  // byte at a time; from the first other byte on, both names are at the
+  // start of a character and are read as UTF-8.
+  const size_t n = a.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = LoadWord(a.data() + i);
+    const uint64_t y = LoadWord(b.data() + i);
+    if (((x | y) & kHighBits) != 0) break;
+    if (x != y && FoldAsciiWord(x) != FoldAsciiWord(y)) return false;
+  }
+  if (i < n && i >= 8 && i + 8 > n) {
+    // All words were ASCII: the last bytes as one word that overlaps the
+    // ones compared already.
+    const uint64_t x = LoadWord(a.data() + n - 8);
+    const uint64_t y = LoadWord(b.data() + n - 8);
+    if (((x | y) & kHighBits) == 0) return x == y || FoldAsciiWord(x) == FoldAsciiWord(y);
+  }
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) return Utf8NamesMatchFrom(a, b, i);
+    if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+  }
+  return true;
 }
 
 std::string IniTextOf(std::string_view raw) {
@@ -389,107 +488,86 @@ std::string_view IniFile::text_view() const {
   return std::string_view(raw_).substr(text_start_);
 }
 
-IniFile::KeyLine IniFile::SplitKeyLine(std::string_view text, size_t off) {
-  return SplitLine(TrimBlanks(text.substr(off, LineEnd(text, off) - off)));
-}
-
-IniFile::KeyLine IniFile::SplitLine(std::string_view line) {
-  KeyLine k;
-  k.name = line;
-  const void* eq = std::memchr(line.data(), '=', line.size());
-  if (eq != nullptr) {
-    const size_t at = static_cast<size_t>(static_cast<const char*>(eq) - line.data());
-    k.name = TrimBlanks(line.substr(0, at));
-    k.value = TrimBlanks(line.substr(at + 1));
-    k.has_value = true;
+template <typename Visit>
+void IniFile::ForEachKeyLine(std::string_view text, size_t begin, size_t end, Visit visit) {
+  const char* const t = text.data();
+  // Most files hold no NUL at all: one look at the whole body spares one
+  // per line.
+  const bool has_nul = std::memchr(t + begin, '\0', end - begin) != nullptr;
+  size_t pos = begin;
+  for (;;) {
+    // Blanks before a line's first character, and empty lines, in one go
+    // (line ends are blanks too).
+    while (pos < end && IsBlank(static_cast<unsigned char>(t[pos]))) ++pos;
+    if (pos == end) return;
+    const LineMarks marks = FindLineMarks(t, pos, end, text.size());
+    // A body holds no header line (each one ends a body), so a line is a
+    // comment or a key.
+    if (t[pos] != ';') {
+      KeyLine k;
+      if (marks.eq == std::string_view::npos) {
+        k.name = TrimTrailingBlanks(text.substr(pos, marks.end - pos));
+      } else {
+        k.name = TrimTrailingBlanks(text.substr(pos, marks.eq - pos));
+        k.value = TrimBlanks(text.substr(marks.eq + 1, marks.end - marks.eq - 1));
+        k.has_value = true;
+      }
+      if (has_nul) {
+        k.name = CutAtNul(k.name);
+        k.value = CutAtNul(k.value);
+      }
+      k.sig = NameSig(k.name);
+      if (visit(static_cast<const KeyLine&>(k))) return;
+    }
+    pos = marks.end;
   }
-  if (std::memchr(line.data(), '\0', line.size()) != nullptr) {
-    k.name = CutAtNul(k.name);
-    k.value = CutAtNul(k.value);
-  }
-  return k;
 }
 
 void IniFile::Parse() {
   const std::string_view text = text_view();
-  auto span_of = [&](std::string_view piece) {
-    return Span{static_cast<uint32_t>(piece.data() - text.data()),
-                static_cast<uint32_t>(piece.size())};
-  };
-  // Every line may be a key: room for all of them up front spares the
-  // regrowing of a big file's index (pages never written are never resident).
-  size_t lines = std::max(CountByte(text, '\n'), CountByte(text, '\r')) + 1;
-  key_lines_.reserve(lines);
-  key_tags_.reserve(lines);
-
-  // The names of the current section's keys, only while it is parsed, to
-  // drop a repeated name: a table of key record index + 1 and their full
-  // hashes. Sized by the largest section, emptied slot by slot.
-  std::vector<uint32_t> seen(64, kNoRecord);
-  std::vector<uint32_t> seen_hashes;
-  auto forget_section = [&](int64_t current) {
-    if (current < 0) return;
-    const SectionRecord& s = sections_[static_cast<size_t>(current)];
-    const size_t mask = seen.size() - 1;
-    for (uint32_t i = s.first_key; i < s.end_key; ++i) {
-      size_t at = seen_hashes[i - s.first_key] & mask;
-      while (seen[at] != i + 1) at = (at + 1) & mask;
-      seen[at] = kNoRecord;
-    }
-    seen_hashes.clear();
-  };
-
-  // The section that keys go to: none before the first section, and none in
-  // a repeated section (only the first of a name is ever searched).
-  int64_t current = -1;
+  // Only header lines make the index: a line whose first character after
+  // blanks is "[". So the parse looks for "[" alone (memchr, a library call
+  // for a whole section of a job file, whose values seldom hold a "["), and
+  // takes one as a header when only blanks stand before it on its line. The
+  // look back stops at the first other byte, and a run of blanks comes
+  // before one "[" at most, so the parse stays linear.
+  int64_t current = -1;  // the section whose body is open; -1 for none
   size_t pos = 0;
   while (pos < text.size()) {
-    const size_t end = LineEnd(text, pos);
-    std::string_view line = TrimBlanks(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';') continue;
-
-    if (line[0] == '[') {
-      std::string_view name = line.substr(1);
-      size_t close = name.find(']');
-      if (close != std::string_view::npos) name = name.substr(0, close);
-      name = CutAtNul(TrimBlanks(name));
-      uint32_t hash = SectionHash(name);
-      forget_section(current);
-      if (FindSection(name, hash) >= 0) {
-        current = -1;
-      } else {
-        current = static_cast<int64_t>(sections_.size());
-        AddSection(span_of(name), hash);
-      }
+    const void* hit = std::memchr(text.data() + pos, '[', text.size() - pos);
+    if (hit == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    size_t line_start = at;
+    while (line_start > 0 && IsLineBlank(static_cast<unsigned char>(text[line_start - 1]))) {
+      --line_start;
+    }
+    if (line_start > 0 && text[line_start - 1] != '\r' && text[line_start - 1] != '\n') {
+      pos = at + 1;  // a "[" inside a line
       continue;
     }
+    const size_t end = FindLineMarks(text.data(), at, text.size(), text.size()).end;
+    pos = end;
+    // The body of the open section ends where this header's line starts
+    // (only blanks stand between, which no reader keeps).
+    if (current >= 0) sections_[static_cast<size_t>(current)].body_end = static_cast<uint32_t>(at);
 
-    if (current < 0) continue;
-    const size_t line_off = static_cast<size_t>(line.data() - text.data());
-    const std::string_view name = SplitLine(line).name;
-    const uint32_t hash = KeyHash(name);
-    SectionRecord& s = sections_[static_cast<size_t>(current)];
-    size_t mask = seen.size() - 1;
-    bool repeated = false;
-    size_t at = hash & mask;
-    for (; seen[at] != kNoRecord; at = (at + 1) & mask) {
-      uint32_t i = seen[at] - 1;
-      if (seen_hashes[i - s.first_key] == hash &&
-          IniNamesMatch(SplitKeyLine(text, key_lines_[i]).name, name)) {
-        repeated = true;
-        break;
-      }
+    std::string_view name = text.substr(at + 1, end - at - 1);
+    const void* close = std::memchr(name.data(), ']', name.size());
+    if (close != nullptr) {
+      name = name.substr(0, static_cast<size_t>(static_cast<const char*>(close) - name.data()));
     }
-    if (repeated) continue;
-    const uint32_t index = static_cast<uint32_t>(key_lines_.size());
-    key_lines_.push_back(static_cast<uint32_t>(line_off));
-    key_tags_.push_back(KeyTag(hash));
-    seen_hashes.push_back(hash);
-    s.end_key = index + 1;
-    seen[at] = index + 1;
-    Reserve(seen, seen_hashes.size() + 1,
-            [&](uint32_t i) { return seen_hashes[i - s.first_key]; });
+    name = CutAtNul(TrimBlanks(name));
+    const uint32_t hash = SectionHash(name);
+    // Keys of a repeated section go nowhere: only the first of a name is
+    // ever searched.
+    if (FindSection(name, hash) >= 0) {
+      current = -1;
+    } else {
+      current = static_cast<int64_t>(sections_.size());
+      AddSection(Span{static_cast<uint32_t>(name.data() - text.data()),
+                      static_cast<uint32_t>(name.size())},
+                 hash, static_cast<uint32_t>(end));
+    }
   }
 }
 
@@ -504,11 +582,11 @@ int64_t IniFile::FindSection(std::string_view name, uint32_t hash) const {
   return -1;
 }
 
-void IniFile::AddSection(Span name, uint32_t hash) {
+void IniFile::AddSection(Span name, uint32_t hash, uint32_t body_begin) {
   Reserve(section_slots_, sections_.size() + 1,
           [this](uint32_t i) { return sections_[i].hash; });
-  const uint32_t first = static_cast<uint32_t>(key_lines_.size());
-  sections_.push_back(SectionRecord{name, hash, first, first});
+  const uint32_t body_end = static_cast<uint32_t>(text_view().size());
+  sections_.push_back(SectionRecord{name, hash, body_begin, body_end});
   Insert(section_slots_, hash, sections_.size() - 1);
 }
 
@@ -520,16 +598,17 @@ std::vector<std::string> IniFile::SectionNames() const {
 }
 
 std::vector<std::string> IniFile::KeyNames(std::string_view section) const {
-  std::vector<std::string> names;
-  int64_t s = SectionIndex(section);
-  if (s < 0) return names;
-  const SectionRecord& rec = sections_[static_cast<size_t>(s)];
-  const std::string_view text = text_view();
-  for (uint32_t i = rec.first_key; i < rec.end_key; ++i) {
-    KeyLine k = SplitKeyLine(text, key_lines_[i]);
-    if (k.has_value) names.emplace_back(k.name);
+  return IniSection(*this, section).KeyNames();
+}
+
+size_t IniFile::key_count() const {
+  size_t count = 0;
+  for (const SectionRecord& rec : sections_) {
+    IniSection keys;
+    keys.Read(text_view(), rec.body_begin, rec.body_end);
+    count += keys.keys_.size();
   }
-  return names;
+  return count;
 }
 
 int64_t IniFile::SectionIndex(std::string_view section) const {
@@ -546,35 +625,79 @@ std::string IniFile::LookupValue(std::string_view value) {
 
 std::string IniFile::Lookup(std::string_view section, std::string_view key) const {
   key = TrimArgument(key);
-  int64_t s = SectionIndex(section);
+  const int64_t s = SectionIndex(section);
   if (s < 0) return std::string();
+  const uint32_t sig = NameSig(key);
+  std::string value;
+  // The first line of the name decides, with or without a value.
   const SectionRecord& rec = sections_[static_cast<size_t>(s)];
-  const uint16_t tag = KeyTag(KeyHash(key));
-  const std::string_view text = text_view();
-  for (uint32_t i = rec.first_key; i < rec.end_key; ++i) {
-    if (key_tags_[i] != tag) continue;
-    KeyLine k = SplitKeyLine(text, key_lines_[i]);
-    if (!IniNamesMatch(k.name, key)) continue;
-    return k.has_value ? LookupValue(k.value) : std::string();
-  }
-  return std::string();
+  ForEachKeyLine(text_view(), rec.body_begin, rec.body_end, [&](const KeyLine& k) {
+    if (k.sig != sig || !IniNamesMatch(k.name, key)) return false;
+    if (k.has_value) value = LookupValue(k.value);
+    return true;
+  });
+  return value;
 }
 
 IniSection::IniSection(const IniFile& file, std::string_view section) {
   const int64_t s = file.SectionIndex(section);
   if (s < 0) return;
   const IniFile::SectionRecord& rec = file.sections_[static_cast<size_t>(s)];
-  const std::string_view text = file.text_view();
-  keys_.reserve(rec.end_key - rec.first_key);
-  for (uint32_t i = rec.first_key; i < rec.end_key; ++i) {
-    keys_.push_back(IniFile::SplitKeyLine(text, file.key_lines_[i]));
-  }
+  Read(file.text_view(), rec.body_begin, rec.body_end);
+}
+
+void IniSection::Read(std::string_view text, size_t begin, size_t end) {
+  // Room for a job section's keys in one allocation, without holding much
+  // more than a big section needs.
+  keys_.reserve(std::min<size_t>((end - begin) / 16 + 1, 1024));
+  // A repeated name is found by comparing with the keys kept so far while
+  // they are few (their signatures tell most names apart at once); from
+  // kFew keys on, through a table of their name hashes, so that a big
+  // section is read in linear time.
+  constexpr size_t kFew = 32;
+  std::vector<uint32_t> slots;   // key index + 1, by KeyHash; 0 = free
+  std::vector<uint32_t> hashes;  // KeyHash of each kept key, once there is a table
+  auto add_hashed = [&](size_t index, uint32_t hash) {
+    hashes.push_back(hash);
+    Reserve(slots, hashes.size(), [&](uint32_t i) { return hashes[i]; });
+    Insert(slots, hash, index);
+  };
+  // One bit per signature kept while the keys are few (a bit chosen by the
+  // signature's top bits after a multiply): a name whose bit is clear is new
+  // without comparing it with any.
+  uint64_t sig_bits = 0;
+  IniFile::ForEachKeyLine(text, begin, end, [&](const IniFile::KeyLine& k) {
+    if (keys_.size() < kFew) {
+      const uint64_t bit = uint64_t{1} << ((k.sig * 0x9e3779b9u) >> 26);
+      if ((sig_bits & bit) != 0) {
+        for (const IniFile::KeyLine& kept : keys_) {
+          if (kept.sig == k.sig && IniNamesMatch(kept.name, k.name)) return false;
+        }
+      }
+      sig_bits |= bit;
+      keys_.push_back(k);
+      if (keys_.size() == kFew) {
+        for (size_t i = 0; i < keys_.size(); ++i) add_hashed(i, KeyHash(keys_[i].name));
+      }
+      return false;
+    }
+    const uint32_t hash = KeyHash(k.name);
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask; slots[at] != kNoRecord; at = (at + 1) & mask) {
+      const uint32_t i = slots[at] - 1;
+      if (hashes[i] == hash && IniNamesMatch(keys_[i].name, k.name)) return false;
+    }
+    keys_.push_back(k);
+    add_hashed(keys_.size() - 1, hash);
+    return false;
+  });
 }
 
 std::string IniSection::Lookup(std::string_view key) const {
   key = TrimArgument(key);
+  const uint32_t sig = NameSig(key);
   for (const IniFile::KeyLine& k : keys_) {
-    if (k.name.size() != key.size() || !IniNamesMatch(k.name, key)) continue;
+    if (k.sig != sig || !IniNamesMatch(k.name, key)) continue;
     return k.has_value ? IniFile::LookupValue(k.value) : std::string();
   }
   return std::string();

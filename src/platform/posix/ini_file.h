@@ -60,9 +60,10 @@ class IniFile {
   // The bytes this parse was made from.
   const std::string& raw() const { return raw_; }
 
-  // How many reachable sections and keys were indexed.
+  // How many reachable sections there are, and how many reachable keys they
+  // hold (the first of each name in each; counted anew at each call).
   size_t section_count() const { return sections_.size(); }
-  size_t key_count() const { return key_lines_.size(); }
+  size_t key_count() const;
 
  private:
   // A piece of text_, by offset, so that moving the strings keeps it valid.
@@ -70,18 +71,20 @@ class IniFile {
     uint32_t off = 0;
     uint32_t len = 0;
   };
-  // A section's keys are the records [first_key, end_key): keys are indexed
-  // in file order, and a section's keys all follow its header.
+  // A section's lines are the text [body_begin, body_end): from the end of
+  // its header line to the start of the next header, or to the end of the
+  // text. Its keys are read from them when the section is asked for.
   struct SectionRecord {
     Span name;
     uint32_t hash;  // of the name; kept so that probes and growth skip rehashing
-    uint32_t first_key;
-    uint32_t end_key;
+    uint32_t body_begin;
+    uint32_t body_end;
   };
-  // What a key line holds, worked out again from the line at each lookup.
+  // What a key line holds.
   struct KeyLine {
     std::string_view name;
     std::string_view value;
+    uint32_t sig = 0;  // NameSig(name): equal for names that match
     bool has_value = false;
   };
   friend class IniSection;
@@ -91,11 +94,11 @@ class IniFile {
   void Parse();
   // Index of the section record, or -1.
   int64_t FindSection(std::string_view name, uint32_t hash) const;
-  void AddSection(Span name, uint32_t hash);
-  // The name and value of the key line that starts at `off` in `text`.
-  static KeyLine SplitKeyLine(std::string_view text, size_t off);
-  // The same of a line without its line end, its blanks dropped.
-  static KeyLine SplitLine(std::string_view line);
+  void AddSection(Span name, uint32_t hash, uint32_t body_begin);
+  // Calls `visit(const KeyLine&)` for each key line of the section body
+  // text[begin, end), in file order, until it returns true.
+  template <typename Visit>
+  static void ForEachKeyLine(std::string_view text, size_t begin, size_t end, Visit visit);
   // The text a lookup returns for a key line's value.
   static std::string LookupValue(std::string_view value);
 
@@ -104,16 +107,13 @@ class IniFile {
   bool uses_decoded_ = false;
   uint32_t text_start_ = 0;  // offset of the text in raw_ (after a UTF-8 mark)
 
-  std::vector<SectionRecord> sections_;  // first occurrence of each name only
+  // First occurrence of each name only. Nothing is kept per key: the index of
+  // a big job file is 20 bytes a section, and a section's lines are split
+  // when it is read, which a job does a fixed number of times per section,
+  // so its reading stays linear in its size.
+  std::vector<SectionRecord> sections_;
   // Open-addressing hash table of section record index + 1 (0 = free slot).
   std::vector<uint32_t> section_slots_;
-  // The keys, first occurrence per section only, as the text offset of each
-  // key line and 16 bits of its name's hash. Six bytes a key keep the index
-  // of a big job file a fraction of the file's size; a lookup scans only its
-  // section's keys, which every job section is read a fixed number of times,
-  // so a job's lookups stay linear in its size.
-  std::vector<uint32_t> key_lines_;
-  std::vector<uint16_t> key_tags_;
 };
 
 // One section of a parsed IniFile, its key lines split once, for a reader
@@ -132,6 +132,11 @@ class IniSection {
   std::vector<std::string> KeyNames() const;
 
  private:
+  friend class IniFile;
+  // Splits the lines of a section's body, text[begin, end), keeping the
+  // first of each name.
+  void Read(std::string_view text, size_t begin, size_t end);
+
   std::vector<IniFile::KeyLine> keys_;  // first of each name, in file order
 };
 

@@ -53,6 +53,15 @@ TEST(IniFileTest, LookupRules) {
        "first", std::string(29, 'x')},
       {"mixed ends at odd offsets", "[S]\r\n" "a=1234567\rb=12345678\n\nc=123456789\r\n", "S", "c",
        "123456789"},
+      // A line's "=" and end are found sixteen bytes at a time: "=" and
+      // line ends beyond the first block, and a last line without an end.
+      {"= beyond sixteen bytes", "[S]\n" + std::string(21, 'n') + " = v\n", "S",
+       std::string(21, 'n'), "v"},
+      {"= on a later line is not this line's", "[S]\n" + std::string(20, 'n') + "\nk=v\n", "S",
+       std::string(20, 'n'), ""},
+      {"last line without a line end", "[S]\nk=" + std::string(40, 'v'), "S", "k",
+       std::string(40, 'v')},
+      {"header ends the section's last line", "[S]\nk=v\n  [T]\nk=w", "T", "k", "w"},
       {"NUL ends a value", "[S]\nk=a\0b\n"s, "S", "k", "a"},
       {"NUL ends a key name", "[S]\nk\0x=v\n"s, "S", "k", "v"},
       {"NUL in an argument ends it", "[S]\nk=v\n", "S", "k\0junk"s, "v"},
@@ -88,6 +97,30 @@ TEST(IniFileTest, SectionReaderAnswersAsTheFile) {
   EXPECT_EQ(IniSection(ini, "A").KeyNames(), (std::vector<std::string>{"k", "q", ""}));
   EXPECT_EQ(IniSection().Lookup("k"), "");
   EXPECT_TRUE(IniSection().KeyNames().empty());
+}
+
+// A big section's repeated names are found through a table of name hashes
+// rather than by comparing with every earlier key: the first line of a name
+// still wins, in any letter case, with or without a value.
+TEST(IniFileTest, FirstKeyWinsInABigSection) {
+  std::string text = "[Big]\r\n";
+  for (int i = 0; i < 100; ++i) text += "key" + std::to_string(i) + "=first\r\n";
+  text += "bare\r\n";
+  for (int i = 0; i < 100; ++i) text += "KEY" + std::to_string(i) + "=second\r\n";
+  text += "bare=hidden\r\nlast=1\r\n";
+  const IniFile ini(text);
+  const IniSection reader(ini, "big");
+  for (const char* key : {"Key0", "key31", "KEY32", "key99", "bare", "last", "key100"}) {
+    EXPECT_EQ(reader.Lookup(key), ini.Lookup("big", key)) << key;
+  }
+  EXPECT_EQ(ini.Lookup("big", "kEy77"), "first");
+  EXPECT_EQ(ini.Lookup("big", "bare"), "");
+  EXPECT_EQ(ini.Lookup("big", "last"), "1");
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) names.push_back("key" + std::to_string(i));
+  names.push_back("last");
+  EXPECT_EQ(reader.KeyNames(), names);
+  EXPECT_EQ(ini.key_count(), 102u);  // the 100 keys, bare and last
 }
 
 TEST(IniFileTest, ValuesAreCutTo2047Bytes) {

@@ -48,11 +48,23 @@ class PosixProfile : public Profile {
   // One check of the file for all the section's lookups.
   std::unique_ptr<ProfileSection> ReadSection(const std::string& file,
                                               const std::string& section) override {
-    return std::make_unique<SnapshotSection>(cache_.Snapshot(ToPosixPath(file)), section);
+    return std::make_unique<SnapshotSection>(cache_.Snapshot(PosixPathOf(file)), section);
   }
 
  private:
+  // ToPosixPath(file), kept for the file asked for last: a job asks for the
+  // sections of one file, and its path need not be made once per section.
+  const std::string& PosixPathOf(const std::string& file) {
+    if (file != last_file_ || last_posix_path_.empty()) {
+      last_file_ = file;
+      last_posix_path_ = ToPosixPath(file);
+    }
+    return last_posix_path_;
+  }
+
   IniCache cache_;
+  std::string last_file_;
+  std::string last_posix_path_;
 };
 
 }  // namespace
