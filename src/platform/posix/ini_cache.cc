@@ -10,12 +10,11 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/posix/settle_window.h"
+
 namespace lw {
 namespace {
 
-int64_t Nanoseconds(const struct timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 bool ReadAll(int fd, size_t size_hint, std::string& out) {
   out.clear();
@@ -53,23 +52,6 @@ bool SameContent(int fd, const std::string& expected) {
   }
 }
 
-// The settle window for the file system that holds `fd`.
-int64_t SettleWindowOf(int fd) {
-  struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return IniCache::kCoarseSettleNs;
-  switch (static_cast<uint64_t>(fs.f_type)) {
-    case 0xEF53:      // ext2/3/4
-    case 0x58465342:  // XFS
-    case 0x9123683E:  // Btrfs
-    case 0x01021994:  // tmpfs
-    case 0x794C7630:  // overlayfs
-    case 0x2FC12FC1:  // ZFS
-    case 0xF2F52010:  // F2FS
-      return IniCache::kLocalSettleNs;
-    default:          // FAT, exFAT, NFS, SMB, FUSE and the rest
-      return IniCache::kCoarseSettleNs;
-  }
-}
 
 }  // namespace
 
@@ -85,12 +67,12 @@ const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path)
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return none_;
   Identity seen{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim),
-                Nanoseconds(st.st_ctim)};
+                static_cast<int64_t>(st.st_size), TimespecNs(st.st_mtim),
+                TimespecNs(st.st_ctim)};
   bool same = file_ && path == path_ && seen == identity_;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  int64_t age = Nanoseconds(now) - seen.ctime_ns;
+  int64_t age = TimespecNs(now) - seen.ctime_ns;
   // The change time is used because every write sets it to the current time,
   // whereas the modification time can be set to any value. A change time in
   // the future (a skewed clock) counts as settled: the next write stamps the
@@ -110,8 +92,8 @@ const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path)
   int64_t settle_ns = fixed_settle_ns_ >= 0 ? fixed_settle_ns_ : SettleWindowOf(fd);
   // Key the parse by the state of the file actually read.
   Identity read_identity{static_cast<uint64_t>(fst.st_dev), static_cast<uint64_t>(fst.st_ino),
-                         static_cast<int64_t>(fst.st_size), Nanoseconds(fst.st_mtim),
-                         Nanoseconds(fst.st_ctim)};
+                         static_cast<int64_t>(fst.st_size), TimespecNs(fst.st_mtim),
+                         TimespecNs(fst.st_ctim)};
   // Unchanged bytes (a file only touched, or still fresh) keep their parse.
   if (file_ && path == path_ && SameContent(fd, file_->raw())) {
     close(fd);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/ini_file.h"
+#include "platform/posix/settle_window.h"
 
 namespace lw {
 
@@ -23,8 +24,8 @@ class IniCache {
   // nothing changed. Local Linux file systems stamp in ticks of a few
   // milliseconds; FAT keeps two seconds, and network and user-space file
   // systems may take the server's clock.
-  static constexpr int64_t kLocalSettleNs = 50'000'000;
-  static constexpr int64_t kCoarseSettleNs = 2'100'000'000;
+  static constexpr int64_t kLocalSettleNs = lw::kLocalSettleNs;
+  static constexpr int64_t kCoarseSettleNs = lw::kCoarseSettleNs;
 
   // `settle_ns` fixes the window for every file; by default it follows the
   // file system of each file.
