@@ -15,7 +15,6 @@
 namespace lw {
 namespace {
 
-
 bool ReadAll(int fd, size_t size_hint, std::string& out) {
   out.clear();
   out.reserve(size_hint);
@@ -51,7 +50,6 @@ bool SameContent(int fd, const std::string& expected) {
     at += got;
   }
 }
-
 
 }  // namespace
 
