@@ -128,9 +128,8 @@ bool HoldsVariableIn(std::basic_string_view<Char> text) {
     size_t close = text.find(Char('%'), open + 1);
     if (close == std::basic_string_view<Char>::npos) return false;
     const std::basic_string_view<Char> name = text.substr(open + 1, close - open - 1);
-    if (!name.empty() && std::none_of(name.begin(), name.end(), [](Char c) { return IsSeparator(Unit(c)); })) {
-      return true;
-    }
+    const auto is_separator = [](Char c) { return IsSeparator(Unit(c)); };
+    if (!name.empty() && std::none_of(name.begin(), name.end(), is_separator)) return true;
     open = close;
   }
   return false;

@@ -369,7 +369,8 @@ std::string Encode(const LinkProperties& props, bool ascii_shortcut) {
   // holds (a view of the raw target or of target.path).
   std::optional<LinkText> env_target;
   LinkTarget target;
-  if (raw_target.Visit([](auto s) { return HoldsVariable(s); }) && raw_target.size() <= kMaxEnvironmentUnits) {
+  if (raw_target.Visit([](auto s) { return HoldsVariable(s); }) &&
+      raw_target.size() <= kMaxEnvironmentUnits) {
     env_target = raw_target;
     std::optional<std::u16string> expanded = raw_target.Visit(
         [](auto s) { return ExpandStandardVariables(std::u16string(s.begin(), s.end())); });
@@ -384,8 +385,10 @@ std::string Encode(const LinkProperties& props, bool ascii_shortcut) {
     }
   }
 
-  const LinkText relative = target.kind == LinkTarget::kRelative ? LinkText(std::u16string_view(target.path)) : LinkText();
-  const bool icon_env = icon.Visit([](auto s) { return HoldsVariable(s); }) && icon.size() <= kMaxEnvironmentUnits;
+  const LinkText relative =
+      target.kind == LinkTarget::kRelative ? LinkText(std::u16string_view(target.path)) : LinkText();
+  const bool icon_env =
+      icon.Visit([](auto s) { return HoldsVariable(s); }) && icon.size() <= kMaxEnvironmentUnits;
 
   // The ID list's flag is taken back below when the list does not fit.
   uint32_t flags = kIsUnicode;
