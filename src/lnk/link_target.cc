@@ -1,6 +1,7 @@
 #include "lnk/link_target.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "lnk/shell_link_format.h"
 
@@ -39,51 +40,159 @@ bool SameNoCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// Splits `rest` at "\" into parts, dropping empty and "." parts and letting
-// ".." remove the previous one. Sets `folder` when the text ends in a
-// separator, ".", or "..".
-std::vector<std::u16string> SplitParts(std::u16string_view rest, bool& folder) {
-  std::vector<std::u16string> parts;
-  folder = false;
+// The reading of targets below is written once for UTF-16 text and for plain
+// ASCII bytes (each its own unit), so that the encoder can classify a
+// record's ASCII target, the usual case, without converting it first.
+template <class Char>
+char16_t Unit(Char c) {
+  return static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(c));
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// True when `text` starts with `prefix`, a "/" in `text` counting as "\".
+template <class Char>
+bool StartsWithPrefix(std::basic_string_view<Char> text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const char16_t c = Unit(text[i]);
+    if ((c == u'/' ? u'\\' : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Appends `text` to `out` with every "/" as "\".
+template <class Char>
+void AppendWithBackslashes(std::u16string& out, std::basic_string_view<Char> text) {
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char16_t c = Unit(text[k]);
+    out[at + k] = c == u'/' ? u'\\' : c;
+  }
+}
+
+// Appends the parts of `rest` (split at "\" or "/") to `path`, which holds
+// its root ("C:\" or "\\", `root` units) and nothing else: empty and "."
+// parts are dropped and ".." removes the part before it, never the root.
+// Returns how many parts `path` then holds; sets `folder` when `rest` ends in
+// a separator, "." or "..".
+// One pass over the units, each copied as it is read into room for the most
+// the path can hold (every unit written, a separator included, stands for a
+// unit of `rest`); a part found to be empty, "." or ".." at its end is taken
+// back with its separator.
+template <class Char>
+size_t AppendParts(std::basic_string_view<Char> rest, size_t root, std::u16string& path, bool& folder) {
+  path.resize(root + rest.size());
+  char16_t* const out = path.data();
+  size_t len = root;  // what the path holds
+  size_t count = 0;
   size_t i = 0;
-  while (i <= rest.size()) {
-    size_t end = rest.find(u'\\', i);
-    if (end == std::u16string_view::npos) end = rest.size();
-    const std::u16string_view part = rest.substr(i, end - i);
-    bool last = end == rest.size();
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.emplace_back(part);
+  while (true) {
+    const size_t before = len;  // the path without the part being read
+    if (count > 0) out[len++] = u'\\';
+    const size_t begin = len;
+    for (; i < rest.size(); ++i) {
+      const char16_t c = Unit(rest[i]);
+      if (IsSeparator(c)) break;
+      out[len++] = c;
     }
-    if (last) folder = part.empty() || part == u"." || part == u"..";
-    i = end + 1;
+    const size_t n = len - begin;
+    const bool dot = n == 1 && out[begin] == u'.';
+    const bool dot_dot = n == 2 && out[begin] == u'.' && out[begin + 1] == u'.';
+    if (n == 0 || dot || dot_dot) {
+      len = before;
+      if (dot_dot && count > 0) {
+        // The last part starts after the last "\" (no part holds one), or
+        // right after the root.
+        while (len > root && out[len - 1] != u'\\') --len;
+        if (len > root) --len;
+        --count;
+      }
+    } else {
+      ++count;
+    }
+    if (i == rest.size()) {
+      folder = n == 0 || dot || dot_dot;
+      path.resize(len);
+      return count;
+    }
+    ++i;  // the separator
   }
-  return parts;
 }
 
-std::u16string Join(const std::vector<std::u16string>& parts) {
-  std::u16string out;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out.push_back(u'\\');
-    out.append(parts[k]);
-  }
-  return out;
-}
-
-}  // namespace
-
-bool HoldsVariable(std::u16string_view text) {
-  size_t open = text.find(u'%');
-  while (open != std::u16string_view::npos) {
-    size_t close = text.find(u'%', open + 1);
-    if (close == std::u16string_view::npos) return false;
-    std::u16string_view name = text.substr(open + 1, close - open - 1);
-    if (!name.empty() && name.find_first_of(u"\\/") == std::u16string_view::npos) return true;
+template <class Char>
+bool HoldsVariableIn(std::basic_string_view<Char> text) {
+  size_t open = text.find(Char('%'));
+  while (open != std::basic_string_view<Char>::npos) {
+    size_t close = text.find(Char('%'), open + 1);
+    if (close == std::basic_string_view<Char>::npos) return false;
+    const std::basic_string_view<Char> name = text.substr(open + 1, close - open - 1);
+    const auto is_separator = [](Char c) { return IsSeparator(Unit(c)); };
+    if (!name.empty() && std::none_of(name.begin(), name.end(), is_separator)) return true;
     open = close;
   }
   return false;
 }
+
+template <class Char>
+LinkTarget ClassifyTargetText(std::basic_string_view<Char> text) {
+  LinkTarget t;
+  // The long-path prefixes name the same targets: "\\?\UNC\server\share" is
+  // "\\server\share", "\\?\C:\x" is "C:\x".
+  bool unc = false;
+  std::basic_string_view<Char> unc_rest;  // what follows the "\\" of a UNC path
+  if (StartsWithPrefix(text, u"\\\\?\\UNC\\")) {
+    unc = true;
+    unc_rest = text.substr(8);
+  } else {
+    if (StartsWithPrefix(text, u"\\\\?\\")) text = text.substr(4);
+    if (text.empty()) return t;
+    const char16_t letter = Unit(text[0]);
+    if (text.size() >= 2 && text[1] == ':' &&
+        ((letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z'))) {
+      // "C:x" is relative to the drive's current folder, which is its root in
+      // the process that will start the link.
+      t.kind = LinkTarget::kDrive;
+      t.path.reserve(text.size() + 1);
+      t.path = {AsciiUpper(letter), u':', u'\\'};
+      if (AppendParts(text.substr(2), 3, t.path, t.folder) == 0) t.folder = true;
+      return t;
+    }
+    if (text.size() >= 2 && IsSeparator(Unit(text[0])) && IsSeparator(Unit(text[1]))) {
+      unc = true;
+      unc_rest = text.substr(2);
+    }
+  }
+  if (unc) {
+    t.path.reserve(2 + unc_rest.size());
+    t.path = u"\\\\";
+    bool trailing = false;
+    const size_t count = AppendParts(unc_rest, 2, t.path, trailing);
+    if (count >= 2) {
+      t.kind = LinkTarget::kUnc;
+      t.folder = trailing || count == 2;
+      // Windows stores the share name upper-cased; the case of the rest is kept.
+      const size_t share_end = t.path.find(u'\\', t.path.find(u'\\', 2) + 1);  // npos: nothing follows
+      t.net_name = t.path.substr(0, share_end);
+      for (auto& c : t.net_name) c = AsciiUpper(c);
+      if (share_end != std::u16string::npos) t.suffix = t.path.substr(share_end + 1);
+      return t;
+    }
+    // Not a share: the text as it is, which starts with "\\".
+    t.path = u"\\\\";
+    AppendWithBackslashes(t.path, unc_rest);
+  } else {
+    AppendWithBackslashes(t.path, text);
+  }
+  t.kind = LinkTarget::kRelative;
+  return t;
+}
+
+}  // namespace
+
+bool HoldsVariable(std::u16string_view text) { return HoldsVariableIn(text); }
+bool HoldsVariable(std::string_view ascii_text) { return HoldsVariableIn(ascii_text); }
 
 std::optional<std::u16string> ExpandStandardVariables(std::u16string_view text) {
   std::u16string out;
@@ -112,48 +221,8 @@ std::optional<std::u16string> ExpandStandardVariables(std::u16string_view text) 
   return out;
 }
 
-LinkTarget ClassifyTarget(std::u16string text) {
-  LinkTarget t;
-  std::replace(text.begin(), text.end(), u'/', u'\\');
-  // The long-path prefixes name the same targets.
-  if (text.rfind(u"\\\\?\\UNC\\", 0) == 0) {
-    text = u"\\\\" + text.substr(8);
-  } else if (text.rfind(u"\\\\?\\", 0) == 0) {
-    text = text.substr(4);
-  }
-  if (text.empty()) return t;
-
-  bool drive = text.size() >= 2 && text[1] == u':' &&
-               ((text[0] >= u'A' && text[0] <= u'Z') || (text[0] >= u'a' && text[0] <= u'z'));
-  if (drive) {
-    // "C:x" is relative to the drive's current folder, which is its root in
-    // the process that will start the link.
-    t.kind = LinkTarget::kDrive;
-    t.parts = SplitParts(std::u16string_view(text).substr(2), t.folder);
-    if (t.parts.empty()) t.folder = true;
-    t.path = std::u16string(1, AsciiUpper(text[0])) + u":\\" + Join(t.parts);
-    return t;
-  }
-  if (text.rfind(u"\\\\", 0) == 0) {
-    bool unused;
-    std::vector<std::u16string> parts = SplitParts(std::u16string_view(text).substr(2), unused);
-    if (parts.size() >= 2) {
-      t.kind = LinkTarget::kUnc;
-      t.folder = unused || parts.size() == 2;
-      // Windows stores the share name upper-cased; the case of the rest is kept.
-      std::u16string server = parts[0], share = parts[1];
-      for (auto& c : server) c = AsciiUpper(c);
-      for (auto& c : share) c = AsciiUpper(c);
-      t.net_name = u"\\\\" + server + u"\\" + share;
-      t.suffix = Join(std::vector<std::u16string>(parts.begin() + 2, parts.end()));
-      t.path = u"\\\\" + Join(parts);
-      return t;
-    }
-  }
-  t.kind = LinkTarget::kRelative;
-  t.path = text;
-  return t;
-}
+LinkTarget ClassifyTarget(std::u16string_view text) { return ClassifyTargetText(text); }
+LinkTarget ClassifyTarget(std::string_view ascii_text) { return ClassifyTargetText(ascii_text); }
 
 std::u16string CanonicalTarget(std::u16string_view text, bool folder) {
   // A quoted target names the same file as the bare one (the encoder and the
@@ -166,11 +235,12 @@ std::u16string CanonicalTarget(std::u16string_view text, bool folder) {
   if (HoldsVariable(text) && text.size() + (adds_separator ? 1 : 0) < kEnvironmentUnicodeUnits) {
     return std::u16string(text);
   }
-  LinkTarget t = ClassifyTarget(std::u16string(text));
-  if (t.kind != LinkTarget::kDrive && t.kind != LinkTarget::kUnc) return t.path;
-  std::u16string path = t.path;
-  if ((t.folder || folder) && path.back() != u'\\') path.push_back(u'\\');
-  return path;
+  LinkTarget t = ClassifyTarget(text);
+  if ((t.kind == LinkTarget::kDrive || t.kind == LinkTarget::kUnc) && (t.folder || folder) &&
+      t.path.back() != u'\\') {
+    t.path.push_back(u'\\');
+  }
+  return std::move(t.path);
 }
 
 }  // namespace lw::lnk

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lw::lnk {
 
@@ -16,10 +15,11 @@ namespace lw::lnk {
 struct LinkTarget {
   enum Kind { kNone, kDrive, kUnc, kRelative } kind = kNone;
   bool folder = false;
-  std::u16string path;                 // drive: "C:\a\b"; relative: as given; UNC: full path
-  std::vector<std::u16string> parts;   // drive: the parts after "C:\"
-  std::u16string net_name;             // UNC: "\\SERVER\SHARE"
-  std::u16string suffix;               // UNC: the rest, without a leading "\"
+  // drive: "C:\a\b" (its parts are what follows "C:\", split at "\": none
+  // is empty); relative: as given; UNC: full path
+  std::u16string path;
+  std::u16string net_name;  // UNC: "\\SERVER\SHARE"
+  std::u16string suffix;    // UNC: the rest, without a leading "\"
 };
 
 // Classifies a target as the shell's SetPath reads it: "/" counts as "\",
@@ -27,11 +27,16 @@ struct LinkTarget {
 // ".." removes the part before it (never the drive). A drive letter is
 // upper-cased. `folder` is set when the text ends in a separator, "." or
 // "..", or names a drive root or a bare share. The caller removes quotes.
-LinkTarget ClassifyTarget(std::u16string text);
+LinkTarget ClassifyTarget(std::u16string_view text);
+
+// The same for a text that is plain ASCII (see IsPlainAscii), each byte its
+// own unit, without converting it first.
+LinkTarget ClassifyTarget(std::string_view ascii_text);
 
 // True when `text` holds a "%NAME%" reference: a non-empty name between two
 // percent signs that holds no path separator (so "C:\100%\x%.exe" holds none).
 bool HoldsVariable(std::u16string_view text);
+bool HoldsVariable(std::string_view ascii_text);  // plain ASCII, each byte its own unit
 
 // `text` with every variable replaced by its value on a standard Windows
 // installation (64-bit, system on C:); nullopt when a variable is not one

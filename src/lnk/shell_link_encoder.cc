@@ -1,9 +1,11 @@
 #include "lnk/shell_link_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 #include "lnk/link_target.h"
 #include "lnk/shell_link_format.h"
@@ -12,56 +14,135 @@
 namespace lw::lnk {
 namespace {
 
-// Little-endian byte sink with back-patching of sizes. Numbers and texts go
-// in whole, not a byte at a time: a link is a few hundred bytes, and the
-// writer is on the path of every shortcut of a bulk job.
+// A text as the link holds it, in UTF-16 units, without a copy: either a
+// record's plain ASCII bytes, each byte being its own unit and its own
+// Windows-1252 byte (the usual case, which then needs no converting), or
+// UTF-16 decoded elsewhere. A view: what it points to must outlive it.
+class LinkText {
+ public:
+  LinkText() = default;
+  explicit LinkText(std::string_view ascii) : ascii_(ascii), size_(ascii.size()), is_ascii_(true) {}
+  explicit LinkText(std::u16string_view wide) : wide_(wide), size_(wide.size()) {}
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char16_t operator[](size_t i) const {
+    return is_ascii_ ? static_cast<char16_t>(static_cast<uint8_t>(ascii_[i])) : wide_[i];
+  }
+  LinkText substr(size_t pos, size_t n = std::u16string_view::npos) const {
+    return is_ascii_ ? LinkText(ascii_.substr(pos, n)) : LinkText(wide_.substr(pos, n));
+  }
+  size_t find(char16_t unit) const {  // `unit` below 0x80
+    return is_ascii_ ? ascii_.find(static_cast<char>(unit)) : wide_.find(unit);
+  }
+  // Calls `f` with the text as a std::string_view of ASCII bytes or as a
+  // std::u16string_view, for the functions that take either.
+  template <class F>
+  decltype(auto) Visit(F&& f) const {
+    return is_ascii_ ? f(ascii_) : f(wide_);
+  }
+
+ private:
+  std::string_view ascii_;
+  std::u16string_view wide_;
+  size_t size_ = 0;
+  bool is_ascii_ = false;
+};
+
+// A record's 8-bit text as the link holds it: plain ASCII borrowed as it is
+// (when `ascii_shortcut`), anything else decoded into `storage`.
+LinkText RecordText(std::string_view record, bool ascii_shortcut, std::u16string& storage) {
+  if (ascii_shortcut && IsPlainAscii(record)) return LinkText(record);
+  storage = DecodeRecordText(record);
+  return LinkText(std::u16string_view(storage));
+}
+
+// Little-endian byte sink with back-patching of sizes. Everything is written
+// through a pointer into a buffer sized ahead, not appended to a string a
+// piece at a time: a link is a few hundred bytes in tens of small fields, and
+// the writer is on the path of every shortcut of a bulk job.
 class ByteWriter {
  public:
-  // Room for a typical link up front, so that it is never moved as it grows.
-  explicit ByteWriter(size_t expected = 1024) { out_.reserve(expected); }
-  void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
-  void U16(uint16_t v) {
-    const char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
-    out_.append(b, 2);
+  // Room for a typical link up front, so that it is rarely moved as it grows.
+  explicit ByteWriter(size_t expected = 1024) : out_(expected, '\0') {}
+  void U8(uint8_t v) { *Grow(1) = static_cast<char>(v); }
+  void U16(uint16_t v) { Put16(Grow(2), v); }
+  void U32(uint32_t v) { Put32(Grow(4), v); }
+  void Zeros(size_t n) { std::memset(Grow(n), 0, n); }
+  void Bytes(const uint8_t* p, size_t n) { std::memcpy(Grow(n), p, n); }
+  // Text in the legacy 8-bit fields: Windows-1252 bytes, no NUL. Returns the
+  // number of bytes, which is the number of units but for surrogate pairs.
+  size_t Ansi(std::string_view ascii) {
+    std::memcpy(Grow(ascii.size()), ascii.data(), ascii.size());
+    return ascii.size();
   }
-  void U32(uint32_t v) {
-    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 24)};
-    out_.append(b, 4);
+  size_t Ansi(std::u16string_view s) {
+    // Room for a byte per unit; a pair takes one, and the rest is given back.
+    const size_t n = Utf16ToCp1252(s, Grow(s.size()));
+    size_ -= s.size() - n;
+    return n;
   }
-  void Zeros(size_t n) { out_.append(n, '\0'); }
-  void Bytes(const uint8_t* p, size_t n) { out_.append(reinterpret_cast<const char*>(p), n); }
-  void Bytes(const std::string& s) { out_.append(s); }
-  void CString(const std::string& s) {  // 8-bit text and its NUL
-    out_.append(s);
+  size_t Ansi(const LinkText& s) {
+    return s.Visit([this](auto text) { return Ansi(text); });
+  }
+  void CString(const LinkText& s) {  // 8-bit text and its NUL
+    Ansi(s);
     U8(0);
   }
-  void Units(std::u16string_view s) {  // UTF-16 text, no NUL
-    const size_t at = out_.size();
-    out_.resize(at + 2 * s.size());
-    char* p = out_.data() + at;
-    for (char16_t u : s) {
-      *p++ = static_cast<char>(u);
-      *p++ = static_cast<char>(u >> 8);
+  // UTF-16 text, no NUL.
+  void Units(std::string_view ascii) {
+    char* p = Grow(2 * ascii.size());
+    for (char c : ascii) {
+      *p++ = c;
+      *p++ = '\0';
     }
   }
-  void WString(std::u16string_view s) {  // UTF-16 text and its NUL
+  void Units(std::u16string_view s) {
+    char* p = Grow(2 * s.size());
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, s.data(), 2 * s.size());  // already in the file's byte order
+    } else {
+      for (char16_t u : s) Put16(p, u), p += 2;
+    }
+  }
+  void Units(const LinkText& s) {
+    s.Visit([this](auto text) { Units(text); });
+  }
+  void WString(const LinkText& s) {  // UTF-16 text and its NUL
     Units(s);
     U16(0);
   }
-  void PatchU16(size_t at, uint16_t v) {
-    out_[at] = static_cast<char>(v);
-    out_[at + 1] = static_cast<char>(v >> 8);
+  void PatchU16(size_t at, uint16_t v) { Put16(out_.data() + at, v); }
+  void PatchU32(size_t at, uint32_t v) { Put32(out_.data() + at, v); }
+  size_t Size() const { return size_; }
+  // Drops what was written from `at` on.
+  void Truncate(size_t at) { size_ = at; }
+  std::string Take() && {
+    out_.resize(size_);
+    return std::move(out_);
   }
-  void PatchU32(size_t at, uint32_t v) {
-    PatchU16(at, static_cast<uint16_t>(v));
-    PatchU16(at + 2, static_cast<uint16_t>(v >> 16));
-  }
-  size_t Size() const { return out_.size(); }
-  std::string& Out() { return out_; }
 
  private:
-  std::string out_;
+  static void Put16(char* p, uint16_t v) {
+    p[0] = static_cast<char>(v);
+    p[1] = static_cast<char>(v >> 8);
+  }
+  static void Put32(char* p, uint32_t v) {
+    Put16(p, static_cast<uint16_t>(v));
+    Put16(p + 2, static_cast<uint16_t>(v >> 16));
+  }
+  // The next `n` bytes to write. Small enough to be inlined into every
+  // write; the rare growing is a call of its own.
+  char* Grow(size_t n) {
+    if (out_.size() - size_ < n) MakeRoom(n);
+    char* p = out_.data() + size_;
+    size_ += n;
+    return p;
+  }
+  void MakeRoom(size_t n) { out_.resize(std::max(2 * out_.size(), size_ + n)); }
+
+  std::string out_;  // its size is the room; the bytes written are the first size_
+  size_t size_ = 0;
 };
 
 constexpr size_t kMaxEnvironmentUnits = kEnvironmentUnicodeUnits - 1;  // room for the NUL
@@ -69,7 +150,7 @@ constexpr size_t kMaxEnvironmentUnits = kEnvironmentUnicodeUnits - 1;  // room f
 // One file-entry shell item with its version-3 BEEF0004 extension. False
 // when the item would not fit its 16-bit size (a name of tens of thousands
 // of characters); the caller then leaves the ID list out.
-bool WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) {
+bool WriteFileEntryItem(ByteWriter& w, std::u16string_view name, bool folder) {
   size_t start = w.Size();
   w.U16(0);  // size, patched below
   w.U8(folder ? kItemFolder : kItemFile);
@@ -79,7 +160,7 @@ bool WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) 
   w.U16(static_cast<uint16_t>(folder ? kAttributeDirectory : kAttributeArchive));
   // The primary name is nominally the 8.3 name, which only the target's own
   // volume knows; readers take the long name from the extension.
-  w.CString(Utf16ToCp1252(name));
+  w.CString(LinkText(name));
   if ((w.Size() - start) % 2 != 0) w.U8(0);
   size_t ext = w.Size();
   w.U16(0);  // extension size, patched below
@@ -89,7 +170,7 @@ bool WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) 
   w.U32(0);     // last access (FAT)
   w.U16(0x14);  // offset of the long name in a version-3 extension
   w.U16(0);     // no localized name
-  w.WString(name);
+  w.WString(LinkText(name));
   w.U16(static_cast<uint16_t>(ext - start));  // where the extension starts
   if (w.Size() - start > 0xFFFF) return false;
   w.PatchU16(ext, static_cast<uint16_t>(w.Size() - ext));
@@ -97,10 +178,11 @@ bool WriteFileEntryItem(ByteWriter& w, const std::u16string& name, bool folder) 
   return true;
 }
 
-// The ID list items (without IDListSize); empty when they do not fit the
-// format's 16-bit sizes.
-std::string IdListItems(const LinkTarget& t) {
-  ByteWriter w(512);
+// The target ID list of a drive target: IDListSize and the items. False,
+// with nothing written, when it does not fit the format's 16-bit sizes.
+bool WriteIdList(ByteWriter& w, const LinkTarget& t) {
+  const size_t start = w.Size();
+  w.U16(0);  // IDListSize, patched
   w.U16(kRootItemSize);
   w.U8(kItemRoot);
   w.U8(0x50);  // sort index of My Computer
@@ -111,13 +193,26 @@ std::string IdListItems(const LinkTarget& t) {
   w.U8(':');
   w.U8('\\');
   w.Zeros(kVolumeItemSize - 6);
-  for (size_t k = 0; k < t.parts.size(); ++k) {
-    bool last = k + 1 == t.parts.size();
-    if (!WriteFileEntryItem(w, t.parts[k], !last || t.folder)) return std::string();
+  // An item per part of "C:\a\b", read off the path: no part is empty or
+  // holds a "\".
+  std::u16string_view rest = std::u16string_view(t.path).substr(3);
+  while (!rest.empty()) {
+    const size_t end = rest.find(u'\\');
+    const bool last = end == std::u16string_view::npos;
+    if (!WriteFileEntryItem(w, rest.substr(0, end), !last || t.folder)) {
+      w.Truncate(start);
+      return false;
+    }
+    rest = last ? std::u16string_view() : rest.substr(end + 1);
   }
   w.U16(0);  // TerminalID
-  if (w.Size() > 0xFFFF) return std::string();
-  return w.Out();
+  const size_t items = w.Size() - start - 2;
+  if (items > 0xFFFF) {
+    w.Truncate(start);
+    return false;
+  }
+  w.PatchU16(start, static_cast<uint16_t>(items));
+  return true;
 }
 
 void WriteLocalLinkInfo(ByteWriter& w, const LinkTarget& t) {
@@ -137,13 +232,13 @@ void WriteLocalLinkInfo(ByteWriter& w, const LinkTarget& t) {
   w.U32(0x10);  // VolumeLabelOffset
   w.U8(0);      // empty label
   w.PatchU32(offsets + 4, here());  // LocalBasePathOffset
-  w.CString(Utf16ToCp1252(t.path));
+  w.CString(LinkText(t.path));
   // CommonNetworkRelativeLinkOffset stays 0.
   w.PatchU32(offsets + 12, here());  // CommonPathSuffixOffset
   w.U8(0);
   if (unicode) {
     w.PatchU32(offsets + 16, here());  // LocalBasePathOffsetUnicode
-    w.WString(t.path);
+    w.WString(LinkText(t.path));
     w.PatchU32(offsets + 20, here());  // CommonPathSuffixOffsetUnicode
     w.U16(0);
   }
@@ -172,23 +267,23 @@ void WriteNetworkLinkInfo(ByteWriter& w, const LinkTarget& t) {
     w.U32(0);  // NetNameOffsetUnicode, patched
     w.U32(0);  // DeviceNameOffsetUnicode: none
   }
-  w.CString(Utf16ToCp1252(t.net_name));
+  w.CString(LinkText(t.net_name));
   if (unicode) {
     w.PatchU32(link + 0x14, static_cast<uint32_t>(w.Size() - link));
-    w.WString(t.net_name);
+    w.WString(LinkText(t.net_name));
   }
   w.PatchU32(link, static_cast<uint32_t>(w.Size() - link));
   w.PatchU32(offsets + 12, here());  // CommonPathSuffixOffset
-  w.CString(Utf16ToCp1252(t.suffix));
+  w.CString(LinkText(t.suffix));
   if (unicode) {
     // LocalBasePathOffsetUnicode stays 0: there is no local path.
     w.PatchU32(offsets + 20, here());
-    w.WString(t.suffix);
+    w.WString(LinkText(t.suffix));
   }
   w.PatchU32(start, here());
 }
 
-void WriteStringData(ByteWriter& w, std::u16string_view s) {
+void WriteStringData(ByteWriter& w, LinkText s) {
   // The count is 16 bits; a longer text is cut, never in a surrogate pair.
   if (s.size() > 0xFFFF) {
     size_t n = 0xFFFF;
@@ -201,12 +296,10 @@ void WriteStringData(ByteWriter& w, std::u16string_view s) {
 
 // An environment-variables or icon-environment block: the text in both the
 // 8-bit and the UTF-16 field, NUL-padded. The caller checks that it fits.
-void WriteEnvironmentBlock(ByteWriter& w, uint32_t signature, const std::u16string& text) {
+void WriteEnvironmentBlock(ByteWriter& w, uint32_t signature, const LinkText& text) {
   w.U32(kEnvironmentBlockSize);
   w.U32(signature);
-  std::string ansi = Utf16ToCp1252(text);
-  w.Bytes(ansi);
-  w.Zeros(kEnvironmentAnsiBytes - ansi.size());
+  w.Zeros(kEnvironmentAnsiBytes - w.Ansi(text));
   w.Units(text);
   w.Zeros(2 * (kEnvironmentUnicodeUnits - text.size()));
 }
@@ -214,7 +307,7 @@ void WriteEnvironmentBlock(ByteWriter& w, uint32_t signature, const std::u16stri
 // The property store block: one serialized property storage for the
 // System.AppUserModel format, its values in the order of their ids, each an
 // integer-named value holding a typed property value.
-void WritePropertyStoreBlock(ByteWriter& w, const std::u16string& app_id, bool prevent_pinning) {
+void WritePropertyStoreBlock(ByteWriter& w, const LinkText& app_id, bool prevent_pinning) {
   size_t block = w.Size();
   w.U32(0);  // BlockSize, patched
   w.U32(kPropertyStoreBlockSignature);
@@ -251,64 +344,56 @@ void WritePropertyStoreBlock(ByteWriter& w, const std::u16string& app_id, bool p
   w.PatchU32(block, static_cast<uint32_t>(w.Size() - block));
 }
 
-}  // namespace
-
-int32_t FileShowCommand(int32_t show_command) {
-  switch (show_command) {
-    case kShowNormal:
-    case kShowMaximized:
-    case kShowMinNoActive:
-      return show_command;
-    case 2:  // SW_SHOWMINIMIZED
-      return kShowMinNoActive;
-    default:
-      return kShowNormal;
-  }
-}
-
-std::string EncodeShellLink(const LinkProperties& props) {
+std::string Encode(const LinkProperties& props, bool ascii_shortcut) {
+  // Where the decoded texts live when they are not plain ASCII.
+  std::u16string target_storage, description_storage, working_dir_storage, arguments_storage,
+      icon_storage, app_id_storage;
   // The target is a path, which ends at its first zero character as it does
   // for the shell's SetPath; a zero inside a shell item's name would make
   // the item unreadable.
-  std::u16string raw_target = DecodeRecordText(props.target.substr(0, props.target.find('\0')));
+  const std::string_view target_record = std::string_view(props.target).substr(0, props.target.find('\0'));
+  LinkText raw_target = RecordText(target_record, ascii_shortcut, target_storage);
   // A quoted target names the same file as the bare one.
-  if (raw_target.size() >= 2 && raw_target.front() == u'"' && raw_target.back() == u'"') {
+  if (raw_target.size() >= 2 && raw_target[0] == u'"' && raw_target[raw_target.size() - 1] == u'"') {
     raw_target = raw_target.substr(1, raw_target.size() - 2);
   }
-  std::u16string description = DecodeRecordText(props.description);
-  std::u16string working_dir = DecodeRecordText(props.working_directory);
-  std::u16string arguments = DecodeRecordText(props.arguments);
-  std::u16string icon = DecodeRecordText(props.icon_path);
+  const LinkText description = RecordText(props.description, ascii_shortcut, description_storage);
+  const LinkText working_dir = RecordText(props.working_directory, ascii_shortcut, working_dir_storage);
+  const LinkText arguments = RecordText(props.arguments, ascii_shortcut, arguments_storage);
+  const LinkText icon = RecordText(props.icon_path, ascii_shortcut, icon_storage);
   // An identifier is a C string for the shell's property store too.
-  std::u16string app_id = DecodeRecordText(props.app_user_model_id);
-  app_id.resize(std::min(app_id.size(), app_id.find(u'\0')));
+  LinkText app_id = RecordText(props.app_user_model_id, ascii_shortcut, app_id_storage);
+  app_id = app_id.substr(0, app_id.find(u'\0'));
 
-  // What the ID list and LinkInfo describe, and what the environment block holds.
-  std::optional<std::u16string> env_target;
+  // What the ID list and LinkInfo describe, and what the environment block
+  // holds (a view of the raw target or of target.path).
+  std::optional<LinkText> env_target;
   LinkTarget target;
-  if (HoldsVariable(raw_target) && raw_target.size() <= kMaxEnvironmentUnits) {
+  if (raw_target.Visit([](auto s) { return HoldsVariable(s); }) &&
+      raw_target.size() <= kMaxEnvironmentUnits) {
     env_target = raw_target;
-    std::optional<std::u16string> expanded = ExpandStandardVariables(raw_target);
+    std::optional<std::u16string> expanded = raw_target.Visit(
+        [](auto s) { return ExpandStandardVariables(std::u16string(s.begin(), s.end())); });
     if (expanded) {
-      target = ClassifyTarget(*expanded);
+      target = ClassifyTarget(std::u16string_view(*expanded));
       if (target.kind != LinkTarget::kDrive && target.kind != LinkTarget::kUnc) target = LinkTarget();
     }
   } else {
-    target = ClassifyTarget(std::move(raw_target));  // not needed after this
+    target = raw_target.Visit([](auto s) { return ClassifyTarget(s); });
     if (target.kind == LinkTarget::kUnc && target.path.size() <= kMaxEnvironmentUnits) {
-      env_target = target.path;
+      env_target = LinkText(std::u16string_view(target.path));
     }
   }
 
-  std::string id_list;
-  if (target.kind == LinkTarget::kDrive) id_list = IdListItems(target);
-  bool has_link_info = target.kind == LinkTarget::kDrive || target.kind == LinkTarget::kUnc;
-  std::u16string relative = target.kind == LinkTarget::kRelative ? target.path : std::u16string();
-  bool icon_env = HoldsVariable(icon) && icon.size() <= kMaxEnvironmentUnits;
+  const LinkText relative =
+      target.kind == LinkTarget::kRelative ? LinkText(std::u16string_view(target.path)) : LinkText();
+  const bool icon_env =
+      icon.Visit([](auto s) { return HoldsVariable(s); }) && icon.size() <= kMaxEnvironmentUnits;
 
+  // The ID list's flag is taken back below when the list does not fit.
   uint32_t flags = kIsUnicode;
-  if (!id_list.empty()) flags |= kHasLinkTargetIdList;
-  if (has_link_info) flags |= kHasLinkInfo;
+  if (target.kind == LinkTarget::kDrive) flags |= kHasLinkTargetIdList;
+  if (target.kind == LinkTarget::kDrive || target.kind == LinkTarget::kUnc) flags |= kHasLinkInfo;
   if (!description.empty()) flags |= kHasName;
   if (!relative.empty()) flags |= kHasRelativePath;
   if (!working_dir.empty()) flags |= kHasWorkingDir;
@@ -326,6 +411,7 @@ std::string EncodeShellLink(const LinkProperties& props) {
   ByteWriter w;
   w.U32(kHeaderSize);
   w.Bytes(kLinkClsid, 16);
+  const size_t flags_at = w.Size();
   w.U32(flags);
   w.U32(attributes);
   w.Zeros(3 * 8);  // creation, access and write times: unknown
@@ -335,9 +421,9 @@ std::string EncodeShellLink(const LinkProperties& props) {
   w.U16(props.hotkey);
   w.Zeros(2 + 4 + 4);  // reserved
 
-  if (!id_list.empty()) {
-    w.U16(static_cast<uint16_t>(id_list.size()));
-    w.Bytes(id_list);
+  if ((flags & kHasLinkTargetIdList) && !WriteIdList(w, target)) {
+    flags &= ~kHasLinkTargetIdList;
+    w.PatchU32(flags_at, flags);
   }
   if (target.kind == LinkTarget::kDrive) WriteLocalLinkInfo(w, target);
   if (target.kind == LinkTarget::kUnc) WriteNetworkLinkInfo(w, target);
@@ -352,7 +438,28 @@ std::string EncodeShellLink(const LinkProperties& props) {
   if (icon_env) WriteEnvironmentBlock(w, kIconEnvironmentBlockSignature, icon);
   if (!app_id.empty() || props.prevent_pinning) WritePropertyStoreBlock(w, app_id, props.prevent_pinning);
   w.U32(0);  // TerminalBlock
-  return std::move(w.Out());
+  return std::move(w).Take();
+}
+
+}  // namespace
+
+int32_t FileShowCommand(int32_t show_command) {
+  switch (show_command) {
+    case kShowNormal:
+    case kShowMaximized:
+    case kShowMinNoActive:
+      return show_command;
+    case 2:  // SW_SHOWMINIMIZED
+      return kShowMinNoActive;
+    default:
+      return kShowNormal;
+  }
+}
+
+std::string EncodeShellLink(const LinkProperties& props) { return Encode(props, /*ascii_shortcut=*/true); }
+
+std::string EncodeShellLinkConvertingEveryText(const LinkProperties& props) {
+  return Encode(props, /*ascii_shortcut=*/false);
 }
 
 }  // namespace lw::lnk

@@ -56,6 +56,12 @@ namespace lw::lnk {
 // record has a representation (see above).
 std::string EncodeShellLink(const LinkProperties& props);
 
+// The same bytes, written without the shortcut EncodeShellLink takes for
+// plain ASCII text (kept as its bytes, each its own UTF-16 unit): every text
+// is converted to UTF-16 first, as any other text is. Slower; for tests that
+// hold the two ways of writing to each other.
+std::string EncodeShellLinkConvertingEveryText(const LinkProperties& props);
+
 // The header's show command for a record's value: 1, 3 and 7 as given,
 // SW_SHOWMINIMIZED (2) as 7 (the format has no 2, and readers must treat any
 // value it does not list as normal), anything else as 1.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "lnk/shell_link_format.h"
 #include "lnk/text_codec.h"
@@ -360,6 +361,45 @@ TEST(ShellLinkEncoder, LongStringsKeepTheirCountsAndStopAt65535Units) {
   // A surrogate pair is never cut in half.
   props.arguments = std::string(65534, 'a') + "\xF0\x9F\x98\x80";
   EXPECT_EQ(Parse(EncodeShellLink(props)).arguments->size(), 65534u);
+}
+
+// Plain ASCII text is written straight from its bytes; every other text is
+// converted to UTF-16 first. Both ways must give the same bytes, whatever
+// the target's shape: drive, UNC and relative targets with every rule of
+// normalisation, variables, quotes, zero characters, texts past the limits
+// of the ID list, the environment block and the string counts.
+TEST(ShellLinkEncoder, AsciiTextIsWrittenAsConvertedTextIs) {
+  const std::string nul("C:\\a.exe\0junk", 13);
+  const std::string long_name = "C:\\" + std::string(33000, 'n') + "\\" + std::string(33000, 'm');
+  const char* targets[] = {
+      "", "C:\\Program Files\\App\\app.exe", "c:/tools/a.exe", "C:", "c:x\\y", "C:\\", "C:\\Data\\Reports\\",
+      "C:\\a\\.\\\\b.exe", "C:\\a\\b\\..\\..\\..\\c", "C:\\a\\..", "C:\\a\\.", "\\\\?\\C:\\x\\y.exe", "\\\\?\\",
+      "\\\\fileserver\\share\\dir\\file.txt", "//server/share/", "\\\\s\\sh", "\\\\s\\sh\\..\\x",
+      "\\\\s\\..\\a", "\\\\?\\UNC\\srv\\Share\\x", "\\\\?\\UNC\\", "\\\\?\\UNC\\srv", "\\\\server", "\\\\",
+      "app.exe", "sub/app.exe", "\\tools\\app.exe", "\"C:\\q.exe\"", "\"", "\"\"",
+      "%ProgramFiles%\\App\\app.exe", "\"%windir%\\a.exe\"", "%USERPROFILE%\\a.txt", "%SystemDrive%",
+      "\\\\%SERVER%\\share\\a.exe", "%ProgramFiles%\\..\\..\\x", "C:\\100%\\x%.exe", "%%", "50% off",
+      "%a/b%\\c", "C:\\Program Files\\Vendor\\%APP_NAME%.exe"};
+  std::vector<std::string> all(std::begin(targets), std::end(targets));
+  all.push_back(nul);
+  all.push_back(long_name);
+  all.push_back("C:\\%ProgramFiles%\\" + std::string(250, 'x'));  // too long for the block
+  all.push_back("%ProgramFiles%\\" + std::string(244, 'x'));      // just fits
+  all.push_back("\\\\s\\share\\" + std::string(260, 'x'));          // UNC too long for the block
+  for (const std::string& target : all) {
+    LinkProperties p = FullDriveLink();
+    p.target = target;
+    p.icon_path = target;
+    p.working_directory = target.substr(0, target.size() / 2);
+    EXPECT_EQ(EncodeShellLink(p), EncodeShellLinkConvertingEveryText(p)) << target.substr(0, 80);
+  }
+  LinkProperties other = FullDriveLink();
+  other.description = std::string(70000, 'd');  // cut at 65535 units
+  other.arguments.clear();
+  other.app_user_model_id = std::string("Co.App\0tail", 11);
+  other.prevent_pinning = true;
+  other.icon_path = "%SystemRoot%\\shell32.dll";
+  EXPECT_EQ(EncodeShellLink(other), EncodeShellLinkConvertingEveryText(other));
 }
 
 // RunAsUser is the only bit "run as administrator" adds; the rest of the

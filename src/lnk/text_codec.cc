@@ -1,6 +1,9 @@
 #include "lnk/text_codec.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 
 namespace lw::lnk {
 namespace {
@@ -43,6 +46,9 @@ int32_t NextUtf8(std::string_view s, size_t& i) {
   return cp;
 }
 
+// True when `u` is its own Windows-1252 byte: ASCII and U+00A0..U+00FF.
+bool IsLatin1Byte(char16_t u) { return u < 0x80 || (u >= 0xA0 && u <= 0xFF); }
+
 void AppendUtf16(std::u16string& out, int32_t cp) {
   if (cp >= 0x10000) {
     cp -= 0x10000;
@@ -56,6 +62,7 @@ void AppendUtf16(std::u16string& out, int32_t cp) {
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
+  if (IsPlainAscii(text)) return true;  // the usual text, eight bytes at a time
   for (size_t i = 0; i < text.size();) {
     if (NextUtf8(text, i) < 0) return false;
   }
@@ -79,9 +86,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 std::u16string DecodeRecordText(std::string_view text) {
   // Plain ASCII, the common case, reads the same in both.
-  size_t ascii = 0;
-  while (ascii < text.size() && static_cast<uint8_t>(text[ascii]) < 0x80) ++ascii;
-  if (ascii == text.size()) return std::u16string(text.begin(), text.end());
+  if (IsPlainAscii(text)) return std::u16string(text.begin(), text.end());
   return IsValidUtf8(text) ? Utf8ToUtf16(text) : Cp1252ToUtf16(text);
 }
 
@@ -127,40 +132,56 @@ std::u16string Cp1252ToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToCp1252(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  // The Latin-1 part, the common case, straight across.
-  size_t latin = 0;
-  while (latin < text.size() && (text[latin] < 0x80 || (text[latin] >= 0xA0 && text[latin] <= 0xFF))) {
-    ++latin;
+  std::string out(text.size(), '\0');
+  out.resize(Utf16ToCp1252(text, out.data()));
+  return out;
+}
+
+size_t Utf16ToCp1252(std::u16string_view text, char* out) {
+  // Plain ASCII, the common case: two loops without a branch per unit, which
+  // the compiler runs several units at a time.
+  if (IsPlainAscii(text)) {
+    for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
+    return text.size();
   }
-  out.resize(latin);
-  for (size_t i = 0; i < latin; ++i) out[i] = static_cast<char>(text[i]);
-  for (size_t i = latin; i < text.size(); ++i) {
-    char16_t u = text[i];
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      out.push_back(static_cast<char>(u));
+  char* const begin = out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (IsLatin1Byte(u)) {
+      *out++ = static_cast<char>(u);
       continue;
     }
-    char byte = '?';
-    for (int k = 0; k < 32; ++k) {
-      if (kCp1252High[k] == u) byte = static_cast<char>(0x80 + k);
-    }
+    const char16_t* high = std::find(std::begin(kCp1252High), std::end(kCp1252High), u);
+    const char byte = high != std::end(kCp1252High) ? static_cast<char>(0x80 + (high - kCp1252High)) : '?';
     // A surrogate pair is one character: one "?" for both units.
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       ++i;
     }
-    out.push_back(byte);
+    *out++ = byte;
   }
-  return out;
+  return static_cast<size_t>(out - begin);
 }
 
 bool IsPlainAscii(std::u16string_view text) {
-  for (char16_t u : text) {
-    if (u >= 0x80) return false;
+  // No early exit: the texts are short, and a loop without one the compiler
+  // can run several units at a time.
+  char16_t all = 0;
+  for (char16_t u : text) all |= u;
+  return all < 0x80;
+}
+
+bool IsPlainAscii(std::string_view text) {
+  // Eight bytes at a time: every record text of a link passes here.
+  uint64_t all = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    all |= word;
   }
-  return true;
+  for (; i < text.size(); ++i) all |= static_cast<uint8_t>(text[i]);
+  return (all & 0x8080808080808080u) == 0;
 }
 
 }  // namespace lw::lnk

@@ -43,6 +43,12 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 // UTF-16 to Windows-1252; a character that has no byte becomes "?".
 std::string Utf16ToCp1252(std::u16string_view text);
 
+// The same into `out`, which has room for text.size() bytes (a character is
+// never more than one byte); returns the number of bytes written, fewer than
+// text.size() when a surrogate pair became one "?". For writers that put the
+// bytes straight into their own buffer.
+size_t Utf16ToCp1252(std::u16string_view text, char* out);
+
 // Decodes 8-bit text of one code page into UTF-16: how the legacy 8-bit
 // fields of a link are read. They hold the code page of the machine that wrote
 // the link, which only that machine knows; Cp1252ToUtf16 where nothing else is
@@ -51,6 +57,11 @@ using CodePageDecoder = std::function<std::u16string(std::string_view)>;
 
 // True when every unit is below 0x80.
 bool IsPlainAscii(std::u16string_view text);
+
+// True when every byte is below 0x80: such a record text decodes to the same
+// units whichever way it is read, one unit per byte, and each unit is its own
+// Windows-1252 byte.
+bool IsPlainAscii(std::string_view text);
 
 }  // namespace lw::lnk
 

@@ -33,6 +33,32 @@ TEST(RecordText, Windows1252RoundTripsAndMissingCharactersBecomeQuestionMarks) {
   EXPECT_EQ(Utf16ToCp1252(u"\u30D5\u30A1 \U0001F600 \u20AC"), "?? ? \x80");
 }
 
+// The 8-bit check reads eight bytes at a time: a high byte must be seen in
+// any position of a word and of the tail, and texts of every length up to
+// two words and a tail.
+TEST(RecordText, PlainAsciiFindsAHighByteAnywhere) {
+  for (size_t size = 0; size <= 19; ++size) {
+    std::string text(size, 'a');
+    std::u16string wide(size, u'a');
+    EXPECT_TRUE(IsPlainAscii(text)) << size;
+    EXPECT_TRUE(IsPlainAscii(wide)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (char high : {'\x80', '\xFF'}) {  // neither is UTF-8 on its own
+        text[at] = high;
+        EXPECT_FALSE(IsPlainAscii(text)) << size << " " << at;
+        EXPECT_FALSE(IsValidUtf8(text)) << size << " " << at;
+        text[at] = '\x7F';
+      }
+      for (char16_t high : {char16_t{0x80}, char16_t{0x100}, char16_t{0xFFFF}}) {
+        wide[at] = high;
+        EXPECT_FALSE(IsPlainAscii(wide)) << size << " " << at;
+        wide[at] = u'\x7F';
+      }
+    }
+    EXPECT_TRUE(IsPlainAscii(text) && IsValidUtf8(text)) << size;
+  }
+}
+
 TEST(RecordText, Utf16ToUtf8HandlesPairsAndLoneSurrogates) {
   EXPECT_EQ(Utf16ToUtf8(u"\u00E9\u2713\U0001F600"), "\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
