@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/paths.h"
@@ -52,6 +54,23 @@ void Say(const JobSettings& settings, const std::string& line) {
   if (!settings.QuietOn) WriteConsoleLine(line);
 }
 
+// The same for a line in pieces, and a log line in pieces: joined only when
+// it is printed or logged. A bulk job is usually quiet and keeps no log, and
+// its lines then cost nothing.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (std::string_view p : pieces) line += p;
+  return line;
+}
+
+void Say(const JobSettings& settings, std::initializer_list<std::string_view> pieces) {
+  if (!settings.QuietOn) WriteConsoleLine(Joined(pieces));
+}
+
+void Log(const JobSettings& settings, std::initializer_list<std::string_view> pieces) {
+  if (settings.LogOn && !settings.LogPath.empty()) LogMessage(settings, Joined(pieces));
+}
+
 SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
                          const std::string& n, KnownFolders* folders) {
   const ShortcutSpec& spec = plan.spec;
@@ -98,8 +117,8 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
     Say(settings, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
     return SectionResult::kUpdated;
   }
-  LogMessage(settings, "   - Created shortcut [SHORTCUT" + n + "] defined in " + settings.JobFile);
-  Say(settings, "Created [SHORTCUT" + n + "]: " + spec.LinkFile);
+  Log(settings, {"   - Created shortcut [SHORTCUT", n, "] defined in ", settings.JobFile});
+  Say(settings, {"Created [SHORTCUT", n, "]: ", spec.LinkFile});
   return SectionResult::kCreated;
 }
 
@@ -212,17 +231,16 @@ SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& setti
     return SectionResult::kFailed;
   }
 
-  LogMessage(settings, plan.tokens_on ? "==> Varisigns are enabled, and may be used."
-                                      : "==> Varisigns are disabled, and may not be used.");
+  Log(settings, {plan.tokens_on ? "==> Varisigns are enabled, and may be used."
+                                : "==> Varisigns are disabled, and may not be used."});
   if (plan.action == SectionAction::kSkip) {
     Say(settings, "Skipped [SHORTCUT" + n + "]: " + spec.LinkFile + " (" + plan.condition + ")");
     LogMessage(settings, "   - Skipped shortcut [SHORTCUT" + n + "]: " + plan.condition + " not met");
     return SectionResult::kSkipped;
   }
 
-  LogMessage(settings,
-             std::string("==> Trying to ") + ActionVerb(spec.action) + " Shortcut " + n + ", file is");
-  LogMessage(settings, "    " + spec.LinkFile);
+  Log(settings, {"==> Trying to ", ActionVerb(spec.action), " Shortcut ", n, ", file is"});
+  Log(settings, {"    ", spec.LinkFile});
 
   switch (plan.action) {
     case SectionAction::kUnchanged:

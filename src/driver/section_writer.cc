@@ -112,15 +112,17 @@ std::optional<SectionWriter::Rewind> SectionWriter::Apply(Pending pending) {
     ApplyNow(pending.plan);
     return std::nullopt;
   }
+  std::deque<Pending> done;
   std::unique_lock<std::mutex> lock(mutex_);
   progress_.wait(lock, [this] { return queue_.size() < kMaxQueued || rewind_ || failure_; });
+  done.swap(done_);
   std::optional<Rewind> rewind = TakeOutcome();
   if (rewind) return rewind;  // `pending` was read after a dropped one
   const bool was_idle = queue_.empty() && !busy_;
   queue_.push_back(std::move(pending));
   lock.unlock();
   if (was_idle) work_.notify_one();
-  return std::nullopt;
+  return std::nullopt;  // `done` is freed here, outside the lock
 }
 
 std::optional<SectionWriter::Rewind> SectionWriter::Drain() {
@@ -156,8 +158,14 @@ void SectionWriter::Work() {
         break;
       }
     }
-    batch.clear();
     lock.lock();
+    // The next batch is taken by swapping, so `batch` comes back empty.
+    if (done_.empty()) {
+      done_.swap(batch);
+    } else {
+      for (Pending& p : batch) done_.push_back(std::move(p));
+      batch.clear();
+    }
     busy_ = false;
     if (failure || rewind) {
       // Nothing after a failed plan is carried out, as in a run that stops

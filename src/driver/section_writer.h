@@ -110,6 +110,9 @@ class SectionWriter {
   std::condition_variable work_;      // the writer: plans queued, or stop
   std::condition_variable progress_;  // the planner: room, drained, dropped or failed
   std::deque<Pending> queue_;
+  // Plans carried out, handed back to be freed on the thread that made them
+  // (freeing another thread's memory costs the allocator a lock each time).
+  std::deque<Pending> done_;
   bool busy_ = false;  // the writer holds plans taken from the queue
   bool stop_ = false;
   std::optional<Rewind> rewind_;
