@@ -6,7 +6,6 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,17 +260,12 @@ class PosixFileSystem : public FileSystem {
     const std::string p = ToPosixPath(path);
     struct stat st;
     if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const FileState state{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                          static_cast<int64_t>(st.st_size), TimespecNs(st.st_mtim),
-                          TimespecNs(st.st_ctim)};
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t age = TimespecNs(now) - state.ctime_ns;
-    // A change time in the future (a skewed clock) counts as settled: the
-    // next write stamps the current time, which differs from it. Only a
-    // file changed within the longest window needs its file system's.
-    if (age < -kCoarseSettleNs || age > kCoarseSettleNs) return state;
-    if (age > kLocalSettleNs && age > SettleWindowOfPath(p.c_str())) return state;
+    const FileState state = FileStateOf(st);
+    // Only a file changed within the longest window needs its file system's.
+    if (SettledFor(state, kCoarseSettleNs)) return state;
+    if (SettledFor(state, kLocalSettleNs) && SettledFor(state, SettleWindowOfPath(p.c_str()))) {
+      return state;
+    }
     return std::nullopt;
   }
 };

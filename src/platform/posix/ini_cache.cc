@@ -64,18 +64,9 @@ std::shared_ptr<const IniFile> IniCache::Snapshot(const std::string& path) { ret
 const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return none_;
-  Identity seen{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                static_cast<int64_t>(st.st_size), TimespecNs(st.st_mtim),
-                TimespecNs(st.st_ctim)};
-  bool same = file_ && path == path_ && seen == identity_;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  int64_t age = TimespecNs(now) - seen.ctime_ns;
-  // The change time is used because every write sets it to the current time,
-  // whereas the modification time can be set to any value. A change time in
-  // the future (a skewed clock) counts as settled: the next write stamps the
-  // current time, which differs from it.
-  bool settled = age > settle_ns_ || age < -settle_ns_;
+  const FileSystem::FileState seen = FileStateOf(st);
+  const bool same = file_ && path == path_ && seen == identity_;
+  const bool settled = SettledFor(seen, settle_ns_);
   if (same && settled) return file_;
 
   // Only regular files are read: a FIFO or device named as a job file must
@@ -89,9 +80,7 @@ const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path)
   }
   int64_t settle_ns = fixed_settle_ns_ >= 0 ? fixed_settle_ns_ : SettleWindowOf(fd);
   // Key the parse by the state of the file actually read.
-  Identity read_identity{static_cast<uint64_t>(fst.st_dev), static_cast<uint64_t>(fst.st_ino),
-                         static_cast<int64_t>(fst.st_size), TimespecNs(fst.st_mtim),
-                         TimespecNs(fst.st_ctim)};
+  const FileSystem::FileState read_identity = FileStateOf(fst);
   // Unchanged bytes (a file only touched, or still fresh) keep their parse.
   if (file_ && path == path_ && SameContent(fd, file_->raw())) {
     close(fd);

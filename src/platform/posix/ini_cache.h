@@ -18,17 +18,12 @@ namespace lw {
 // that reads and expands sections; another may be writing links meanwhile).
 class IniCache {
  public:
-  // A file changed less recently than its file system's time stamp tick may
-  // change again without its time stamps moving; such a fresh file is re-read
-  // and compared byte for byte on every lookup, and its parse reused only when
-  // nothing changed. Local Linux file systems stamp in ticks of a few
-  // milliseconds; FAT keeps two seconds, and network and user-space file
-  // systems may take the server's clock.
-  static constexpr int64_t kLocalSettleNs = lw::kLocalSettleNs;
-  static constexpr int64_t kCoarseSettleNs = lw::kCoarseSettleNs;
-
-  // `settle_ns` fixes the window for every file; by default it follows the
-  // file system of each file.
+  // A file changed more recently than its file system's time stamp tick
+  // (settle_window.h) may change again without its time stamps moving; such
+  // a fresh file is re-read and compared byte for byte on every lookup, and
+  // its parse reused only when nothing changed. `settle_ns` fixes that
+  // window for every file; by default it follows the file system of each
+  // file.
   explicit IniCache(int64_t settle_ns = -1) : fixed_settle_ns_(settle_ns) {}
 
   // The value of `key` in `section` of the file at `path` (a POSIX path), by
@@ -53,22 +48,12 @@ class IniCache {
   int reads() const { return reads_; }
 
  private:
-  // What identifies one state of a file on disk.
-  struct Identity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t mtime_ns = 0;
-    int64_t ctime_ns = 0;
-    bool operator==(const Identity&) const = default;
-  };
-
   // The parse of `path`, read anew unless the cached one is still current;
   // null when the file cannot be read.
   const std::shared_ptr<const IniFile>& Current(const std::string& path);
 
   std::string path_;
-  Identity identity_;
+  FileSystem::FileState identity_;  // of the file the cached parse was made from
   std::shared_ptr<const IniFile> file_;
   const std::shared_ptr<const IniFile> none_;
   int64_t fixed_settle_ns_;

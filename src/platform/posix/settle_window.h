@@ -7,10 +7,13 @@
 // a few milliseconds; FAT keeps two seconds, and network and user-space file
 // systems may take the server's clock.
 
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
 
 #include <cstdint>
+
+#include "platform/file_system.h"
 
 namespace lw {
 
@@ -19,6 +22,26 @@ constexpr int64_t kCoarseSettleNs = 2'100'000'000;
 
 inline int64_t TimespecNs(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The state of a file as its stat gives it.
+inline FileSystem::FileState FileStateOf(const struct stat& st) {
+  return FileSystem::FileState{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                               static_cast<int64_t>(st.st_size), TimespecNs(st.st_mtim),
+                               TimespecNs(st.st_ctim)};
+}
+
+// True when the file in `state` last changed longer ago than `window_ns`,
+// so that a later change is sure to move its change time. The change time is
+// used because every write sets it to the current time, whereas the
+// modification time can be set to any value. A change time in the future (a
+// skewed clock) counts as settled: the next write stamps the current time,
+// which differs from it.
+inline bool SettledFor(const FileSystem::FileState& state, int64_t window_ns) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t age = TimespecNs(now) - state.ctime_ns;
+  return age > window_ns || age < -window_ns;
 }
 
 // The window for a file system of type `f_type` (statfs).
