@@ -68,7 +68,7 @@ void Say(const JobSettings& settings, std::initializer_list<std::string_view> pi
 }
 
 void Log(const JobSettings& settings, std::initializer_list<std::string_view> pieces) {
-  if (settings.LogOn && !settings.LogPath.empty()) LogMessage(settings, Joined(pieces));
+  if (KeepsLog(settings)) LogMessage(settings, Joined(pieces));
 }
 
 SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,

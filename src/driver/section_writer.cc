@@ -25,6 +25,12 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
   // anything was dropped, and while the file is too fresh to have one.
   std::optional<FileSystem::FileState> stamp;
   int32_t n = 1;
+  // After plans were dropped: on from the first of them, as it stood then.
+  auto go_back = [&](const SectionWriter::Rewind& rewind) {
+    n = rewind.section;
+    settings.LogPath = rewind.log_path;
+    stamp.reset();
+  };
   for (;;) {
     SectionWriter::Pending pending;
     pending.exact = writer.Idle();
@@ -33,36 +39,39 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
     pending.log_path_before = settings.LogPath;
     pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
 
-    std::optional<SectionWriter::Rewind> rewind;
     if (DecisionLooksAtFiles(pending.plan)) {
       // What the sections before wrote must be on disk before this one
       // looks; and the section must have been read from the job file as it
-      // is now.
-      rewind = writer.Drain();
-      if (!rewind && !pending.exact) {
+      // is now, else it is read again, now that nothing is outstanding.
+      if (std::optional<SectionWriter::Rewind> rewind = writer.Drain()) {
+        go_back(*rewind);
+        continue;
+      }
+      if (!pending.exact) {
         const std::optional<FileSystem::FileState> now = files.SettledState(settings.JobFile);
         if (!(pending.read_state && now && *pending.read_state == *now)) {
-          settings.LogPath = pending.log_path_before;
-          stamp.reset();
-          continue;  // read it again, now that nothing is outstanding
+          go_back({n, pending.log_path_before});
+          continue;
         }
-        pending.exact = true;
+        pending.exact = true;  // nothing for the writer to check again
       }
-      if (!rewind) DecideSection(pending.plan);
+      DecideSection(pending.plan);
     }
-    if (!rewind) {
-      settings.LogPath = pending.plan.log_path;
-      const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
-      rewind = writer.Apply(std::move(pending));
-      if (!rewind && last) rewind = writer.Drain();
-      if (!rewind && last) break;
-      if (!rewind) ++n;
+    settings.LogPath = pending.plan.log_path;
+    const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
+    if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {
+      go_back(*rewind);
+      continue;
     }
-    if (rewind) {
-      n = rewind->section;
-      settings.LogPath = rewind->log_path;
-      stamp.reset();
+    if (!last) {
+      ++n;
+      continue;
     }
+    if (std::optional<SectionWriter::Rewind> rewind = writer.Drain()) {
+      go_back(*rewind);
+      continue;
+    }
+    break;
   }
   return writer.summary();
 }

@@ -23,10 +23,9 @@ constexpr int kBusyWaitTotalMs = 2000;
 }  // namespace
 
 void LogMessage(const JobSettings& settings, const std::string& message) {
-  if (!settings.LogOn) return;
-  // Only an expansion of LogFile to nothing brings this about; there is no
-  // file to write to, and the program folder's default was not asked for.
-  if (settings.LogPath.empty()) return;
+  // An empty path comes only from an expansion of LogFile to nothing: there
+  // is no file to write to, and the program folder's default was not asked for.
+  if (!KeepsLog(settings)) return;
   try {
     const std::string path = settings.LogPath.substr(0, kMaxLogPath);
     Clock& clock = *Sys().clock;
