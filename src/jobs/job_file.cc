@@ -44,7 +44,10 @@ bool SameKeyName(std::string_view a, std::string_view b) {
   return SameAsciiNoCase(TrimSpacesTabs(a), TrimSpacesTabs(b));
 }
 
-// The keys that came after the first release, in the order they are read.
+// The keys that came after the first release, in the order they are read,
+// and their places in that list.
+enum OptionalKey { kActionKey, kHotKeyKey, kRunAsAdminKey, kAppUserModelIdKey, kPreventPinningKey,
+                   kFirstConditionKey };
 constexpr std::string_view kOptionalKeys[] = {
     "Action", "HotKey", "RunAsAdmin", "AppUserModelID", "PreventPinning",
     "OnlyIfExists", "OnlyIfNotExists", "OnlyIf"};
@@ -204,11 +207,11 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
       }
     }
   }
-  if (present[0]) {
+  if (present[kActionKey]) {
     spec.action_value = read("Action");
     spec.action = ParseLinkAction(spec.action_value);
   }
-  if (present[1]) {
+  if (present[kHotKeyKey]) {
     spec.hot_key_text = read("HotKey");
     if (!spec.hot_key_text.empty()) {
       const HotKeyReading hot = ParseHotKey(spec.hot_key_text);
@@ -219,10 +222,10 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
       }
     }
   }
-  if (present[2]) link.run_as_admin = read_flag("RunAsAdmin");
-  if (present[3]) link.app_user_model_id = read("AppUserModelID");
-  if (present[4]) link.prevent_pinning = read_flag("PreventPinning");
-  for (size_t i = 5; i < std::size(kOptionalKeys); ++i) {  // the conditions, in this order
+  if (present[kRunAsAdminKey]) link.run_as_admin = read_flag("RunAsAdmin");
+  if (present[kAppUserModelIdKey]) link.app_user_model_id = read("AppUserModelID");
+  if (present[kPreventPinningKey]) link.prevent_pinning = read_flag("PreventPinning");
+  for (size_t i = kFirstConditionKey; i < std::size(kOptionalKeys); ++i) {  // in this order
     if (!present[i]) continue;
     const std::string value = read(kOptionalKeys[i]);
     spec.conditions.push_back({std::string(kOptionalKeys[i]), value, value});
