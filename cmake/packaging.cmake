@@ -9,8 +9,8 @@
 #                  lwbuild.1 and /usr/share/doc/lwbuild (the documents, the
 #                  licence as copyright)
 # The documents every package holds, in the same places below its top:
-# README.md, LICENSE, docs/job-files.md, docs/deployment.md and
-# examples/example.ini.
+# README.md, LICENSE, docs/job-files.md, docs/tokens.md, docs/deployment.md
+# and examples/example.ini.
 # Installing never builds the test programs: build the "lwbuild" target, then
 # `cmake --install build/<preset> --prefix DIR`.
 
@@ -26,7 +26,7 @@ set(CPACK_RESOURCE_FILE_README "${CMAKE_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_SOURCE_DIR}/build/packages")
 
-set(LW_REFERENCE_DOCS docs/job-files.md docs/deployment.md)
+set(LW_REFERENCE_DOCS docs/job-files.md docs/tokens.md docs/deployment.md)
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

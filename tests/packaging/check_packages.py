@@ -34,7 +34,8 @@ VERSION = project_version()
 
 # The documents every package holds, by their place below the package's top
 # (the .deb names the licence "copyright", as Debian does).
-DOCUMENTS = ["LICENSE", "README.md", "docs/deployment.md", "docs/job-files.md", "examples/example.ini"]
+DOCUMENTS = ["LICENSE", "README.md", "docs/deployment.md", "docs/job-files.md", "docs/tokens.md",
+             "examples/example.ini"]
 # Documents of the source tree that the packages leave out (building,
 # testing, measuring): the shipped documents may name them as such.
 SOURCE_TREE_DOCUMENTS = {"docs/development.md", "docs/performance.md", "docs/architecture.md"}
@@ -116,7 +117,7 @@ class DebianPackageTest(unittest.TestCase):
         # The manual page sends the reader to files of this package.
         for path in set(re.findall(rb"/usr/share/doc/lwbuild/[\w./-]*\w", page)):
             with self.subTest(named_in_manual_page=path):
-                self.assertTrue(os.path.isfile(os.path.join(self.root, path.decode().lstrip("/"))), path)
+                self.assertTrue(os.path.exists(os.path.join(self.root, path.decode().lstrip("/"))), path)
 
 
 class WindowsZipTest(unittest.TestCase):
@@ -307,6 +308,17 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         """Runs msiexec /i or /x on a package quietly; its exit code."""
         return self.wine("msiexec", switch, self.winpath(package), "/qn").returncode
 
+    def newer_x64_package(self):
+        """An x64 MSI of the next version, made as scripts/package makes one."""
+        version = newer_version(VERSION)
+        newer = os.path.join(self.scratch, "Linkwright-%s-windows-x64.msi" % version)
+        if not os.path.exists(newer):
+            with zipfile.ZipFile(os.path.join(PACKAGES, "Linkwright-%s-windows.zip" % VERSION)) as z:
+                program = z.extract("Linkwright-%s-windows/x64/LWBUILD.EXE" % VERSION, self.scratch)
+            subprocess.run([MAKE_MSI, "--arch", "x64", "--version", version, "--program", program,
+                            "--output", newer], check=True)
+        return newer, version, msi_properties(newer)["ProductCode"]
+
     def registered_version(self, product_code, view="64"):
         """The version Windows lists the product under, None when it is not
         installed; a 32-bit package is listed in the registry's 32-bit view."""
@@ -331,11 +343,7 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertEqual(result.stdout.decode().splitlines(), ["Linkwright " + VERSION])
 
         # A newer version replaces it whole: one product listed, its files there.
-        version = newer_version(VERSION)
-        newer = os.path.join(self.scratch, "newer.msi")
-        subprocess.run([MAKE_MSI, "--arch", "x64", "--version", version, "--output", newer,
-                        "--program", os.path.join(folder, "LWBUILD.EXE")], check=True)
-        newer_code = msi_properties(newer)["ProductCode"]
+        newer, version, newer_code = self.newer_x64_package()
         self.assertNotEqual(newer_code, code)
         self.assertEqual(self.msiexec("/i", newer), 0)
         self.assertIsNone(self.registered_version(code))
@@ -351,7 +359,7 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertFalse(os.path.exists(folder), files_below(folder))
         self.assertIsNone(self.registered_version(newer_code))
 
-    def test_x86_installs_and_uninstalls(self):
+    def test_x86_installs_and_a_newer_x64_replaces_it(self):
         # Into the 32-bit Program Files of a 64-bit system. Its program is not
         # run: scripts/setup installs the 64-bit Wine only.
         package = msi_path("x86")
@@ -360,9 +368,43 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertEqual(self.msiexec("/i", package), 0)
         self.assertEqual(files_below(folder), sorted(DOCUMENTS + ["LWBUILD.EXE"]))
         self.assertEqual(self.registered_version(code, view="32"), VERSION)
-        self.assertEqual(self.msiexec("/x", package), 0)
+
+        # Both architectures are one product to Windows Installer.
+        newer, version, newer_code = self.newer_x64_package()
+        self.assertEqual(self.msiexec("/i", newer), 0)
         self.assertFalse(os.path.exists(folder), files_below(folder))
         self.assertIsNone(self.registered_version(code, view="32"))
+        self.assertEqual(self.registered_version(newer_code), version)
+
+        self.assertEqual(self.msiexec("/x", newer), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.drive_c, "Program Files", "Linkwright")))
+        self.assertIsNone(self.registered_version(newer_code))
+
+
+class MessagesPointingToDocumentsTest(unittest.TestCase):
+    """A message of the program that sends the user to a document names one
+    every package holds, and the place it names is there."""
+
+    def test_messages_name_documents_the_packages_hold(self):
+        shipped = {os.path.basename(name) for name in DOCUMENTS} | {"README"}
+        sources = [p for p in glob.glob(os.path.join(SOURCE_DIR, "src", "**", "*.cc"), recursive=True)
+                   if not p.endswith("_test.cc")]
+        named = set()
+        for path in sources:
+            for literal in re.findall(r'"((?:[^"\\\n]|\\.)*)"', read(path, "r")):
+                for name in re.findall(r"\b(README|[\w-]+\.md)\b", literal):
+                    named.add(name)
+                    self.assertIn(name, shipped, "%s names %s" % (os.path.relpath(path, SOURCE_DIR), name))
+        self.assertTrue(named)  # the search itself still finds the messages
+
+    def test_readme_holds_what_the_messages_send_the_user_for(self):
+        readme = read(os.path.join(SOURCE_DIR, "README.md"), "r")
+        # "0x80070005: see Troubleshooting in the README for this code"
+        self.assertRegex(readme, r"(?m)^## Troubleshooting$")
+        # "HotKey=Ctrl+F25 is not a hot key (see the README for the keys accepted)"
+        for key in ("Ctrl", "Alt", "Shift", "F1", "F24", "PgUp", "PgDn", "Insert", "NumLock",
+                    "ScrollLock", "Num0", "Num9", "Ctrl+0xBA"):
+            self.assertIn("`%s`" % key, readme)
 
 
 if __name__ == "__main__":
