@@ -189,6 +189,8 @@ def newer_version(version):
     return "%d.%d.%d" % (major, minor, patch + 1)
 
 
+# What each MSI installs, below its folder.
+MSI_FILES = sorted(DOCUMENTS + ["LWBUILD.EXE"])
 # The folder each MSI installs into, as Windows names it.
 PROGRAM_FILES = {"x64": "ProgramFiles64Folder", "x86": "ProgramFilesFolder"}
 
@@ -243,7 +245,7 @@ class WindowsInstallerPackageTest(unittest.TestCase):
                 self.assertEqual(directories["INSTALLDIR"]["Directory_Parent"], program_files)
                 self.assertEqual(directories["INSTALLDIR"]["DefaultDir"], "Linkwright")
                 top = self.extracted[arch]
-                self.assertEqual(files_below(top), sorted(DOCUMENTS + ["LWBUILD.EXE"]))
+                self.assertEqual(files_below(top), MSI_FILES)
                 check_documents(self, top)
                 # The same program as in the ZIP, stripped the same way (strip
                 # stamps the time it wrote the file, and the checksum follows).
@@ -335,7 +337,7 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         folder = os.path.join(self.drive_c, "Program Files", "Linkwright")
 
         self.assertEqual(self.msiexec("/i", package), 0)
-        self.assertEqual(files_below(folder), sorted(DOCUMENTS + ["LWBUILD.EXE"]))
+        self.assertEqual(files_below(folder), MSI_FILES)
         check_documents(self, folder)
         self.assertEqual(self.registered_version(code), VERSION)
         result = self.wine("C:\\Program Files\\Linkwright\\LWBUILD.EXE", "--version")
@@ -348,7 +350,7 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertEqual(self.msiexec("/i", newer), 0)
         self.assertIsNone(self.registered_version(code))
         self.assertEqual(self.registered_version(newer_code), version)
-        self.assertEqual(files_below(folder), sorted(DOCUMENTS + ["LWBUILD.EXE"]))
+        self.assertEqual(files_below(folder), MSI_FILES)
 
         # The older package does not go back over it.
         self.assertNotEqual(self.msiexec("/i", package), 0)
@@ -366,7 +368,7 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         code = msi_properties(package)["ProductCode"]
         folder = os.path.join(self.drive_c, "Program Files (x86)", "Linkwright")
         self.assertEqual(self.msiexec("/i", package), 0)
-        self.assertEqual(files_below(folder), sorted(DOCUMENTS + ["LWBUILD.EXE"]))
+        self.assertEqual(files_below(folder), MSI_FILES)
         self.assertEqual(self.registered_version(code, view="32"), VERSION)
 
         # Both architectures are one product to Windows Installer.
