@@ -1,10 +1,16 @@
 # Installation and packages (CPack). scripts/package builds and packs them:
 #   Windows trees  a ZIP: x64/LWBUILD.EXE and x86/LWBUILD.EXE (the two Windows
 #                  builds, the x86 one taken from LW_WINDOWS_X86_BUILD_DIR),
-#                  README.md, LICENSE and examples/example.ini
+#                  and the documents;
+#                  and one MSI per tree (target lwbuild_msi, made by
+#                  packaging/windows/make-msi with wixl): LWBUILD.EXE and the
+#                  documents in Program Files\Linkwright
 #   native tree    a .deb named lwbuild: /usr/bin/lwbuild, the manual page
-#                  lwbuild.1 and /usr/share/doc/lwbuild (README, copyright,
-#                  examples/example.ini)
+#                  lwbuild.1 and /usr/share/doc/lwbuild (the documents, the
+#                  licence as copyright)
+# The documents every package holds, in the same places below its top:
+# README.md, LICENSE, docs/job-files.md, docs/tokens.md, docs/deployment.md
+# and examples/example.ini.
 # Installing never builds the test programs: build the "lwbuild" target, then
 # `cmake --install build/<preset> --prefix DIR`.
 
@@ -20,6 +26,8 @@ set(CPACK_RESOURCE_FILE_README "${CMAKE_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_SOURCE_DIR}/build/packages")
 
+set(LW_REFERENCE_DOCS docs/job-files.md docs/tokens.md docs/deployment.md)
+
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(LW_WINDOWS_ARCH x64)
@@ -28,7 +36,25 @@ if(WIN32)
   endif()
   install(TARGETS lwbuild RUNTIME DESTINATION ${LW_WINDOWS_ARCH} COMPONENT program)
   install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
+  install(FILES ${LW_REFERENCE_DOCS} DESTINATION docs COMPONENT docs)
   install(FILES examples/example.ini DESTINATION examples COMPONENT docs)
+
+  # The Windows Installer package of this tree, beside the ZIP. Not part of
+  # "all": only scripts/package asks for it (wixl is needed then only).
+  set(LW_MSI "${CPACK_PACKAGE_DIRECTORY}/Linkwright-${PROJECT_VERSION}-windows-${LW_WINDOWS_ARCH}.msi")
+  find_program(LW_PYTHON3 python3)
+  set(LW_MSI_SOURCES packaging/windows/make-msi packaging/windows/lwbuild.wxs
+    README.md LICENSE ${LW_REFERENCE_DOCS} examples/example.ini)
+  list(TRANSFORM LW_MSI_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/")
+  add_custom_command(OUTPUT ${LW_MSI}
+    COMMAND ${LW_PYTHON3} ${CMAKE_SOURCE_DIR}/packaging/windows/make-msi
+      --arch ${LW_WINDOWS_ARCH} --version ${PROJECT_VERSION}
+      --program $<TARGET_FILE:lwbuild> --strip ${CMAKE_STRIP} --output ${LW_MSI}
+    DEPENDS lwbuild ${LW_MSI_SOURCES}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    COMMENT "Making the Windows Installer package Linkwright-${PROJECT_VERSION}-windows-${LW_WINDOWS_ARCH}.msi"
+    VERBATIM)
+  add_custom_target(lwbuild_msi DEPENDS ${LW_MSI})
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "Linkwright-${PROJECT_VERSION}-windows")
@@ -46,6 +72,7 @@ else()
   set(LW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lwbuild)
   install(TARGETS lwbuild RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${LW_DOC_DIR})
+  install(FILES ${LW_REFERENCE_DOCS} DESTINATION ${LW_DOC_DIR}/docs)
   install(FILES LICENSE DESTINATION ${LW_DOC_DIR} RENAME copyright)
   install(FILES examples/example.ini DESTINATION ${LW_DOC_DIR}/examples)
 

@@ -38,6 +38,15 @@ void ShowHelp(const std::string& command) {
   WriteConsoleLine("");
   WriteConsoleLine(std::string("Visit us on the web: ") + kPublisherAddress);
   WriteConsoleLine("");
+  // The switches that came later, after the original screen (kept as it was,
+  // word for word) and in its manner, and where the full key reference is:
+  // every package puts job-files.md in a docs folder beside the README.
+  WriteConsoleLine("Use " + command + " /C JOB to see what the INI file JOB would do, without doing it.");
+  WriteConsoleLine("Use " + command + " /E FOLDER to print an INI file for the shortcuts in FOLDER.");
+  WriteConsoleLine(command + " --version will show the version number.");
+  WriteConsoleLine("Every INI file key is described in job-files.md, in the docs folder");
+  WriteConsoleLine("that comes with the program.");
+  WriteConsoleLine("");
 }
 
 std::string VersionText() { return std::string(LW_PRODUCT_NAME " ") + LW_VERSION; }

@@ -19,9 +19,10 @@ void WriteConsoleLine(const std::string& text);
 // Raises EInOutError when a line cannot be written.
 void ShowBanner();
 
-// Prints the help screen (eleven lines); `command` is the program's name in
-// its examples ("LWBUILD /D", see ProgramNames). Raises EInOutError when a
-// line cannot be written.
+// Prints the help screen: the original eleven lines, then six more for the
+// later switches (/C, /E, --version) and the key reference; `command` is the
+// program's name in its examples ("LWBUILD /D", see ProgramNames). Raises
+// EInOutError when a line cannot be written.
 void ShowHelp(const std::string& command);
 
 // The product and its version, "Linkwright 1.0.0".

@@ -42,6 +42,12 @@ TEST(ScreensTest, HelpScreenNamesTheProgramAsGiven) {
                   "",
                   "Visit us on the web: https://linkwright.example.org",
                   "",
+                  "Use " + name + " /C JOB to see what the INI file JOB would do, without doing it.",
+                  "Use " + name + " /E FOLDER to print an INI file for the shortcuts in FOLDER.",
+                  name + " --version will show the version number.",
+                  "Every INI file key is described in job-files.md, in the docs folder",
+                  "that comes with the program.",
+                  "",
               }));
   }
 }

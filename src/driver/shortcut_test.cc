@@ -33,6 +33,12 @@ Lines Help(const std::string& command) {
       "",
       "Visit us on the web: https://linkwright.example.org",
       "",
+      "Use " + command + " /C JOB to see what the INI file JOB would do, without doing it.",
+      "Use " + command + " /E FOLDER to print an INI file for the shortcuts in FOLDER.",
+      command + " --version will show the version number.",
+      "Every INI file key is described in job-files.md, in the docs folder",
+      "that comes with the program.",
+      "",
   };
 }
 

@@ -134,6 +134,12 @@ def help_screen(command=None):
         "",
         "Visit us on the web: https://linkwright.example.org",
         "",
+        "Use %s /C JOB to see what the INI file JOB would do, without doing it." % command,
+        "Use %s /E FOLDER to print an INI file for the shortcuts in FOLDER." % command,
+        "%s --version will show the version number." % command,
+        "Every INI file key is described in job-files.md, in the docs folder",
+        "that comes with the program.",
+        "",
     ]
 
 
