@@ -1,5 +1,5 @@
-#ifndef LW_DRIVER_SHORTCUT_H_
-#define LW_DRIVER_SHORTCUT_H_
+#ifndef LW_DRIVER_PROGRAM_H_
+#define LW_DRIVER_PROGRAM_H_
 
 #include <cstdint>
 #include <exception>
@@ -61,4 +61,4 @@ std::vector<std::string> CrashReportLines(const std::string& class_name, const s
 
 }  // namespace lw
 
-#endif  // LW_DRIVER_SHORTCUT_H_
+#endif  // LW_DRIVER_PROGRAM_H_

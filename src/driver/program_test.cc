@@ -1,4 +1,4 @@
-#include "driver/shortcut.h"
+#include "driver/program.h"
 
 #include <gtest/gtest.h>
 
