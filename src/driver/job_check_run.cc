@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/program.h"
+#include "driver/exit_codes.h"
 #include "driver/screens.h"
 #include "jobs/job_check.h"
 #include "jobs/job_file.h"

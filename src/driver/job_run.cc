@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/paths.h"
-#include "driver/program.h"
+#include "driver/exit_codes.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
 #include "jobs/link_compare.h"

@@ -9,18 +9,13 @@
 #include <typeinfo>
 
 #include "common/errors.h"
-#include "common/paths.h"
 #include "driver/cmdline.h"
-#include "driver/job_check_run.h"
-#include "driver/job_run.h"
+#include "driver/run_modes.h"
 #include "driver/screens.h"
-#include "jobs/export.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/process.h"
-#include "platform/run_text.h"
-#include "tokens/token_engine.h"
 
 namespace lw {
 namespace {
@@ -67,15 +62,11 @@ int RunShortcutProgram(const std::vector<std::string>& params, const std::string
   try {
     const std::string program_path = Sys().files->ProgramPath();
     const CommandLine command_line = ParseCommandLine(params, program_path);
-    const int mode = ClassifyCommandLine(command_line, *Sys().files);
-    if (mode == kRunJob) return RunShortcutJob(command_line.Text(1));
-    if (mode == kCheckJob) return RunJobCheck(command_line.Text(2));
-    if (mode == kExport) return RunExport(command_line.Text(2));
-    // The banner comes first in every one of these modes but the version,
-    // whose one line scripts read; Quiet plays no part.
-    if (mode != kShowVersion) ShowBanner();
-    DispatchRunMode(mode, command_line, MessageProgramNames(invoked, program_path));
-    return ExitCodeForMode(mode);
+    const ModeChoice choice = ClassifyCommandLine(command_line, *Sys().files);
+    const ProgramNames names = MessageProgramNames(invoked, program_path);
+    // Quiet plays no part in the banner of a mode that shows it first.
+    if (choice.mode->banner_first) ShowBanner();
+    return choice.mode->run({command_line, choice.parameter, names});
   } catch (const LwError& e) {
     ReportEscapedError(e.ClassName(), e.what(), e.Address(), invoked);
   } catch (const std::exception& e) {
@@ -84,69 +75,6 @@ int RunShortcutProgram(const std::vector<std::string>& params, const std::string
     ReportEscapedError("Exception", "Unknown error", 0, invoked);
   }
   return kExitEscapedError;
-}
-
-int RunExport(const std::string& folder) {
-  // The export is UTF-8 text, so its run's text is UTF-8 too: the names of
-  // files and folders beyond the system's code page come out whole.
-  const std::string utf8_folder = Sys().text->UseUtf8Text(folder);
-  std::vector<std::string> lines;
-  const int failures = ExportShortcuts(utf8_folder, lines);
-  for (const std::string& line : lines) WriteConsoleLine(line);
-  return failures == 0 ? kExitDone : kExitSectionFailed;
-}
-
-int ExitCodeForMode(int mode) {
-  switch (mode) {
-    case kInvalidCommand:
-      return kExitBadCommandLine;
-    case kJobNotFound:
-    case kFolderNotFound:
-      return kExitJobNotFound;
-    default:
-      return kExitDone;
-  }
-}
-
-void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNames& names) {
-  switch (mode) {
-    case kInvalidCommand:
-      if (command_line.Count() > 0) {
-        WriteConsoleLine("Error - invalid command line parameters given.");
-        WriteConsoleLine("");
-      }
-      ShowHelp(names.command);
-      break;
-    case kShowHelp:
-      ShowHelp(names.command);
-      break;
-    case kListTokens: {
-      TokenEngine engine(TokenServicesOf(Sys()));
-      engine.Start();
-      ListTokens(engine);
-      engine.Stop();
-      break;
-    }
-    case kWriteDemo:
-      WriteDemoJobFile();
-      WriteConsoleLine("Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");
-      break;
-    case kJobNotFound:
-      WriteConsoleLine("");
-      WriteConsoleLine("Error - INI file not found: " + JobFileParameter(command_line));
-      WriteConsoleLine("Use " + names.program + " /? for help");
-      break;
-    case kFolderNotFound:
-      WriteConsoleLine("");
-      WriteConsoleLine("Error - folder not found: " + JobFileParameter(command_line));
-      WriteConsoleLine("Use " + names.program + " /? for help");
-      break;
-    case kShowVersion:
-      WriteConsoleLine(VersionText());
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace lw

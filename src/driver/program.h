@@ -6,44 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "driver/cmdline.h"
-#include "platform/process.h"
+#include "driver/exit_codes.h"
 
 namespace lw {
 
-// The process's exit codes. A failure is never reported as success.
-enum ExitCode : int {
-  kExitDone = 0,            // everything asked was done
-  kExitEscapedError = 1,    // an error escaped to the main routine (crash report)
-  kExitBadCommandLine = 2,  // not exactly one parameter
-  kExitJobNotFound = 3,     // the one parameter names nothing that exists
-  kExitBadSettings = 4,     // NumberOfShortcuts refused (-2 or less)
-  kExitSectionFailed = 5,   // a section could not be read or its shortcut not written
-};
-
 // The main routine: parses `params` (the process's parameters without the
-// program's name), classifies the command line and runs the chosen mode.
+// program's name), classifies the command line and runs the chosen mode
+// (driver/run_modes.h).
 // `invoked` is the name the program was started as (InvokedName); the
 // messages name the program after it as MessageProgramNames says.
 // Every error is caught here: an escaping one is reported on standard output
 // (see CrashReportLines) and gives kExitEscapedError. Returns the exit code.
 int RunShortcutProgram(const std::vector<std::string>& params,
                        const std::string& invoked = std::string());
-
-// Handles run modes 1 to 6 (invalid command line, help, token listing, demo
-// file, job file not found, version) of `command_line`, naming the program
-// as `names` says; any other value does nothing. Raises EInOutError when a
-// console line or the demo file cannot be written.
-void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNames& names);
-
-// Export mode: prints, with no banner, a job file that makes every shortcut
-// under `folder` again. kExitDone, or kExitSectionFailed when a file could not
-// be exported (it is a comment line in the job). Raises EInOutError when a
-// console line cannot be written.
-int RunExport(const std::string& folder);
-
-// The exit code of a run mode other than the job run.
-int ExitCodeForMode(int mode);
 
 // The class name that the crash report gives an error: our own errors' names
 // (EInOutError...), EOutOfMemory for a failed allocation, otherwise the

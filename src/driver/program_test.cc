@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "common/errors.h"
-#include "driver/cmdline.h"
 #include "driver/screens.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/process.h"
 
 namespace lw {
 namespace {
