@@ -75,7 +75,7 @@ struct RunMode {
   std::vector<std::string_view> switches = {};   // switch names, without "/" or "-"
   std::vector<std::string_view> spellings = {};  // whole parameters, matched as typed
   const ModeParameter* parameter = nullptr;      // null: the mode takes none
-  bool banner_first = false;  // the banner is shown before the routine runs (Quiet aside)
+  bool banner_first = false;  // the banner comes before the routine (Quiet plays no part)
   // Runs the mode and returns the exit code. Raises EInOutError when a
   // console line (or the demo file) cannot be written.
   int (*run)(const ModeCall& call) = nullptr;
@@ -86,7 +86,7 @@ const std::vector<RunMode>& RunModes();
 
 // The mode a command line asks for, with its parameter.
 struct ModeChoice {
-  const RunMode* mode = nullptr;  // never null
+  const RunMode* mode = nullptr;  // never null once classified
   std::string parameter;          // see ModeCall::parameter
 };
 
