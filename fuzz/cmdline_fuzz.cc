@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/cmdline.h"
+#include "driver/run_modes.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {
@@ -52,14 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < params.size(); ++i) {
     Check(cl.Text(static_cast<int>(i) + 1) == params[i], "parameter not kept as typed");
   }
-  Check(cl.entries.empty() == params.empty(), "entries without parameters");
-  for (const lw::TParamEntry& e : cl.entries) {
-    Check(e.Name.size() <= lw::kSwitchNameCapacity, "switch name over capacity");
-    Check(e.Value.size() <= lw::kSwitchValueCapacity, "switch value over capacity");
+  Check(cl.parsed.empty() == params.empty(), "entries without parameters");
+  for (const lw::ParsedParameter& e : cl.parsed) {
+    Check(e.switch_name.size() <= lw::kSwitchNameCapacity, "switch name over capacity");
+    Check(e.value.size() <= lw::kSwitchValueCapacity, "switch value over capacity");
   }
 
-  const int mode = lw::ClassifyCommandLine(cl, fake.files);
-  Check(mode >= lw::kRunJob && mode <= lw::kFolderNotFound, "run mode out of range");
+  const lw::ModeChoice choice = lw::ClassifyCommandLine(cl, fake.files);
+  Check(choice.mode != nullptr, "no run mode");
+  const std::string mode(choice.mode->name);
   // The two-parameter forms: "/C JOB" or "/WhatIf JOB" checks a job, "/E FOLDER"
   // exports a folder's shortcuts; either prefix, any letter case.
   const auto two_form = [&](const char* name) {
@@ -68,36 +70,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return Upper(params[0].substr(1)) == name;
   };
   if (two_form("C") || two_form("WHATIF")) {
-    Check(mode == (fake.files.EntryExists(params[1]) ? lw::kCheckJob : lw::kJobNotFound),
+    Check(mode == (fake.files.EntryExists(params[1]) ? "check" : "job file not found"),
           "check form classified wrongly");
   } else if (two_form("E")) {
-    Check(mode == (fake.files.FolderExists(params[1]) ? lw::kExport : lw::kFolderNotFound),
+    Check(mode == (fake.files.FolderExists(params[1]) ? "export" : "folder not found"),
           "export form classified wrongly");
   } else if (params.size() != 1) {
-    Check(mode == lw::kInvalidCommand, "not one parameter but not refused");
+    Check(mode == "invalid command line", "not one parameter but not refused");
   } else {
     const std::string& p = params[0];
-    int expect = -1;
+    std::string expect;
     if (lw::IsSwitchParameter(p)) {
       const std::string name = Upper(lw::SwitchName(p));
-      expect = name == "?" ? lw::kShowHelp
-               : name == "L" ? lw::kListTokens
-               : name == "D" ? lw::kWriteDemo
-                             : -1;
+      expect = name == "?" ? "help" : name == "L" ? "listing" : name == "D" ? "demo" : "";
     }
     // The later switches yield to an existing entry of the same name.
-    if (expect < 0 && !fake.files.EntryExists(p)) {
-      if (p == "--version") expect = lw::kShowVersion;
+    if (expect.empty() && !fake.files.EntryExists(p)) {
+      if (p == "--version") expect = "version";
       if (p == "--help" || (lw::IsSwitchParameter(p) && Upper(lw::SwitchName(p)) == "H")) {
-        expect = lw::kShowHelp;
+        expect = "help";
       }
     }
-    if (expect >= 0) {
+    if (!expect.empty()) {
       Check(mode == expect, "switch classified wrongly");
     } else {
       // Anything else names a job file, found or not.
-      Check(mode == lw::kRunJob || mode == lw::kJobNotFound, "a path classified as a switch");
-      Check((mode == lw::kRunJob) == fake.files.EntryExists(p), "job existence disagrees");
+      Check(mode == "job run" || mode == "job file not found", "a path classified as a switch");
+      Check((mode == "job run") == fake.files.EntryExists(p), "job existence disagrees");
+      Check(choice.parameter == p, "job file parameter not as typed");
     }
   }
   return 0;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/shortcut.h"
+#include "driver/program.h"
 #include "jobs/job_file.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/fake/fake_platform.h"

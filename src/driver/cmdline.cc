@@ -2,7 +2,6 @@
 
 #include "common/ascii_case.h"
 #include "common/paths.h"
-#include "platform/file_system.h"
 
 namespace lw {
 namespace {
@@ -47,13 +46,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& params,
   CommandLine result;
   result.typed = params;
   if (params.empty()) return result;
-  result.entries.resize(params.size() + 1);
-  result.entries[0].Name = Cut(FileNamePart(program_path), kSwitchNameCapacity);
-  result.entries[0].Value = Cut(FolderPart(program_path), kSwitchValueCapacity);
+  result.parsed.resize(params.size() + 1);
+  result.parsed[0].switch_name = Cut(FileNamePart(program_path), kSwitchNameCapacity);
+  result.parsed[0].value = Cut(FolderPart(program_path), kSwitchValueCapacity);
   for (size_t i = 0; i < params.size(); ++i) {
-    TParamEntry& e = result.entries[i + 1];
-    e.Name = Cut(SwitchName(params[i]), kSwitchNameCapacity);
-    e.Value = Cut(SwitchValue(params[i]), kSwitchValueCapacity);
+    ParsedParameter& e = result.parsed[i + 1];
+    e.switch_name = Cut(SwitchName(params[i]), kSwitchNameCapacity);
+    e.value = Cut(SwitchValue(params[i]), kSwitchValueCapacity);
   }
   return result;
 }
@@ -62,8 +61,8 @@ bool HasSwitch(const CommandLine& command_line, const std::string& switch_text, 
   std::string s = StripSwitchPrefix(switch_text);
   if (ignore_case) s = AsciiUpper(s);
   bool result = false;
-  for (size_t i = 1; i < command_line.entries.size(); ++i) {
-    std::string n = command_line.entries[i].Name;
+  for (size_t i = 1; i < command_line.parsed.size(); ++i) {
+    std::string n = command_line.parsed[i].switch_name;
     if (ignore_case) n = AsciiUpper(n);
     if (s == n) result = true;
   }
@@ -76,48 +75,8 @@ bool IsSwitchParameter(const std::string& p) {
   return p == "?" || p == "L" || p == "l" || p == "D" || p == "d";
 }
 
-bool IsCheckSwitch(const std::string& p) {
-  if (p.size() < 2 || !IsPrefix(p[0])) return false;
-  const std::string name = AsciiUpper(p.substr(1));
-  return name == "C" || name == "WHATIF";
-}
-
-bool IsExportSwitch(const std::string& p) {
-  return p.size() == 2 && IsPrefix(p[0]) && (p[1] == 'E' || p[1] == 'e');
-}
-
-std::string JobFileParameter(const CommandLine& command_line) {
-  return command_line.Text(command_line.Count() == 2 ? 2 : 1);
-}
-
-bool IsHelpSwitch(const std::string& p) {
-  if (p == "--help") return true;
-  return !p.empty() && IsPrefix(p[0]) && AsciiUpper(SwitchName(p)) == "H";
-}
-
-int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
-  // Check mode takes two parameters, so no command line that ran before
-  // changes its meaning.
-  if (command_line.Count() == 2 && IsCheckSwitch(command_line.Text(1))) {
-    return files.EntryExists(command_line.Text(2)) ? kCheckJob : kJobNotFound;
-  }
-  if (command_line.Count() == 2 && IsExportSwitch(command_line.Text(1))) {
-    return files.FolderExists(command_line.Text(2)) ? kExport : kFolderNotFound;
-  }
-  if (command_line.Count() != 1) return kInvalidCommand;
-  const std::string param = command_line.Text(1);
-  // A path that happens to begin with a drive letter (D:\jobs\a.ini, l:\x.ini)
-  // has the switch name D or l; only a parameter written as a switch may
-  // select a switch's mode, or such job files could never be run.
-  if (IsSwitchParameter(param)) {
-    if (HasSwitch(command_line, "?", true)) return kShowHelp;
-    if (HasSwitch(command_line, "L", true)) return kListTokens;
-    if (HasSwitch(command_line, "D", true)) return kWriteDemo;
-  }
-  const bool exists = files.EntryExists(param);
-  if (!exists && IsHelpSwitch(param)) return kShowHelp;
-  if (!exists && param == "--version") return kShowVersion;
-  return exists ? kRunJob : kJobNotFound;
+bool IsPlainSwitch(const std::string& p, const std::string& name) {
+  return p.size() == name.size() + 1 && IsPrefix(p[0]) && AsciiUpper(p.substr(1)) == AsciiUpper(name);
 }
 
 }  // namespace lw

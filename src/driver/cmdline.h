@@ -6,40 +6,23 @@
 
 namespace lw {
 
-class FileSystem;
-
 // The longest switch name and value an entry keeps; longer texts are cut.
 constexpr size_t kSwitchNameCapacity = 20;
 constexpr size_t kSwitchValueCapacity = 128;
 
-// One parsed parameter.
-struct TParamEntry {
-  std::string Name;   // switch name, at most kSwitchNameCapacity characters
-  std::string Value;  // value, at most kSwitchValueCapacity characters
-};
-
-// Entry 0 describes the program itself (file name, folder); entries 1..n the
-// parameters in command-line order. Empty when there are no parameters.
-using TPArray = std::vector<TParamEntry>;
-
-// The run modes of the command line.
-enum RunModeValue : int {
-  kRunJob = 0,          // one parameter naming an existing entry: run that job file
-  kInvalidCommand = 1,  // not exactly one parameter
-  kShowHelp = 2,        // "?"; also "--help", "-h" and "/h" (see ClassifyCommandLine)
-  kListTokens = 3,      // "L"
-  kWriteDemo = 4,       // "D"
-  kJobNotFound = 5,     // the job file named names nothing that exists
-  kShowVersion = 6,     // "--version"
-  kCheckJob = 7,        // "/C" or "/WhatIf" and an existing job file: check mode
-  kExport = 8,          // "/E" and an existing folder: export its shortcuts as a job
-  kFolderNotFound = 9,  // "/E" and a folder that does not exist
+// One parameter as the parse splits it. Entry 0 of CommandLine::parsed
+// describes the program itself: its file name and its folder.
+struct ParsedParameter {
+  std::string switch_name;  // at most kSwitchNameCapacity characters
+  std::string value;        // at most kSwitchValueCapacity characters
 };
 
 // The process's parameters, parsed once at start and then only read.
 struct CommandLine {
   std::vector<std::string> typed;  // the parameters exactly as typed
-  TPArray entries;                 // the parsed entries (see TPArray)
+  // Entry 0 the program (file name, folder), entries 1..n the parameters in
+  // command-line order; empty when there are no parameters.
+  std::vector<ParsedParameter> parsed;
 
   // The number of parameters.
   int Count() const { return static_cast<int>(typed.size()); }
@@ -63,29 +46,9 @@ bool HasSwitch(const CommandLine& command_line, const std::string& switch_text, 
 // path such as D:\jobs\a.ini, a plain file name) is a job file path.
 bool IsSwitchParameter(const std::string& p);
 
-// The run mode of `command_line` (RunModeValue). The existence test of a job
-// file goes through `files.EntryExists`. The switches "--help", "-h", "/h"
-// (either case, a value after ":" or "=" ignored) and "--version" came later
-// than the others: a parameter written so that also names an existing entry
-// (a job file called "--version" in the current folder) still runs that job,
-// as it always did.
-int ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
-
-// True when `p` asks for check mode: "/C", "-C", "/WhatIf" or "-WhatIf", in
-// any letter case, with nothing after it.
-bool IsCheckSwitch(const std::string& p);
-
-// True when `p` asks for an export: "/E" or "-E", in any letter case, with
-// nothing after it.
-bool IsExportSwitch(const std::string& p);
-
-// The parameter that names the job file of a job run or check, or the folder
-// of an export: the first one, or the second after a switch.
-std::string JobFileParameter(const CommandLine& command_line);
-// True when parameter `p` asks for the help screen in a form of other
-// programs: exactly "--help", or "-h" or "/h" in either case with an
-// optional value (`-h:x`).
-bool IsHelpSwitch(const std::string& p);
+// True when parameter `p` is exactly "/" or "-" followed by `name` in any
+// letter case, with nothing after it (no value).
+bool IsPlainSwitch(const std::string& p, const std::string& name);
 
 // `t` without its first character when that is "/" or "-", otherwise `t`.
 std::string StripSwitchPrefix(const std::string& t);

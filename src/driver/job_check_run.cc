@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/exit_codes.h"
 #include "driver/screens.h"
-#include "driver/shortcut.h"
 #include "jobs/job_check.h"
 #include "jobs/job_file.h"
 #include "jobs/section_plan.h"

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "driver/exit_codes.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
-#include "driver/shortcut.h"
 #include "jobs/link_compare.h"
 #include "jobs/result_text.h"
 #include "jobs/run_log.h"

@@ -1,4 +1,4 @@
-#include "driver/shortcut.h"
+#include "driver/program.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {

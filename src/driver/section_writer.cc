@@ -1,5 +1,6 @@
 #include "driver/section_writer.h"
 
+#include <exception>
 #include <utility>
 
 #include "platform/platform.h"
@@ -31,13 +32,32 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
     settings.LogPath = rewind.log_path;
     stamp.reset();
   };
+  // An error raised while a section was prepared, and that section. The
+  // token engine does not ask a failed provider again, so the section cannot
+  // be read again: the error ends the run there, once every section before
+  // it has been carried out (read again where they must be).
+  std::exception_ptr failed;
+  int32_t failed_at = 0;
   for (;;) {
+    if (failed && n == failed_at) {
+      if (std::optional<SectionWriter::Rewind> rewind = writer.Drain()) {
+        go_back(*rewind);
+        continue;
+      }
+      std::rethrow_exception(failed);
+    }
     SectionWriter::Pending pending;
     pending.exact = writer.Idle();
     if (!pending.exact && !stamp) stamp = files.SettledState(settings.JobFile);
     if (!pending.exact) pending.read_state = stamp;
     pending.log_path_before = settings.LogPath;
-    pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
+    try {
+      pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
+    } catch (...) {
+      failed = std::current_exception();
+      failed_at = n;
+      continue;
+    }
 
     if (DecisionLooksAtFiles(pending.plan)) {
       // What the sections before wrote must be on disk before this one

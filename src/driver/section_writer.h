@@ -2,20 +2,119 @@
 #define LW_DRIVER_SECTION_WRITER_H_
 
 // The sections of a job run, planned and carried out. Where the platform
-// allows it, links are written on a second thread while the next sections
-// are read and expanded, so that a bulk job takes about as long as its
-// writes alone; the run still prints, logs and leaves exactly what carrying
-// out each section before reading the next would:
+// allows it (LinkSaver::UsableFromAnyThread: the POSIX build), the plans are
+// carried out on a second thread while the next sections are read and
+// expanded, so that a bulk job takes about as long as its writes alone.
+// Elsewhere (the Windows build, whose shell link object belongs to the thread
+// that made it) each plan is carried out as soon as it is made, and all that
+// follows holds trivially.
 //
-//  - Plans are carried out in order, and the rest of the run neither writes
-//    nor prints while any are outstanding.
-//  - A section whose decision looks at the disk (conditions; Create, Update,
-//    Delete) is decided only once everything before it has been carried out.
-//  - A section read ahead counts only if the job file is still in the state
-//    it was read from once the sections before it have been carried out
-//    (their log lines may wait, and the file may change meanwhile); if not,
-//    or if that cannot be told, it and everything read after it are dropped
-//    and read again.
+// WHAT IS PROMISED. A run prints, logs and leaves exactly what a run could
+// that carries out each section before it reads the next: the same console
+// and log lines in the same order, the same links, folders and deletions,
+// the same counts and the same error ending it.
+//
+// THE TWO THREADS. The reading thread (RunSections) reads and expands
+// section after section (PrepareSection), decides the ones whose decision
+// looks at the disk (DecideSection), and hands the plans over in section
+// order (SectionWriter::Apply). The writer (SectionWriter::Work) carries
+// them out in that order (ApplySectionPlan: folder, link, log and console
+// lines).
+//
+// THE PREMISE. Preparing a section touches nothing that carrying out a plan
+// can change, except the job file. Preparing reads the job file (through the
+// profile), the environment and the token providers' facts, and turns text
+// by fixed rules; it writes, prints and logs nothing. Carrying out a plan
+// changes link files, folders, the run log and the console. The facts are
+// the system's settings, names, devices and folder names, none of which a
+// link, a folder or a log line changes, as long as no section writes its
+// link or log over a file a provider reads (/etc/hosts, the user's folder
+// settings; a job that did would depend on when a provider first gathers).
+// The job file is the exception: a section may write its link or its log
+// there, and any other program may change it at any moment. Preparing also
+// moves the token engine on: the facts it gathered stay gathered, and a
+// random token draws the next number. Facts do not depend on what a write
+// changes, so a section read again reads what it would read the first time
+// (a random token drawing anew).
+//
+// WHY THE PROMISE HOLDS, given the premise.
+//
+// 1. Order. There is one queue, the reading thread appends to it in section
+//    order, and the writer takes it whole and carries it out front to back,
+//    so plans are carried out in section order. While any plan is
+//    outstanding only the writer prints or logs: preparing does neither (the
+//    premise), and the run's lines after the sections come after Drain.
+//
+// 2. Decisions that look at the disk (conditions; Create, Update, Delete)
+//    are made by the reading thread only after Drain, when every section
+//    before has been carried out and the writer is waiting: they see what a
+//    one-at-a-time run would see.
+//
+// 3. What a section read. A section read while nothing is outstanding
+//    (Idle) is read after everything before it was carried out, and stays
+//    so: only the reading thread hands plans over. Such a plan is exact and
+//    counts as it is (unless a Rewind of 3 is waiting to be told: then it
+//    is dropped when handed over, as the Rewind says). A section read ahead can, by the premise, differ from
+//    one read after the sections before it only through the job file. So
+//    before it is read the job file's settled state S is taken
+//    (FileSystem::SettledState: a state that any later change of the file is
+//    sure to alter; one look serves the sections after it until a plan is
+//    dropped), and right before the plan is carried out (StillCurrent on the
+//    writer, or before a decision of 2 on the reading thread) it is taken
+//    again. If it is S, the file has not changed since before the section
+//    was read: the section read what it would read now, after every section
+//    before it, and the plan counts. If it is not S, or either look could
+//    not tell (a file changed too recently), the plan is dropped, and with
+//    it every plan handed over after it, which were read after it. The
+//    reading thread is told where to go on (Rewind: the section, and the log
+//    path as it stood before it) and reads again from there; by then nothing
+//    is outstanding, so the section read again is exact.
+//
+// 4. What runs from section to section. The log path follows each section's
+//    expansion: the reading thread carries it on, each plan holds the path
+//    its lines go to, and a Rewind puts it back. The folders earlier
+//    sections found or made (KnownFolders) and the counts belong to the
+//    writer.
+//
+// 5. Errors. A failed write is a line and a count like any other outcome.
+//    An error raised while carrying out a plan (a console line that cannot
+//    be written, in practice) stops the writer at that plan: nothing after
+//    it is carried out, and the next Apply or Drain raises it on the reading
+//    thread, which ends the run there as a one-at-a-time run ends. An error
+//    raised while preparing section n (a token provider that fails) ends the
+//    run at n: the reading thread raises it once every section before n has
+//    been carried out (Drain; an earlier section's error comes first, and a
+//    dropped section is read again as in 3). Section n itself is not read
+//    again, since the token engine does not ask a failed provider again:
+//    this is the one place where a job file changed during the run is not
+//    followed (had n changed so that it no longer needs that provider, a
+//    one-at-a-time run would go on). Anything else the reading thread can
+//    raise is a failed allocation; the destructor then carries out what was
+//    handed over, as a run ending there would have (a plan dropped then is
+//    not read again).
+//
+// 6. Memory. Everything both threads touch is under one mutex: the queue,
+//    the plans handed back to be freed (done_), busy_, stop_ and the outcome
+//    (rewind_, failure_). A plan belongs to the reading thread until Apply
+//    moves it into the queue, to the writer once it takes the queue, and to
+//    the reading thread again when it comes back through done_; each hand
+//    over happens under the mutex. The writer's own state (settings_,
+//    folders_, summary_) is made before the thread starts, changed only by
+//    the writer, and read by the reading thread only after Drain, whose wait
+//    under the mutex comes after the writer's last change. The platform parts
+//    that both threads call at once are the file system's SettledState and
+//    SystemPathForm, the clock and the run's text; their implementations
+//    keep no state between calls, or take it once under std::call_once. The
+//    rest of the file system is used by the reading thread only while nothing
+//    is outstanding (the decisions of 2). scripts/test runs the writer's
+//    tests and bulk runs under ThreadSanitizer (preset native-tsan).
+//
+// 7. Progress. The writer waits only for plans or for stop; the reading
+//    thread only for room (at most kMaxQueued outstanding), for an empty
+//    queue, or for an outcome, and the writer signals each: room when it
+//    takes the queue, the rest when it leaves the queue empty. After an
+//    error the writer waits for stop, which the destructor gives before it
+//    joins the thread.
 
 #include <condition_variable>
 #include <cstdint>
@@ -70,7 +169,8 @@ class SectionWriter {
   // at once, on the caller's thread.
   SectionWriter(const JobSettings& settings, bool background);
   // Carries out what was handed over and is not done yet (as a run that
-  // ends early would have done before it ends); a failure then is lost.
+  // ends early would have done before it ends; see 5 above), then ends the
+  // thread; an error raised then is lost.
   ~SectionWriter();
 
   SectionWriter(const SectionWriter&) = delete;

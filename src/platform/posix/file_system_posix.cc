@@ -257,16 +257,7 @@ class PosixFileSystem : public FileSystem {
   std::string SystemPathForm(const std::string& path) override { return PosixPathForm(path); }
 
   std::optional<FileState> SettledState(const std::string& path) override {
-    const std::string p = ToPosixPath(path);
-    struct stat st;
-    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const FileState state = FileStateOf(st);
-    // Only a file changed within the longest window needs its file system's.
-    if (SettledFor(state, kCoarseSettleNs)) return state;
-    if (SettledFor(state, kLocalSettleNs) && SettledFor(state, SettleWindowOfPath(p.c_str()))) {
-      return state;
-    }
-    return std::nullopt;
+    return SettledStateAt(ToPosixPath(path), NowNs());
   }
 };
 

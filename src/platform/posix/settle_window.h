@@ -12,6 +12,8 @@
 #include <time.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -31,17 +33,27 @@ inline FileSystem::FileState FileStateOf(const struct stat& st) {
                                TimespecNs(st.st_ctim)};
 }
 
-// True when the file in `state` last changed longer ago than `window_ns`,
-// so that a later change is sure to move its change time. The change time is
-// used because every write sets it to the current time, whereas the
-// modification time can be set to any value. A change time in the future (a
-// skewed clock) counts as settled: the next write stamps the current time,
-// which differs from it.
-inline bool SettledFor(const FileSystem::FileState& state, int64_t window_ns) {
+// The current time on the clock that stamps change times.
+inline int64_t NowNs() {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t age = TimespecNs(now) - state.ctime_ns;
+  return TimespecNs(now);
+}
+
+// True when the file in `state` last changed longer ago than `window_ns` at
+// the moment `now_ns`, so that a later change is sure to move its change
+// time. The change time is used because every write sets it to the current
+// time, whereas the modification time can be set to any value. A change time
+// further in the future than the window (a skewed clock) counts as settled:
+// the next write stamps the current time, which differs from it.
+inline bool SettledFor(const FileSystem::FileState& state, int64_t window_ns, int64_t now_ns) {
+  const int64_t age = now_ns - state.ctime_ns;
   return age > window_ns || age < -window_ns;
+}
+
+// The same now.
+inline bool SettledFor(const FileSystem::FileState& state, int64_t window_ns) {
+  return SettledFor(state, window_ns, NowNs());
 }
 
 // The window for a file system of type `f_type` (statfs).
@@ -72,6 +84,24 @@ inline int64_t SettleWindowOfPath(const char* path) {
   struct statfs fs;
   if (statfs(path, &fs) != 0) return kCoarseSettleNs;
   return SettleWindowOfType(static_cast<uint64_t>(fs.f_type));
+}
+
+// FileSystem::SettledState of this build for the file at `posix_path`, at
+// the moment `now_ns`: its state when it is a regular file (a symbolic link
+// followed) that last changed longer ago than its file system's window;
+// empty otherwise.
+inline std::optional<FileSystem::FileState> SettledStateAt(const std::string& posix_path,
+                                                           int64_t now_ns) {
+  struct stat st;
+  if (stat(posix_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const FileSystem::FileState state = FileStateOf(st);
+  // Only a file changed within the longest window needs its file system's.
+  if (SettledFor(state, kCoarseSettleNs, now_ns)) return state;
+  if (SettledFor(state, kLocalSettleNs, now_ns) &&
+      SettledFor(state, SettleWindowOfPath(posix_path.c_str()), now_ns)) {
+    return state;
+  }
+  return std::nullopt;
 }
 
 }  // namespace lw

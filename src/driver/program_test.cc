@@ -1,4 +1,4 @@
-#include "driver/shortcut.h"
+#include "driver/program.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "common/errors.h"
-#include "driver/cmdline.h"
 #include "driver/screens.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/process.h"
 
 namespace lw {
 namespace {
@@ -888,6 +888,23 @@ TEST_P(SectionWriterModeTest, FailedConsoleLineStopsAtTheSameSection) {
   EXPECT_EQ(fake_.console.lines.size(), 8u);
   EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1), LinkPath(2), LinkPath(3), LinkPath(4)}));
   EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize"}));
+}
+
+TEST_P(SectionWriterModeTest, AnErrorWhileReadingASectionComesAfterEverySectionBeforeIt) {
+  // Section 90 needs the folder facts, whose gathering fails: a one-at-a-time
+  // run writes sections 1 to 89, then ends with the crash report.
+  Config("DisableReplacements", "0");
+  Config("NumberOfShortcuts", "100");
+  for (int n = 1; n <= 100; ++n) ValidSection(n);
+  Section(90, "Description", "#DESKTOP#");
+  fake_.folders.throw_from = {"ShellFolderPath"};
+  EXPECT_EQ(Run(), kExitEscapedError);
+  Lines saved;
+  for (int n = 1; n <= 89; ++n) saved.push_back(LinkPath(n));
+  EXPECT_EQ(SavedPaths(), saved);
+  ASSERT_EQ(fake_.console.lines.size(), kBanner.size() + 89 + 2);
+  EXPECT_EQ(fake_.console.lines[kBanner.size() + 88], "Created [SHORTCUT89]: " + LinkPath(89));
+  EXPECT_EQ(fake_.console.lines.back(), "fake failure in ShellFolderPath.");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, SectionWriterModeTest,

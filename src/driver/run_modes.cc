@@ -1,0 +1,176 @@
+#include "driver/run_modes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "common/paths.h"
+#include "driver/exit_codes.h"
+#include "driver/job_check_run.h"
+#include "driver/job_run.h"
+#include "driver/screens.h"
+#include "jobs/export.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/run_text.h"
+#include "tokens/providers.h"
+#include "tokens/token_engine.h"
+
+namespace lw {
+namespace {
+
+int RunJob(const ModeCall& call) { return RunShortcutJob(call.parameter); }
+
+int CheckJob(const ModeCall& call) { return RunJobCheck(call.parameter); }
+
+int Export(const ModeCall& call) {
+  // The export is UTF-8 text, so its run's text is UTF-8 too: the names of
+  // files and folders beyond the system's code page come out whole.
+  const std::string utf8_folder = Sys().text->UseUtf8Text(call.parameter);
+  std::vector<std::string> lines;
+  const int failures = ExportShortcuts(utf8_folder, lines);
+  for (const std::string& line : lines) WriteConsoleLine(line);
+  return failures == 0 ? kExitDone : kExitSectionFailed;
+}
+
+int Help(const ModeCall& call) {
+  ShowHelp(call.names.command);
+  return kExitDone;
+}
+
+int ListTokensWithValues(const ModeCall&) {
+  TokenEngine engine(TokenServicesOf(Sys()));
+  engine.Start();
+  ListTokens(engine);
+  engine.Stop();
+  return kExitDone;
+}
+
+int WriteDemo(const ModeCall&) {
+  WriteDemoJobFile();
+  WriteConsoleLine("Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");
+  return kExitDone;
+}
+
+int Version(const ModeCall&) {
+  WriteConsoleLine(VersionText());
+  return kExitDone;
+}
+
+int InvalidCommandLine(const ModeCall& call) {
+  if (call.command_line.Count() > 0) {
+    WriteConsoleLine("Error - invalid command line parameters given.");
+    WriteConsoleLine("");
+  }
+  ShowHelp(call.names.command);
+  return kExitBadCommandLine;
+}
+
+int JobFileNotFound(const ModeCall& call) {
+  WriteConsoleLine("");
+  WriteConsoleLine("Error - INI file not found: " + call.parameter);
+  WriteConsoleLine("Use " + call.names.program + " /? for help");
+  return kExitJobNotFound;
+}
+
+int FolderNotFound(const ModeCall& call) {
+  WriteConsoleLine("");
+  WriteConsoleLine("Error - folder not found: " + call.parameter);
+  WriteConsoleLine("Use " + call.names.program + " /? for help");
+  return kExitJobNotFound;
+}
+
+const ModeParameter kJobFile{&FileSystem::EntryExists, "job file not found"};
+const ModeParameter kFolder{&FileSystem::FolderExists, "folder not found"};
+
+using Form = SwitchForm;
+
+// True when the one parameter of `command_line` is written as one of the
+// switches or spellings of `mode`.
+bool WrittenAlone(const RunMode& mode, const CommandLine& command_line) {
+  const std::string p = command_line.Text(1);
+  if (std::find(mode.spellings.begin(), mode.spellings.end(), p) != mode.spellings.end()) {
+    return true;
+  }
+  // A path that begins with a drive letter (D:\jobs\a.ini, l:\x.ini) has
+  // the switch name D or l; only a parameter written as a switch selects a
+  // switch's mode, or such job files could never be run.
+  return IsSwitchParameter(p) &&
+         std::any_of(mode.switches.begin(), mode.switches.end(), [&](std::string_view name) {
+           return HasSwitch(command_line, std::string(name), true);
+         });
+}
+
+const RunMode& Row(std::string_view name) {
+  for (const RunMode& mode : RunModes()) {
+    if (mode.name == name) return mode;
+  }
+  std::abort();  // a name the table does not hold: a fault in the table
+}
+
+}  // namespace
+
+const std::vector<RunMode>& RunModes() {
+  static const std::vector<RunMode> modes = {
+      // Two parameters: no command line that ran before these came changes
+      // its meaning.
+      {.name = "check", .form = Form::kBeforeItsParameter, .switches = {"C", "WhatIf"},
+       .parameter = &kJobFile, .run = CheckJob},
+      {.name = "export", .form = Form::kBeforeItsParameter, .switches = {"E"},
+       .parameter = &kFolder, .run = Export},
+      {.name = "help", .form = Form::kAlone, .switches = {"?"}, .banner_first = true, .run = Help},
+      {.name = "listing", .form = Form::kAlone, .switches = {"L"}, .banner_first = true,
+       .run = ListTokensWithValues},
+      {.name = "demo", .form = Form::kAlone, .switches = {"D"}, .banner_first = true,
+       .run = WriteDemo},
+      {.name = "job run", .form = Form::kParameterOnly, .parameter = &kJobFile, .run = RunJob},
+      // These came later than job files of such names: below the job run,
+      // they yield to one.
+      {.name = "help", .form = Form::kAlone, .switches = {"H"}, .spellings = {"--help"},
+       .banner_first = true, .run = Help},
+      {.name = "version", .form = Form::kAlone, .spellings = {"--version"}, .run = Version},
+      {.name = "job file not found", .form = Form::kAnyOneParameter, .banner_first = true,
+       .run = JobFileNotFound},
+      {.name = "folder not found", .form = Form::kChosen, .banner_first = true,
+       .run = FolderNotFound},
+      {.name = "invalid command line", .form = Form::kChosen, .banner_first = true,
+       .run = InvalidCommandLine},
+  };
+  return modes;
+}
+
+ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
+  const int count = command_line.Count();
+  for (const RunMode& mode : RunModes()) {
+    switch (mode.form) {
+      case Form::kAlone:
+        if (count == 1 && WrittenAlone(mode, command_line)) return {&mode, ""};
+        break;
+      case Form::kBeforeItsParameter: {
+        if (count != 2) break;
+        const std::string first = command_line.Text(1);
+        if (std::none_of(mode.switches.begin(), mode.switches.end(), [&](std::string_view name) {
+              return IsPlainSwitch(first, std::string(name));
+            })) {
+          break;
+        }
+        const std::string parameter = command_line.Text(2);
+        if ((files.*mode.parameter->exists)(parameter)) return {&mode, parameter};
+        return {&Row(mode.parameter->not_found), parameter};
+      }
+      case Form::kParameterOnly:
+        if (count == 1 && (files.*mode.parameter->exists)(command_line.Text(1))) {
+          return {&mode, command_line.Text(1)};
+        }
+        break;
+      case Form::kAnyOneParameter:
+        if (count == 1) return {&mode, command_line.Text(1)};
+        break;
+      case Form::kChosen:
+        break;
+    }
+  }
+  return {&Row("invalid command line"), ""};
+}
+
+}  // namespace lw

@@ -1,0 +1,100 @@
+#ifndef LW_DRIVER_RUN_MODES_H_
+#define LW_DRIVER_RUN_MODES_H_
+
+// The run modes: one table, a row per mode, in the style of a small tool
+// table. A row holds the mode's name, how its switch is written, what its
+// parameter must name, whether the banner comes first, and the routine that
+// runs it. ClassifyCommandLine walks the rows in order and the first that
+// the command line asks for wins; the main routine (driver/program.h) shows
+// the banner when the row says so and runs the row's routine, whose result
+// is the exit code.
+//
+// The order of the rows is the order of the rules: the switches "?", "L"
+// and "D" win over a job file of the same name; the switches that came later
+// ("--help", "-h", "/h", "--version") yield to one, so that every command
+// line that ran a job before they existed still does.
+//
+// A new mode is a row and its routine. A switch that some modes take on top
+// of their own (a report form, say) is a flag in ModeCall set before the
+// rows are walked, and a flag in the rows that accept it; a new error screen
+// (a switch given without its parameter, for one) is a row of the kChosen
+// form that ClassifyCommandLine picks.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/cmdline.h"
+#include "platform/process.h"
+
+namespace lw {
+
+class FileSystem;
+
+// What a mode's parameter must name, and the row that reports it when it
+// names nothing.
+struct ModeParameter {
+  // The file system's test: an existing entry of any kind (a file, a folder,
+  // a pattern that matches something) for a job file; a folder for an export.
+  bool (FileSystem::*exists)(const std::string& path);
+  std::string_view not_found;  // the name of the row shown otherwise
+};
+
+// How a row's switch is written on the command line.
+enum class SwitchForm {
+  // The one parameter is the switch: written as a switch (IsSwitchParameter)
+  // whose name, in any letter case, is one of the row's switches (a value
+  // after ":" or "=" does not matter), or exactly one of its spellings.
+  kAlone,
+  // The first of two parameters is one of the row's switches, written plain
+  // (IsPlainSwitch); the second is the mode's parameter.
+  kBeforeItsParameter,
+  // No switch: the one parameter is the mode's parameter, and the row
+  // applies only when that names something (the job run).
+  kParameterOnly,
+  // No switch: any one parameter.
+  kAnyOneParameter,
+  // Never asked for: ClassifyCommandLine chooses the row itself.
+  kChosen,
+};
+
+// What a mode's routine is given.
+struct ModeCall {
+  const CommandLine& command_line;
+  // The mode's parameter exactly as typed: the job file of a job run or a
+  // check, the folder of an export; for the screens that report one missing,
+  // the parameter that names nothing. Empty for the other modes.
+  const std::string& parameter;
+  const ProgramNames& names;  // how the messages name the program
+};
+
+// One run mode.
+struct RunMode {
+  std::string_view name;
+  SwitchForm form;
+  std::vector<std::string_view> switches = {};   // switch names, without "/" or "-"
+  std::vector<std::string_view> spellings = {};  // whole parameters, matched as typed
+  const ModeParameter* parameter = nullptr;      // null: the mode takes none
+  bool banner_first = false;  // the banner comes before the routine (Quiet plays no part)
+  // Runs the mode and returns the exit code. Raises EInOutError when a
+  // console line (or the demo file) cannot be written.
+  int (*run)(const ModeCall& call) = nullptr;
+};
+
+// The rows, in the order they are tried.
+const std::vector<RunMode>& RunModes();
+
+// The mode a command line asks for, with its parameter.
+struct ModeChoice {
+  const RunMode* mode = nullptr;  // never null once classified
+  std::string parameter;          // see ModeCall::parameter
+};
+
+// The row of `command_line` (the first that it asks for; "invalid command
+// line" when none). The existence tests go through `files`, with the
+// parameter exactly as typed, and only as far as the rows before need them.
+ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_RUN_MODES_H_
