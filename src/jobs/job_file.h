@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/job_keys.h"
 #include "lnk/link_properties.h"
 
 namespace lw {
@@ -43,7 +44,7 @@ enum class LinkAction {
 // One condition of a section (OnlyIfExists, OnlyIfNotExists, OnlyIf), with
 // its value as written in the job file.
 struct SectionCondition {
-  std::string key;
+  JobKey key;
   std::string value;     // as written
   std::string expanded;  // through the token engine (the value when tokens are off)
 };
