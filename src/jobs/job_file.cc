@@ -91,10 +91,8 @@ bool ReadJobFlag(const std::string& file, const std::string& section, const std:
 bool ReadJobSettings(JobSettings& settings) {
   const std::string section(kConfigSection);
   const std::string& file = settings.JobFile;
-  for (const JobKeyDefinition& key : JobKeys()) {
-    if (key.section == KeySection::kConfig) {
-      key.set_setting(settings, ReadJobString(file, section, std::string(key.name)));
-    }
+  for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) {
+    key.set_setting(settings, ReadJobString(file, section, std::string(key.name)));
   }
   if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder() + "LW_LOG.TXT";
   return settings.LinkCount >= -1;
@@ -107,10 +105,8 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
       Sys().profile->ReadSection(settings.JobFile, section);
   spec = ShortcutSpec{};
   spec.number = n;
-  for (const JobKeyDefinition& key : JobKeys()) {
-    if (key.section == KeySection::kShortcut && key.lookup == KeyLookup::kAlways) {
-      key.set_field(spec, values->ReadString(key.name));
-    }
+  for (const JobKeyDefinition& key : JobKeys(KeySection::kShortcut, KeyLookup::kAlways)) {
+    key.set_field(spec, values->ReadString(key.name));
   }
   spec.link.hotkey = ComposeHotKey(spec.hot_key);
 
@@ -119,10 +115,8 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
   // here, wins over the hot key of the HotKey_* keys.
   spec.keys = values->KeyNames();
   const JobKeySet listed = ListedOptionalKeys(spec.keys);
-  for (const JobKeyDefinition& key : JobKeys()) {
-    if (listed.test(static_cast<size_t>(key.key))) {
-      key.set_field(spec, values->ReadString(key.name));
-    }
+  for (const JobKeyDefinition& key : JobKeys(KeySection::kShortcut, KeyLookup::kWhenListed)) {
+    if (listed[static_cast<size_t>(key.key)]) key.set_field(spec, values->ReadString(key.name));
   }
 
   if (spec.action == LinkAction::kInvalid || !spec.problem.empty() || spec.LinkFile.empty()) {
@@ -139,15 +133,17 @@ std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& s
   if (!spec.problem.empty()) return spec.problem;
   const bool no_target = spec.link.target.empty() && spec.action != LinkAction::kDelete;
   const bool no_link = spec.LinkFile.empty();
+  const std::string target(KeyName(JobKey::kTargetFile));
+  const std::string link_file(KeyName(JobKey::kShortcutFile));
   if (no_target && no_link) {
     const std::string section = ShortcutSection(spec.number);
     for (const std::string& name : Sys().profile->SectionNames(settings.JobFile)) {
-      if (SameKeyName(name, section)) return "TargetFile and ShortcutFile missing";
+      if (SameKeyName(name, section)) return target + " and " + link_file + " missing";
     }
     return "section missing";
   }
-  if (no_target) return "TargetFile missing";
-  if (no_link) return "ShortcutFile missing";
+  if (no_target) return target + " missing";
+  if (no_link) return link_file + " missing";
   return std::string();
 }
 

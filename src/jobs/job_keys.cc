@@ -1,7 +1,9 @@
 #include "jobs/job_keys.h"
 
 #include <array>
+#include <bit>
 #include <string>
+#include <utility>
 
 #include "common/ascii_case.h"
 #include "jobs/hot_key.h"
@@ -32,28 +34,28 @@ std::string_view TrimSpacesTabs(std::string_view t) {
 // --- what a value sets ---------------------------------------------------------
 
 // A value converted to the type of the field it goes to.
-void Assign(std::string& field, const std::string& value) { field = value; }
+void Assign(std::string& field, std::string value) { field = std::move(value); }
 void Assign(int32_t& field, const std::string& value) { field = ConvertJobInteger(value); }
 void Assign(bool& field, const std::string& value) { field = ConvertJobInteger(value) != 0; }
 
 template <auto Member>
-void SetSetting(JobSettings& settings, const std::string& value) {
-  Assign(settings.*Member, value);
+void SetSetting(JobSettings& settings, std::string value) {
+  Assign(settings.*Member, std::move(value));
 }
 template <auto Member>
-void SetSpec(ShortcutSpec& spec, const std::string& value) {
-  Assign(spec.*Member, value);
+void SetSpec(ShortcutSpec& spec, std::string value) {
+  Assign(spec.*Member, std::move(value));
 }
 template <auto Member>
-void SetLink(ShortcutSpec& spec, const std::string& value) {
-  Assign(spec.link.*Member, value);
+void SetLink(ShortcutSpec& spec, std::string value) {
+  Assign(spec.link.*Member, std::move(value));
 }
 template <auto Member>
-void SetHotKeyPart(ShortcutSpec& spec, const std::string& value) {
-  Assign(spec.hot_key.*Member, value);
+void SetHotKeyPart(ShortcutSpec& spec, std::string value) {
+  Assign(spec.hot_key.*Member, std::move(value));
 }
 
-void SetLogFile(JobSettings& settings, const std::string& value) {
+void SetLogFile(JobSettings& settings, std::string value) {
   settings.LogPath = TrimControls(value);
 }
 
@@ -71,28 +73,28 @@ int32_t ShowCommandOf(int32_t show_window) {
   }
 }
 
-void SetShowWindow(ShortcutSpec& spec, const std::string& value) {
+void SetShowWindow(ShortcutSpec& spec, std::string value) {
   spec.show_window = ConvertJobInteger(value);
   spec.link.show_command = ShowCommandOf(spec.show_window);
 }
 
 // Every section stands alone: without a key character this shortcut gets no
 // hot key, rather than the one of the section before.
-void SetHotKeyChar(ShortcutSpec& spec, const std::string& value) {
+void SetHotKeyChar(ShortcutSpec& spec, std::string value) {
   const std::string hot_char = TrimControls(value);
   spec.hot_key.key = hot_char.empty() ? 0 : hot_char[0];
 }
 
-void SetAction(ShortcutSpec& spec, const std::string& value) {
-  spec.action_value = value;
+void SetAction(ShortcutSpec& spec, std::string value) {
   spec.action = ParseLinkAction(value);
+  spec.action_value = std::move(value);
 }
 
 // Read after the HotKey_* keys, which it wins over.
-void SetHotKey(ShortcutSpec& spec, const std::string& value) {
-  spec.hot_key_text = value;
-  if (value.empty()) return;
-  const HotKeyReading hot = ParseHotKey(value);
+void SetHotKey(ShortcutSpec& spec, std::string value) {
+  spec.hot_key_text = std::move(value);
+  if (spec.hot_key_text.empty()) return;
+  const HotKeyReading hot = ParseHotKey(spec.hot_key_text);
   if (hot.problem.empty()) {
     spec.link.hotkey = hot.hotkey;
   } else {
@@ -101,8 +103,8 @@ void SetHotKey(ShortcutSpec& spec, const std::string& value) {
 }
 
 template <JobKey Key>
-void AddCondition(ShortcutSpec& spec, const std::string& value) {
-  spec.conditions.push_back({Key, value, value});
+void AddCondition(ShortcutSpec& spec, std::string value) {
+  spec.conditions.push_back({Key, value, std::move(value)});
 }
 
 // --- the table -----------------------------------------------------------------
@@ -181,35 +183,46 @@ constexpr bool RowsFollowTheEnum() {
 }
 static_assert(RowsFollowTheEnum(), "kJobKeys: one row per JobKey, in its order");
 
-constexpr bool IsOptional(const JobKeyDefinition& row) {
-  return row.section == S::kShortcut && row.lookup == kWhenListed;
+// The rows of `section` looked up as `lookup` says; false from `contiguous`
+// when they are not all next to each other.
+constexpr std::span<const JobKeyDefinition> Group(S section, KeyLookup lookup, bool* contiguous = nullptr) {
+  auto in = [&](const JobKeyDefinition& row) { return row.section == section && row.lookup == lookup; };
+  size_t begin = 0;
+  while (begin < std::size(kJobKeys) && !in(kJobKeys[begin])) ++begin;
+  size_t end = begin;
+  while (end < std::size(kJobKeys) && in(kJobKeys[end])) ++end;
+  if (contiguous != nullptr) {
+    *contiguous = true;
+    for (size_t i = end; i < std::size(kJobKeys); ++i) *contiguous = *contiguous && !in(kJobKeys[i]);
+  }
+  return std::span<const JobKeyDefinition>(kJobKeys).subspan(begin, end - begin);
 }
 
-// The optional keys, in table order.
-constexpr size_t CountOptional() {
-  size_t n = 0;
-  for (const JobKeyDefinition& row : kJobKeys) n += IsOptional(row) ? 1 : 0;
-  return n;
-}
-constexpr std::array<JobKey, CountOptional()> kOptionalKeys = [] {
-  std::array<JobKey, CountOptional()> keys{};
-  size_t n = 0;
-  for (const JobKeyDefinition& row : kJobKeys) {
-    if (IsOptional(row)) keys[n++] = row.key;
+constexpr bool GroupsAreContiguous() {
+  for (S section : {S::kConfig, S::kShortcut}) {
+    for (KeyLookup lookup : {kAlways, kWhenListed}) {
+      bool contiguous = false;
+      Group(section, lookup, &contiguous);
+      if (!contiguous) return false;
+    }
   }
-  return keys;
+  return true;
+}
+static_assert(GroupsAreContiguous(), "kJobKeys: the rows of a section and lookup stay together");
+
+constexpr std::span<const JobKeyDefinition> kOptionalKeys = Group(S::kShortcut, kWhenListed);
+static_assert(kOptionalKeys.size() <= 32);
+
+// For each capital letter, the optional keys that begin with it (bit j for
+// kOptionalKeys[j]): a name is compared only with those, and most names of a
+// section begin with a letter none of them does.
+constexpr std::array<uint32_t, 26> kOptionalKeysByLetter = [] {
+  std::array<uint32_t, 26> by_letter{};
+  for (size_t j = 0; j < kOptionalKeys.size(); ++j) {
+    by_letter[kOptionalKeys[j].name[0] - 'A'] |= uint32_t{1} << j;
+  }
+  return by_letter;
 }();
-
-// The first letters of the optional keys (capitals), bit 0 for A: most names
-// of a section start with another, and are then compared with none of them.
-constexpr uint32_t OptionalFirstLetters() {
-  uint32_t bits = 0;
-  for (JobKey key : kOptionalKeys) {
-    bits |= uint32_t{1} << (kJobKeys[static_cast<size_t>(key)].name[0] - 'A');
-  }
-  return bits;
-}
-constexpr uint32_t kOptionalFirstLetters = OptionalFirstLetters();
 
 // --- link properties -------------------------------------------------------------
 
@@ -301,6 +314,14 @@ std::string_view KindName(KeyKind kind) {
 
 std::span<const JobKeyDefinition> JobKeys() { return kJobKeys; }
 
+std::span<const JobKeyDefinition> JobKeys(KeySection section, KeyLookup lookup) {
+  static constexpr std::span<const JobKeyDefinition> kGroups[2][2] = {
+      {Group(S::kConfig, kAlways), Group(S::kConfig, kWhenListed)},
+      {Group(S::kShortcut, kAlways), Group(S::kShortcut, kWhenListed)},
+  };
+  return kGroups[static_cast<size_t>(section)][static_cast<size_t>(lookup)];
+}
+
 const JobKeyDefinition& Definition(JobKey key) { return kJobKeys[static_cast<size_t>(key)]; }
 
 std::string_view KeyName(JobKey key) { return Definition(key).name; }
@@ -327,13 +348,11 @@ JobKeySet ListedOptionalKeys(const std::vector<std::string>& names) {
     const std::string_view name = TrimSpacesTabs(k);
     if (name.empty()) continue;
     const char first = AsciiUpper(name[0]);
-    if (first < 'A' || first > 'Z' || ((kOptionalFirstLetters >> (first - 'A')) & 1) == 0) continue;
-    for (JobKey key : kOptionalKeys) {
-      const size_t i = static_cast<size_t>(key);
-      const std::string_view known = kJobKeys[i].name;
-      if (!listed.test(i) && first == known[0] && SameAsciiNoCase(name, known)) {
-        listed.set(i);
-      }
+    if (first < 'A' || first > 'Z') continue;
+    for (uint32_t candidates = kOptionalKeysByLetter[first - 'A']; candidates != 0;
+         candidates &= candidates - 1) {
+      const JobKeyDefinition& key = kOptionalKeys[std::countr_zero(candidates)];
+      if (SameAsciiNoCase(name, key.name)) listed.set(static_cast<size_t>(key.key));
     }
   }
   return listed;

@@ -103,12 +103,15 @@ struct JobKeyDefinition {
   KeyLookup lookup;
   // What the value read (empty when missing) sets: one of the two, after
   // the section.
-  void (*set_setting)(JobSettings& settings, const std::string& value);
-  void (*set_field)(ShortcutSpec& spec, const std::string& value);
+  void (*set_setting)(JobSettings& settings, std::string value);
+  void (*set_field)(ShortcutSpec& spec, std::string value);
 };
 
 // The whole table, in the order of JobKey.
 std::span<const JobKeyDefinition> JobKeys();
+// The keys of `section` looked up as `lookup` says, in table order (the
+// table keeps each such group together).
+std::span<const JobKeyDefinition> JobKeys(KeySection section, KeyLookup lookup);
 const JobKeyDefinition& Definition(JobKey key);
 std::string_view KeyName(JobKey key);
 // "Key=value", the way findings and reasons quote a key's value.
