@@ -4,9 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "common/ascii_case.h"
 #include "common/paths.h"
 #include "jobs/job_keys.h"
 #include "platform/platform.h"

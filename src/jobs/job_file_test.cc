@@ -127,10 +127,10 @@ TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
   EXPECT_EQ(fake.profile.lookups, 18);
 }
 
-// The order of the lookups is the specification's (one profile call each on
+// The lookups keep the first release's order (one profile call each on
 // Windows); the keys that came after it follow, only when the section lists
 // them, whatever order the section writes them in.
-TEST_F(JobFileTest, LookupsInTheSpecifiedOrder) {
+TEST_F(JobFileTest, LookupsKeepTheirOrder) {
   using Keys = std::vector<std::string>;
   ReadJobSettings(job);
   EXPECT_EQ(fake.profile.looked_up,

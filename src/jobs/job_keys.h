@@ -22,9 +22,9 @@ struct LinkProperties;
 struct ShortcutSpec;
 
 // The keys, in the order of the table: the order in which the reader looks
-// them up, which the specification fixes for the keys of the first release
-// (one profile lookup each on Windows). Of two known keys equally near a
-// mistyped one, check mode suggests the first.
+// them up, the first release's for its keys (one profile lookup each on
+// Windows, in this order since). Of two known keys equally near a mistyped
+// one, check mode suggests the first.
 enum class JobKey : uint8_t {
   // [Config], read once per run.
   kLogFile,
