@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "jobs/hot_key.h"
+#include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
 #include "jobs/section_plan.h"
 #include "platform/file_system.h"
@@ -62,30 +62,20 @@ std::optional<std::string> JobValue(const std::string& value, std::string& why) 
 // written as job text.
 bool SectionKeys(const std::string& path, const LinkProperties& link, LinkKind kind,
                  std::vector<std::pair<std::string, std::string>>& keys, std::string& why) {
-  auto add = [&](const char* key, const std::string& value) {
+  auto add = [&](JobKey key, const std::string& value) {
     std::optional<std::string> v = JobValue(value, why);
     if (!v) return false;
-    keys.emplace_back(key, *v);
+    keys.emplace_back(KeyName(key), *v);
     return true;
   };
-  bool ok = add("TargetFile", link.target);
-  if (kind == LinkKind::kShellLink) {
-    if (!link.arguments.empty()) ok = ok && add("Arguments", link.arguments);
-    if (!link.working_directory.empty()) ok = ok && add("WorkingDirectory", link.working_directory);
-    if (!link.description.empty()) ok = ok && add("Description", link.description);
+  bool ok = true;
+  for (const LinkKeyDefinition& property : LinkKeys()) {
+    if (kind == LinkKind::kInternetShortcut && !property.in_url_file) continue;
+    const std::optional<std::string> value = property.job_value(link);
+    if (value) ok = ok && add(property.key, *value);
   }
-  if (!link.icon_path.empty()) ok = ok && add("IconFile", link.icon_path);
-  if (link.icon_index != 0) keys.emplace_back("IconIndex", std::to_string(link.icon_index));
-  if (kind == LinkKind::kShellLink) {
-    if (link.show_command == 7) keys.emplace_back("ShowWindow", "1");
-    if (link.show_command == 3) keys.emplace_back("ShowWindow", "2");
-    if (link.hotkey != 0) keys.emplace_back("HotKey", HotKeyName(link.hotkey));
-    if (link.run_as_admin) keys.emplace_back("RunAsAdmin", "1");
-    if (!link.app_user_model_id.empty()) ok = ok && add("AppUserModelID", link.app_user_model_id);
-    if (link.prevent_pinning) keys.emplace_back("PreventPinning", "1");
-  }
-  keys.emplace_back("Action", "Update");
-  return ok && add("ShortcutFile", path);
+  keys.emplace_back(KeyName(JobKey::kAction), "Update");
+  return ok && add(JobKey::kShortcutFile, path);
 }
 
 bool IsAscii(const std::string& text) {
@@ -137,7 +127,8 @@ int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lin
 
   out_lines = {"; The shortcuts under " + text.ToUtf8(folder) +
                    ", exported by Linkwright",
-               "[Config]", "NumberOfShortcuts=" + std::to_string(sections), "DisableReplacements=1"};
+               "[Config]", KeyText(JobKey::kNumberOfShortcuts, std::to_string(sections)),
+               KeyText(JobKey::kDisableReplacements, "1")};
   out_lines.insert(out_lines.end(), body.begin(), body.end());
   const bool ascii = std::all_of(out_lines.begin(), out_lines.end(), IsAscii);
   if (!ascii) out_lines.front().insert(0, "\xEF\xBB\xBF");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ascii_case.h"
+#include "jobs/job_keys.h"
 
 namespace lw {
 namespace {
@@ -85,6 +86,10 @@ int KeyCode(std::string_view key) {
 }  // namespace
 
 HotKeyReading ParseHotKey(const std::string& text) {
+  // The value as the job file writes it, then why it is refused.
+  auto refuse = [&text](const std::string& why) {
+    return HotKeyReading{0, KeyText(JobKey::kHotKey, text) + why};
+  };
   HotKeyReading r;
   std::vector<std::string_view> parts;
   std::string_view rest = text;
@@ -101,28 +106,24 @@ HotKeyReading ParseHotKey(const std::string& text) {
                  : SameAsciiNoCase(parts[i], "Shift")                            ? kShift
                                                                       : 0;
     if (m == 0 || (modifiers & m)) {
-      r.problem = "HotKey=" + text + " is not a hot key (modifiers are Ctrl, Alt and Shift, once each)";
-      return r;
+      return refuse(" is not a hot key (modifiers are Ctrl, Alt and Shift, once each)");
     }
     modifiers |= m;
   }
   const std::string_view key = parts.back();
   for (const char* refused : kRefusedKeys) {
     if (SameAsciiNoCase(key, refused)) {
-      r.problem = "HotKey=" + text + ": Windows does not start shortcuts with " + std::string(key);
-      return r;
+      return refuse(": Windows does not start shortcuts with " + std::string(key));
     }
   }
   const int code = key.empty() ? -1 : KeyCode(key);
   for (uint8_t refused : kRefusedCodes) {
     if (code == refused) {
-      r.problem = "HotKey=" + text + ": Windows does not start shortcuts with that key";
-      return r;
+      return refuse(": Windows does not start shortcuts with that key");
     }
   }
   if (code < 0) {
-    r.problem = "HotKey=" + text + " is not a hot key (see the README for the keys accepted)";
-    return r;
+    return refuse(" is not a hot key (see the README for the keys accepted)");
   }
   r.hotkey = static_cast<uint16_t>((modifiers << 8) | code);
   return r;

@@ -7,6 +7,7 @@
 #include "common/ascii_case.h"
 #include "common/paths.h"
 #include "jobs/hot_key.h"
+#include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
 #include "lnk/text_codec.h"
 #include "platform/file_system.h"
@@ -18,17 +19,24 @@
 namespace lw {
 namespace {
 
+// The optimal string alignment distance, letter case ignored: the edits are
+// a letter inserted, dropped or changed, or two neighbouring letters swapped
+// ("Quite" is one edit from "Quiet"), no part of the text edited twice.
 size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
+  // Three rows of the table: i - 2, i - 1 and i.
+  std::vector<size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
+    before.swap(previous);
+    previous.swap(row);
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (AsciiUpper(a[i - 1]) == AsciiUpper(b[j - 1]) ? 0 : 1)});
-      diagonal = up;
+      const bool same = AsciiUpper(a[i - 1]) == AsciiUpper(b[j - 1]);
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && AsciiUpper(a[i - 1]) == AsciiUpper(b[j - 2]) &&
+          AsciiUpper(a[i - 2]) == AsciiUpper(b[j - 1])) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
     }
   }
   return row[b.size()];
@@ -37,7 +45,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 // The number in "SHORTCUTn" (letter case ignored, no leading zeros); 0 when
 // the name is not one.
 int32_t ShortcutSectionNumber(const std::string& name) {
-  static const std::string kPrefix = "SHORTCUT";
+  static const std::string kPrefix(kShortcutSectionPrefix);
   if (name.size() <= kPrefix.size() || !SameAsciiNoCase(name.substr(0, kPrefix.size()), kPrefix)) return 0;
   const std::string digits = name.substr(kPrefix.size());
   if (digits[0] == '0' || digits.size() > 9) return 0;
@@ -60,6 +68,8 @@ void UnknownKeys(const std::vector<std::string>& keys, const std::vector<std::st
     out.push_back({false, where, text});
   }
 }
+
+std::string Name(JobKey key) { return std::string(KeyName(key)); }
 
 bool IsInteger(const std::string& text) { return ParseJobInteger(text).has_value(); }
 
@@ -88,18 +98,12 @@ std::string CheckFinding::Line() const {
 }
 
 const std::vector<std::string>& KnownConfigKeys() {
-  static const std::vector<std::string> keys = {"NumberOfShortcuts", "LogFile", "KeepLog", "Quiet",
-                                                "DisableReplacements"};
+  static const std::vector<std::string> keys = KeyNamesOf(KeySection::kConfig);
   return keys;
 }
 
 const std::vector<std::string>& KnownSectionKeys() {
-  static const std::vector<std::string> keys = {
-      "TargetFile",   "Arguments",    "WorkingDirectory", "Description",  "IconFile",
-      "IconIndex",    "ShowWindow",   "HotKey_Ctrl",      "HotKey_Alt",   "HotKey_Shift",
-      "HotKey_Char",  "ShortcutFile", "ForceDir",         "Action",       "OnlyIfExists",
-      "OnlyIfNotExists", "OnlyIf",    "HotKey",           "RunAsAdmin",   "AppUserModelID",
-      "PreventPinning"};
+  static const std::vector<std::string> keys = KeyNamesOf(KeySection::kShortcut);
   return keys;
 }
 
@@ -121,10 +125,11 @@ std::string NearestKnownKey(const std::string& key, const std::vector<std::strin
 std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool settings_ok) {
   std::vector<CheckFinding> out;
   Profile& profile = *Sys().profile;
-  UnknownKeys(profile.KeyNames(settings.JobFile, "CONFIG"), KnownConfigKeys(), "Config", out);
+  const std::string section(kConfigSection);
+  UnknownKeys(profile.KeyNames(settings.JobFile, section), KnownConfigKeys(), "Config", out);
   if (!settings_ok) {
     out.push_back({true, "Config",
-                   "NumberOfShortcuts=" + std::to_string(settings.LinkCount) +
+                   KeyText(JobKey::kNumberOfShortcuts, std::to_string(settings.LinkCount)) +
                        " is below -1: a run refuses the job"});
     return out;
   }
@@ -136,13 +141,15 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
     ++sections;
     if (n > handled) {
       out.push_back({false, "Config",
-                     "[" + name + "] is beyond NumberOfShortcuts=" + std::to_string(handled) +
-                         " and is never read"});
+                     "[" + name + "] is beyond " +
+                         KeyText(JobKey::kNumberOfShortcuts, std::to_string(handled)) + " and is never read"});
     }
   }
-  const std::string count = ReadJobString(settings.JobFile, "CONFIG", "NumberOfShortcuts");
+  const std::string count =
+      ReadJobString(settings.JobFile, section, Name(JobKey::kNumberOfShortcuts));
   if (count.empty() && sections > 1) {
-    out.push_back({false, "Config", "NumberOfShortcuts is missing: only [SHORTCUT1] is read"});
+    out.push_back({false, "Config", Name(JobKey::kNumberOfShortcuts) + " is missing: only [" +
+                                        ShortcutSection(1) + "] is read"});
   }
   return out;
 }
@@ -150,32 +157,39 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
 std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
                                        TokenEngine* tokens, SectionCheckContext& context) {
   std::vector<CheckFinding> out;
-  const std::string where = "SHORTCUT" + std::to_string(plan.number);
+  const std::string where = ShortcutSection(plan.number);
   const ShortcutSpec& spec = plan.spec;
   UnknownKeys(spec.keys, KnownSectionKeys(), where, out);
   if (plan.action == SectionAction::kNotRead) return out;
 
   // Values the reader turns into a default without a word.
   const std::string& file = settings.JobFile;
-  const std::string show = ReadJobString(file, where, "ShowWindow");
+  const std::string show = ReadJobString(file, where, Name(JobKey::kShowWindow));
   if (!show.empty() && spec.show_window != 0 && spec.show_window != 1 && spec.show_window != 2) {
-    out.push_back({false, where, "ShowWindow=" + show + " is not 0, 1 or 2: the window opens normally"});
+    out.push_back({false, where,
+                   KeyText(JobKey::kShowWindow, show) + " is not 0, 1 or 2: the window opens normally"});
   } else if (!show.empty() && !IsInteger(show)) {
-    out.push_back({false, where, "ShowWindow=" + show + " is not a number: the window opens normally"});
+    out.push_back({false, where,
+                   KeyText(JobKey::kShowWindow, show) + " is not a number: the window opens normally"});
   }
-  const std::string icon_index = ReadJobString(file, where, "IconIndex");
+  const std::string icon_index = ReadJobString(file, where, Name(JobKey::kIconIndex));
   if (!icon_index.empty() && !IsInteger(icon_index)) {
-    out.push_back({false, where, "IconIndex=" + icon_index + " is not a number: 0 is used"});
+    out.push_back(
+        {false, where, KeyText(JobKey::kIconIndex, icon_index) + " is not a number: 0 is used"});
   }
-  const std::string hot_char = ReadJobString(file, where, "HotKey_Char");
+  const std::string hot_char = ReadJobString(file, where, Name(JobKey::kHotKeyChar));
   const HotKeyParts& hk = spec.hot_key;
   if (!spec.hot_key_text.empty()) {
     // HotKey wins; the HotKey_* keys of the same section are not used.
   } else if (hot_char.size() > 1) {
-    out.push_back({false, where, "HotKey_Char=" + hot_char + ": only its first character counts"});
+    out.push_back(
+        {false, where, KeyText(JobKey::kHotKeyChar, hot_char) + ": only its first character counts"});
   }
   if (hk.key == 0 && (hk.ctrl || hk.alt || hk.shift)) {
-    out.push_back({false, where, "HotKey_Ctrl, HotKey_Alt or HotKey_Shift without HotKey_Char: no hot key"});
+    out.push_back({false, where,
+                   Name(JobKey::kHotKeyCtrl) + ", " + Name(JobKey::kHotKeyAlt) + " or " +
+                       Name(JobKey::kHotKeyShift) + " without " + Name(JobKey::kHotKeyChar) +
+                       ": no hot key"});
   } else if (hk.key != 0 && !hk.ctrl && !hk.alt) {
     out.push_back({false, where, "hot key " + HotKeyName(spec.link.hotkey) +
                                      " has no Ctrl or Alt: Windows does not start shortcuts with it"});
@@ -184,24 +198,27 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
   if (hotkey != 0 && plan.action != SectionAction::kDelete && plan.action != SectionAction::kSkip) {
     auto [it, first] = context.hot_keys.emplace(hotkey, plan.number);
     if (!first) {
-      out.push_back({false, where, "hot key " + HotKeyName(hotkey) + " is also used by [SHORTCUT" +
-                                       std::to_string(it->second) + "]"});
+      out.push_back({false, where, "hot key " + HotKeyName(hotkey) + " is also used by [" +
+                                       ShortcutSection(it->second) + "]"});
     }
   }
 
   // Tokens of the link's path that are empty on this system.
   if (tokens != nullptr) {
-    for (const std::string& name : EmptyTokensIn(ReadJobString(file, where, "ShortcutFile"), *tokens)) {
-      out.push_back({false, where, name + " in ShortcutFile is empty on this system"});
+    const std::string link_file = Name(JobKey::kShortcutFile);
+    for (const std::string& name : EmptyTokensIn(ReadJobString(file, where, link_file), *tokens)) {
+      out.push_back({false, where, name + " in " + link_file + " is empty on this system"});
     }
   }
 
   if (plan.action != SectionAction::kWrite) return out;
   if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
-    for (const char* key : {"Arguments", "WorkingDirectory", "Description", "ShowWindow", "HotKey",
-                            "HotKey_Char", "RunAsAdmin", "AppUserModelID", "PreventPinning"}) {
-      if (!ReadJobString(file, where, key).empty()) {
-        out.push_back({false, where, std::string(key) + " is not part of a .url file and is left out"});
+    for (const LinkKeyDefinition& property : LinkKeys()) {
+      if (property.in_url_file) continue;
+      for (std::optional<JobKey> key : {std::optional<JobKey>(property.key), property.other_key}) {
+        if (key && !ReadJobString(file, where, Name(*key)).empty()) {
+          out.push_back({false, where, Name(*key) + " is not part of a .url file and is left out"});
+        }
       }
     }
   }
@@ -211,17 +228,20 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
   }
   const std::string folder = FolderPart(spec.LinkFile);
   if (!spec.MakeFolder && !folder.empty() && !files.FolderExists(folder)) {
-    out.push_back({true, where, "folder " + folder + " does not exist; ForceDir=1 creates it"});
+    out.push_back({true, where,
+                   "folder " + folder + " does not exist; " + KeyText(JobKey::kForceDir, "1") + " creates it"});
   }
   const LinkProperties& link = spec.link;
   if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink &&
       files.IsOnLocalFixedDrive(link.target) && !files.FileExists(link.target) &&
       !files.FolderExists(link.target)) {
-    out.push_back({false, where, "TargetFile " + link.target + " does not exist"});
+    out.push_back(
+        {false, where, Name(JobKey::kTargetFile) + " " + link.target + " does not exist"});
   }
   if (!link.icon_path.empty() && files.IsOnLocalFixedDrive(link.icon_path) &&
       !files.FileExists(link.icon_path)) {
-    out.push_back({false, where, "IconFile " + link.icon_path + " does not exist"});
+    out.push_back(
+        {false, where, Name(JobKey::kIconFile) + " " + link.icon_path + " does not exist"});
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/job_keys.h"
 #include "lnk/link_properties.h"
 
 namespace lw {
@@ -43,7 +44,7 @@ enum class LinkAction {
 // One condition of a section (OnlyIfExists, OnlyIfNotExists, OnlyIf), with
 // its value as written in the job file.
 struct SectionCondition {
-  std::string key;
+  JobKey key;
   std::string value;     // as written
   std::string expanded;  // through the token engine (the value when tokens are off)
 };
@@ -98,9 +99,10 @@ bool ReadJobSettings(JobSettings& settings);
 // Every field is read whatever the result. Each section stands alone: a
 // missing or blank HotKey_Char gives no hot key, and ShowWindow 0, 1, 2 give
 // kShowNormal, kShowMinNoActive, kShowMaximized, any other value kShowNormal.
-// The keys that came after the first release (Action, the conditions,
-// HotKey, RunAsAdmin, AppUserModelID, PreventPinning) are looked up only when
-// the section's key list holds them. HotKey wins over the HotKey_* keys.
+// The keys are those of the table (job_keys.h), looked up in its order; the
+// ones that came after the first release (Action, the conditions, HotKey,
+// RunAsAdmin, AppUserModelID, PreventPinning) only when the section's key
+// list holds them. HotKey wins over the HotKey_* keys.
 bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec);
 
 // What is wrong with a definition that ReadShortcutDefinition refused:

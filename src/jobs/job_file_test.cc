@@ -127,6 +127,39 @@ TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
   EXPECT_EQ(fake.profile.lookups, 18);
 }
 
+// The lookups keep the first release's order (one profile call each on
+// Windows); the keys that came after it follow, only when the section lists
+// them, whatever order the section writes them in.
+TEST_F(JobFileTest, LookupsKeepTheirOrder) {
+  using Keys = std::vector<std::string>;
+  ReadJobSettings(job);
+  EXPECT_EQ(fake.profile.looked_up,
+            (Keys{"LogFile", "KeepLog", "Quiet", "DisableReplacements", "NumberOfShortcuts"}));
+  const Keys first_release = {"TargetFile",  "Arguments",   "WorkingDirectory", "IconFile",
+                              "IconIndex",   "ShowWindow",  "HotKey_Ctrl",      "HotKey_Alt",
+                              "HotKey_Shift", "ForceDir",   "HotKey_Char",      "Description",
+                              "ShortcutFile"};
+  fake.profile.looked_up.clear();
+  ReadSection(1);
+  EXPECT_EQ(fake.profile.looked_up, first_release);
+
+  for (const char* key : {"OnlyIf", "PreventPinning", "onlyifnotexists", "OnlyIfExists",
+                          "AppUserModelID", "RunAsAdmin", "HotKey", "Action"}) {
+    Set("SHORTCUT2", key, "x");
+  }
+  fake.profile.looked_up.clear();
+  ReadSection(2);
+  Keys expected = first_release;
+  for (const char* key : {"Action", "HotKey", "RunAsAdmin", "AppUserModelID", "PreventPinning",
+                          "OnlyIfExists", "OnlyIfNotExists", "OnlyIf"}) {
+    expected.push_back(key);
+  }
+  EXPECT_EQ(fake.profile.looked_up, expected);
+  ASSERT_EQ(spec.conditions.size(), 3u);
+  EXPECT_EQ(spec.conditions[0].key, JobKey::kOnlyIfExists);
+  EXPECT_EQ(spec.conditions[2].key, JobKey::kOnlyIf);
+}
+
 TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {
   const struct {
     const char* keep_log;

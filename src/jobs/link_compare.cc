@@ -1,5 +1,6 @@
 #include "jobs/link_compare.h"
 
+#include "jobs/job_keys.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_read.h"
@@ -44,20 +45,9 @@ std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind) 
 std::vector<std::string> DifferingProperties(const LinkProperties& wanted,
                                              const LinkProperties& existing) {
   std::vector<std::string> names;
-  auto note = [&names](bool differs, const char* name) {
-    if (differs) names.push_back(name);
-  };
-  note(wanted.target != existing.target, "TargetFile");
-  note(wanted.arguments != existing.arguments, "Arguments");
-  note(wanted.working_directory != existing.working_directory, "WorkingDirectory");
-  note(wanted.description != existing.description, "Description");
-  note(wanted.icon_path != existing.icon_path, "IconFile");
-  note(wanted.icon_index != existing.icon_index, "IconIndex");
-  note(wanted.show_command != existing.show_command, "ShowWindow");
-  note(wanted.hotkey != existing.hotkey, "HotKey");
-  note(wanted.run_as_admin != existing.run_as_admin, "RunAsAdmin");
-  note(wanted.app_user_model_id != existing.app_user_model_id, "AppUserModelID");
-  note(wanted.prevent_pinning != existing.prevent_pinning, "PreventPinning");
+  for (const LinkKeyDefinition& property : LinkKeys()) {
+    if (property.differs(wanted, existing)) names.emplace_back(KeyName(property.key));
+  }
   return names;
 }
 

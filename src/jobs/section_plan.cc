@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "jobs/conditions.h"
+#include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_read.h"
@@ -29,22 +30,22 @@ bool Exists(FileSystem& files, const std::string& written) {
 std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files) {
   for (const SectionCondition& c : spec.conditions) {
     bool holds = true;
-    if (c.key == "OnlyIfExists") {
+    if (c.key == JobKey::kOnlyIfExists) {
       holds = Exists(files, c.expanded);
-    } else if (c.key == "OnlyIfNotExists") {
+    } else if (c.key == JobKey::kOnlyIfNotExists) {
       holds = !Exists(files, c.expanded);
     } else if (std::optional<TextCondition> t = ParseTextCondition(c.expanded)) {
       holds = TextConditionHolds(*t);
     }
-    if (!holds) return c.key + "=" + c.value;
+    if (!holds) return KeyText(c.key, c.value);
   }
   return std::string();
 }
 
 std::string MalformedCondition(const ShortcutSpec& spec) {
   for (const SectionCondition& c : spec.conditions) {
-    if (c.key == "OnlyIf" && !ParseTextCondition(c.expanded)) {
-      return "OnlyIf=" + c.value + " has no \"=\" or \"!=\"";
+    if (c.key == JobKey::kOnlyIf && !ParseTextCondition(c.expanded)) {
+      return KeyText(c.key, c.value) + " has no \"=\" or \"!=\"";
     }
   }
   return std::string();
@@ -171,7 +172,8 @@ SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::st
   if (engine != nullptr) {
     const std::string token = EmptyLeadingToken(plan.spec.LinkFile, *engine);
     if (!token.empty()) {
-      plan.problem = "ShortcutFile begins with " + token + ", which is empty on this system";
+      plan.problem = std::string(KeyName(JobKey::kShortcutFile)) + " begins with " + token +
+                     ", which is empty on this system";
       return plan;
     }
     ExpandShortcutFields(plan.spec, plan.log_path, *engine);
@@ -183,7 +185,8 @@ SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::st
   plan.log_path = Sys().files->SystemPathForm(plan.log_path);
   if (LinkKindOf(plan.spec.LinkFile) == LinkKind::kInternetShortcut &&
       plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
-    plan.problem = "TargetFile=" + plan.spec.link.target + " is not a URL, which a .url file needs";
+    plan.problem = KeyText(JobKey::kTargetFile, plan.spec.link.target) +
+                   " is not a URL, which a .url file needs";
     return plan;
   }
   plan.problem = MalformedCondition(plan.spec);
@@ -231,7 +234,7 @@ void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine
 }
 
 std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
-  const std::string section = "[SHORTCUT" + std::to_string(plan.number) + "]";
+  const std::string section = "[" + ShortcutSection(plan.number) + "]";
   const ShortcutSpec& spec = plan.spec;
   std::string head;
   switch (plan.action) {
@@ -261,21 +264,21 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
   char hotkey[8];
   std::snprintf(hotkey, sizeof hotkey, "0x%04X", static_cast<unsigned>(link.hotkey));
   std::vector<std::string> lines = {head};
-  auto add = [&lines](const char* key, const std::string& value) {
-    lines.push_back(std::string("    ") + key + "=" + value);
+  auto add = [&lines](std::string_view key, const std::string& value) {
+    lines.push_back("    " + std::string(key) + "=" + value);
   };
-  add("TargetFile", link.target);
-  add("Arguments", link.arguments);
-  add("WorkingDirectory", link.working_directory);
-  add("Description", link.description);
-  add("IconFile", link.icon_path);
-  add("IconIndex", std::to_string(link.icon_index));
-  add("ShowCommand", std::to_string(link.show_command));
-  add("HotKey", hotkey);
-  add("RunAsAdmin", link.run_as_admin ? "1" : "0");
-  add("AppUserModelID", link.app_user_model_id);
-  add("PreventPinning", link.prevent_pinning ? "1" : "0");
-  add("ForceDir", spec.MakeFolder ? "1" : "0");
+  add(KeyName(JobKey::kTargetFile), link.target);
+  add(KeyName(JobKey::kArguments), link.arguments);
+  add(KeyName(JobKey::kWorkingDirectory), link.working_directory);
+  add(KeyName(JobKey::kDescription), link.description);
+  add(KeyName(JobKey::kIconFile), link.icon_path);
+  add(KeyName(JobKey::kIconIndex), std::to_string(link.icon_index));
+  add("ShowCommand", std::to_string(link.show_command));  // the link's, not ShowWindow's value
+  add(KeyName(JobKey::kHotKey), hotkey);
+  add(KeyName(JobKey::kRunAsAdmin), link.run_as_admin ? "1" : "0");
+  add(KeyName(JobKey::kAppUserModelId), link.app_user_model_id);
+  add(KeyName(JobKey::kPreventPinning), link.prevent_pinning ? "1" : "0");
+  add(KeyName(JobKey::kForceDir), spec.MakeFolder ? "1" : "0");
   return lines;
 }
 

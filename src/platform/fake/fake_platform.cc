@@ -34,6 +34,7 @@ void FakeProfile::Set(const std::string& file, const std::string& section, const
 std::string FakeProfile::ReadString(const std::string& file, const std::string& section,
                                     const std::string& key) {
   ++lookups;
+  looked_up.push_back(key);
   auto it = index_.find(file + "|" + Upper(section) + "|" + Upper(key));
   return it == index_.end() ? std::string() : entries_[it->second].value.substr(0, kMaxValue);
 }

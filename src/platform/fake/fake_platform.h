@@ -36,6 +36,7 @@ class FakeProfile : public Profile {
   std::vector<std::string> SectionNames(const std::string& file) override;
   std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override;
   int lookups = 0;
+  std::vector<std::string> looked_up;  // the key of every ReadString, in order
 
  private:
   struct Entry {

@@ -1,0 +1,60 @@
+#include "jobs/job_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+
+namespace lw {
+namespace {
+
+// A swap of two neighbouring letters is one slip, as is a letter dropped,
+// added or changed; allowed are one slip in four letters, at least one and
+// at most three.
+TEST(NearestKnownKeyTest, SuggestsTheKeyOneSlipAway) {
+  const struct {
+    const char* typed;
+    bool config;
+    const char* expected;  // "" for no suggestion
+  } cases[] = {
+      {"Quite", true, "Quiet"},
+      {"quite", true, "Quiet"},
+      {"KeepLgo", true, "KeepLog"},
+      {"NumberOfShortcut", true, "NumberOfShortcuts"},
+      {"NmuberOfShrotcust", true, "NumberOfShortcuts"},  // three swaps
+      {"HotKey_Chr", false, "HotKey_Char"},
+      {"Descripton", false, "Description"},
+      {"TargteFile", false, "TargetFile"},
+      {"SohrtcutFile", false, "ShortcutFile"},
+      {"Tagretfiel", false, "TargetFile"},  // two swaps in ten letters
+      {"AppUserModelDI", false, "AppUserModelID"},
+      {"OnlyIfExist", false, "OnlyIfExists"},
+      // As near to HotKey as to HotKey_Alt: the first in the table wins.
+      {"HotKey_A", false, "HotKey_Alt"},
+      // Too far for the length.
+      {"Qutie", true, ""},
+      {"Frobnicate", false, ""},
+      {"Quiet", false, ""},  // a key of the other section
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string>& known = c.config ? KnownConfigKeys() : KnownSectionKeys();
+    EXPECT_EQ(NearestKnownKey(c.typed, known), c.expected) << c.typed;
+  }
+}
+
+TEST(JobCheckTest, UnknownConfigKeyGetsItsSuggestion) {
+  FakePlatform fake;
+  JobSettings settings;
+  settings.JobFile = "C:\\Jobs\\job.ini";
+  fake.profile.Set(settings.JobFile, "Config", "Quite", "1");
+  fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
+  fake.profile.Set(settings.JobFile, "Shortcut1", "TargetFile", "a.exe");
+  ASSERT_TRUE(ReadJobSettings(settings));
+  std::vector<std::string> lines;
+  for (const CheckFinding& f : CheckJobSettings(settings, true)) lines.push_back(f.Line());
+  EXPECT_EQ(lines, std::vector<std::string>{"Warning [Config]: unknown key Quite (did you mean Quiet?)"});
+}
+
+}  // namespace
+}  // namespace lw
