@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "jobs/run_warnings.h"
 #include "platform/platform.h"
 
 namespace lw {
@@ -38,6 +39,7 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
     if (!pending.exact) pending.read_state = stamp;
     pending.log_path_before = settings.LogPath;
     pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
+    pending.plan.warnings = SectionWarnings(settings, pending.plan);
 
     if (DecisionLooksAtFiles(pending.plan)) {
       // What the sections before wrote must be on disk before this one
@@ -94,6 +96,7 @@ SectionWriter::~SectionWriter() {
 void SectionWriter::ApplyNow(const SectionPlan& plan) {
   settings_.LogPath = plan.log_path;
   summary_.Count(ApplySectionPlan(plan, settings_, &folders_));
+  ReportSectionWarnings(plan, settings_);
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {
