@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
 #include <typeinfo>
 
 #include "common/errors.h"
@@ -13,6 +14,7 @@
 #include "driver/cmdline.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
+#include "driver/mistakes.h"
 #include "driver/screens.h"
 #include "jobs/export.h"
 #include "platform/console.h"
@@ -68,6 +70,10 @@ int RunShortcutProgram(const std::vector<std::string>& params, const std::string
     const std::string program_path = Sys().files->ProgramPath();
     const CommandLine command_line = ParseCommandLine(params, program_path);
     const int mode = ClassifyCommandLine(command_line, *Sys().files);
+    if (const std::optional<int> code =
+            ReportCommandLineMistake(mode, command_line, MessageProgramNames(invoked, program_path))) {
+      return *code;
+    }
     if (mode == kRunJob) return RunShortcutJob(command_line.Text(1));
     if (mode == kCheckJob) return RunJobCheck(command_line.Text(2));
     if (mode == kExport) return RunExport(command_line.Text(2));
