@@ -731,6 +731,14 @@ TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
        {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use " + names.program + " /? for help"},
        kExitJobNotFound},
       {{"/D"}, {"Demo file C:\\Tools\\LW_DEMO.INI written to disk."}, kExitDone},
+      // Common slips, named.
+      {{"C:\\Jobs"}, {"", "Error - INI file is a folder: C:\\Jobs"}, kExitJobNotFound},
+      {{"/C", "C:\\Jobs"}, {"", "Error - INI file is a folder: C:\\Jobs"}, kExitJobNotFound},
+      {{"/C"}, {"", "Error - /C needs the job file to check: " + names.program + " /C JOBFILE.INI"},
+       kExitBadCommandLine},
+      {{"-WhatIf"}, {"", "Error - -WhatIf needs the job file to check: " + names.program + " -WhatIf JOBFILE.INI"},
+       kExitBadCommandLine},
+      {{"-e"}, {"", "Error - -e needs the folder to export: " + names.program + " -e FOLDER"}, kExitBadCommandLine},
   };
   for (const ModeCase& c : cases) {
     fake_.console.lines.clear();
