@@ -1,6 +1,7 @@
 #include "jobs/foreseen_file_system.h"
 
 #include "common/ascii_case.h"
+#include "jobs/conditions.h"
 #include "platform/path_rules.h"
 
 namespace lw {
@@ -28,28 +29,6 @@ bool IsRootKey(const std::string& key) {
   return false;
 }
 
-// "*" and "?" as a directory listing matches them (both sides in the key's
-// letter case).
-bool WildcardMatches(const std::string& pattern, const std::string& name) {
-  size_t p = 0, n = 0, star = std::string::npos, star_n = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_n = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      n = ++star_n;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 }  // namespace
 
 std::string ForeseenFileSystem::Key(const std::string& path) {
@@ -73,7 +52,9 @@ bool ForeseenFileSystem::FolderExistsAt(const std::string& key) {
 
 bool ForeseenFileSystem::MatchesHere(const std::string& key, const std::string& folder_key,
                                      const std::string& name_pattern) const {
-  return ParentKey(key) == folder_key && WildcardMatches(name_pattern, key.substr(key.rfind('/') + 1));
+  // Letter case aside (the conditions' own matching): a name that differs
+  // from a made one only in case is rare enough on POSIX.
+  return ParentKey(key) == folder_key && WildcardMatch(name_pattern, key.substr(key.rfind('/') + 1));
 }
 
 bool ForeseenFileSystem::FolderExists(const std::string& path) {
