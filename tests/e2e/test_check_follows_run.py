@@ -6,6 +6,11 @@ run's outcome (Would create <-> Created, Error <-> Error creating..., and so
 on), the check must leave its copy untouched, and no section may get both a
 "Would ..." line and an "Error" line in the check.
 
+The same generated jobs run on both builds; under Wine fewer of them, as a
+run there costs far more. Wine 8 shows everything this test compares (its
+link object writes and reads back the plain targets used here, and its
+folder and file calls fail as Windows's do), so nothing is left out there.
+
 LW_DIFF_SEED and LW_DIFF_JOBS change the seed and the number of jobs; a
 failure names the seed and the job so that it can be run again alone."""
 
@@ -143,6 +148,7 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
         template = self.make_template()
         rng = random.Random(SEED)
         sections_total = 0
+        outcomes = {}
         for job_number in range(JOBS):
             sections = [self.random_section(rng) for _ in range(rng.randint(3, 9))]
             sections_total += len(sections)
@@ -174,9 +180,13 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
                                      "section %d: both a Would line and an Error\n%s" % (n, context))
                     said = ["error"]
                 self.assertEqual(said, did, "section %d: check and run differ\n%s" % (n, context))
+                outcomes[did[0]] = outcomes.get(did[0], 0) + 1
             # The exit codes agree too: 0 when nothing failed, 5 otherwise.
             self.assertEqual(check.returncode == 0, run.returncode == 0, context)
-        print("%d jobs, %d sections compared (seed %d)" % (JOBS, sections_total, SEED))
+        print("%d jobs, %d sections compared (seed %d): %s" % (
+            JOBS, sections_total, SEED, ", ".join("%d %s" % (outcomes[k], k) for k in sorted(outcomes))))
+        # The jobs reach every outcome, or the comparison proves less than it says.
+        self.assertEqual(sorted(outcomes), ["create", "delete", "error", "skip", "unchanged", "update"])
 
 
 if __name__ == "__main__":
