@@ -8,6 +8,7 @@
 #include "driver/screens.h"
 #include "jobs/job_check.h"
 #include "jobs/job_file.h"
+#include "jobs/job_forecast.h"
 #include "jobs/section_plan.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -57,7 +58,9 @@ void ReportPlan(const SectionPlan& plan, CheckCounts& counts) {
       ++counts.remove;
       return;
     case SectionAction::kRefuse:
-      WriteConsoleLine("Error " + n + path + " is " + plan.problem + ": a run leaves it in place");
+      WriteConsoleLine("Error " + n + path + " is " + plan.problem +
+                       (plan.spec.action == LinkAction::kDelete ? ": a run leaves it in place"
+                                                                : ": a run leaves it untouched"));
       ++counts.errors;
       return;
     case SectionAction::kPending:  // PlanSection decides every plan it makes
@@ -74,6 +77,21 @@ void ReportPlan(const SectionPlan& plan, CheckCounts& counts) {
       }
       return;
   }
+}
+
+// A section's lines: its plan's line and then its findings; or, when a run
+// will fail at it, its errors and then its warnings, and no "Would ..." line.
+void ReportForecast(const SectionForecast& forecast, CheckCounts& counts) {
+  if (forecast.plan.action == SectionAction::kNotRead || forecast.plan.action == SectionAction::kRefuse ||
+      !forecast.Fails()) {
+    ReportPlan(forecast.plan, counts);
+    Report(forecast.findings, counts);
+    return;
+  }
+  std::vector<CheckFinding> errors, warnings;
+  for (const CheckFinding& f : forecast.findings) (f.error ? errors : warnings).push_back(f);
+  Report(errors, counts);
+  Report(warnings, counts);
 }
 
 }  // namespace
@@ -102,12 +120,13 @@ int RunJobCheck(const std::string& param) {
 
   TokenEngine* tokens = engine ? &*engine : nullptr;
   SectionCheckContext context;
+  // What the sections before will have done, for each section to be
+  // decided and checked as the run will find it.
+  ForeseenFileSystem files(*Sys().files);
   int32_t n = 0;
   do {
     ++n;
-    const SectionPlan plan = PlanSection(settings, n, settings.LogPath, tokens);
-    ReportPlan(plan, counts);
-    Report(CheckSection(settings, plan, tokens, context), counts);
+    ReportForecast(ForeseeSection(settings, n, tokens, context, files), counts);
   } while (n < settings.LinkCount);
 
   WriteConsoleLine(counts.Line());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,10 +12,12 @@
 #include "driver/exit_codes.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
+#include "jobs/job_check.h"
 #include "jobs/link_compare.h"
 #include "jobs/result_text.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
+#include "jobs/write_problems.h"
 #include "platform/com.h"
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
@@ -71,6 +74,28 @@ void Log(const JobSettings& settings, std::initializer_list<std::string_view> pi
   if (KeepsLog(settings)) LogMessage(settings, Joined(pieces));
 }
 
+// A write refused because of what stands at the link's path.
+SectionResult RefuseWrite(const SectionPlan& plan, const JobSettings& settings, const std::string& n,
+                          const std::string& refusal) {
+  const std::string reason = RefusedWriteReason(plan.spec.LinkFile, refusal);
+  Say(settings, "Error creating [SHORTCUT" + n + "]: " + plan.spec.LinkFile);
+  Say(settings, "   " + reason);
+  LogMessage(settings, "   - Error creating shortcut in [SHORTCUT" + n + "]: " + reason);
+  return SectionResult::kFailed;
+}
+
+// The line that explains a failed write. When ForceDir was asked for
+// (`made_folder` is the folder it was to make), "ForceDir=1 creates it"
+// would repeat the section: what kept the folder from being made is said
+// instead.
+std::string WriteFailureReason(int32_t code, const std::string& made_folder) {
+  if (static_cast<uint32_t>(code) == 0x80070003 && !made_folder.empty()) {
+    const std::string why = WhyFolderIsMissing(*Sys().files, made_folder);
+    if (!why.empty()) return HresultHex(code) + ": the folder " + made_folder + " could not be made: " + why;
+  }
+  return ExplainResult(code);
+}
+
 SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
                          const std::string& n, KnownFolders* folders) {
   const ShortcutSpec& spec = plan.spec;
@@ -84,6 +109,9 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
     LogMessage(settings, "   - Unable to create directory path: " + folder);
     // The write is still attempted; when it fails too, it reports that itself.
   };
+  // Whatever stands at the link's path and is no shortcut is left as it is.
+  const std::string refusal = OverwriteRefusal(*Sys().files, spec.LinkFile);
+  if (!refusal.empty()) return RefuseWrite(plan, settings, n, refusal);
   // A folder that an earlier section found or made is taken as there. Should
   // it have gone since, the failed write is followed by what a first section
   // does, and the write is tried again.
@@ -102,11 +130,12 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
     code = write();
   }
   if (code != 0) {
+    const std::string reason = WriteFailureReason(code, folder);
     Say(settings, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(settings, "   " + ExplainResult(code));
+    Say(settings, "   " + reason);
     LogMessage(settings,
                "   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
-    LogMessage(settings, "     " + ExplainResult(code));
+    LogMessage(settings, "     " + reason);
     return SectionResult::kFailed;
   }
 
@@ -194,6 +223,7 @@ int RunShortcutJob(const std::string& param) {
     engine->ExpandTokensInPlace(settings.LogPath);
   }
   settings.LogPath = Sys().files->SystemPathForm(settings.LogPath);
+  settings.log_trouble = NewLogTrouble(settings);
 
   if (!settings_ok) {
     const std::string message =
@@ -205,6 +235,7 @@ int RunShortcutJob(const std::string& param) {
   }
 
   if (!settings.QuietOn) ShowBanner();
+  ReportJobWarnings(settings);
 
   Sys().com->Initialize();
   // Sections are read and expanded while the ones before are written, where
@@ -249,11 +280,39 @@ SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& setti
       Say(settings, "Unchanged [SHORTCUT" + n + "]: " + spec.LinkFile);
       return SectionResult::kUnchanged;
     case SectionAction::kDelete:
+      return ApplyDelete(plan, settings, n);
     case SectionAction::kRefuse:
+      if (spec.action != LinkAction::kDelete) return RefuseWrite(plan, settings, n, plan.problem);
       return ApplyDelete(plan, settings, n);
     default:
       return ApplyWrite(plan, settings, n, folders);
   }
+}
+
+void ReportSectionWarnings(const SectionPlan& plan, const JobSettings& settings) {
+  for (const std::string& text : plan.warnings) {
+    const std::string line = "Warning [SHORTCUT" + std::to_string(plan.number) + "]: " + text;
+    Say(settings, line);
+    LogMessage(settings, "   - " + line);
+  }
+}
+
+void ReportJobWarnings(const JobSettings& settings) {
+  // What check mode finds about CONFIG and the sections it never reads: a
+  // run that goes ahead anyway says so too.
+  for (const CheckFinding& f : CheckJobSettings(settings, true)) {
+    if (f.error) continue;
+    Say(settings, f.Line());
+    LogMessage(settings, "==> " + f.Line());
+  }
+}
+
+std::shared_ptr<LogTrouble> NewLogTrouble(const JobSettings& settings) {
+  auto trouble = std::make_shared<LogTrouble>();
+  trouble->tell = [quiet = settings.QuietOn](const std::string& line) {
+    if (!quiet) WriteConsoleLine(line);
+  };
+  return trouble;
 }
 
 bool EnsureShortcutFolder(const ShortcutSpec& spec) {

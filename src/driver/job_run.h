@@ -3,9 +3,11 @@
 
 // The job run: command line -> settings -> a plan per section -> apply -> log.
 
+#include <memory>
 #include <string>
 
 #include "jobs/job_file.h"
+#include "jobs/run_log.h"
 #include "jobs/section_plan.h"
 #include "jobs/shortcut_writer.h"
 
@@ -34,6 +36,18 @@ int RunShortcutJob(const std::string& param);
 // for again (and to which this section's folder is added).
 SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings,
                                KnownFolders* folders = nullptr);
+
+// The warnings of `plan` (SectionPlan::warnings), each on the console
+// unless Quiet and in the log: "Warning [SHORTCUTn]: ...".
+void ReportSectionWarnings(const SectionPlan& plan, const JobSettings& settings);
+
+// The warnings check mode gives about CONFIG and about sections beyond
+// NumberOfShortcuts, each on the console unless Quiet and in the log.
+void ReportJobWarnings(const JobSettings& settings);
+
+// Where a run tells that its log cannot be written: once, on the console
+// unless Quiet (run_log.h).
+std::shared_ptr<LogTrouble> NewLogTrouble(const JobSettings& settings);
 
 // True when ForceDir is off, the link file has no folder part (it goes into
 // the current folder), or its folder exists after MakeFolderPath; every error

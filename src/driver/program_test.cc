@@ -178,16 +178,17 @@ TEST_F(ShortcutRunTest, MissingSectionIsReportedAndTheRunGoesOn) {
   ValidSection(1);
   Section(2, "TargetFile", "C:\\Apps\\no-link-file.exe");  // ShortcutFile missing
   ValidSection(3);
-  ValidSection(4);  // beyond the count: never read
+  ValidSection(4);  // beyond the count: never read, and the run says so
 
   EXPECT_EQ(Run(), kExitSectionFailed);
   EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1), LinkPath(3)}));
+  const std::string beyond = "Warning [Config]: [SHORTCUT4] is beyond NumberOfShortcuts=3 and is never read";
   EXPECT_EQ(fake_.console.lines,
             Join({kBanner,
-                  {"Created [SHORTCUT1]: " + LinkPath(1),
+                  {beyond, "Created [SHORTCUT1]: " + LinkPath(1),
                    "Error reading [SHORTCUT2]: ShortcutFile missing",
                    "Created [SHORTCUT3]: " + LinkPath(3), Done(2, 1)}}));
-  EXPECT_EQ(LogLines(), Join({WrittenLog(1, LinkPath(1)),
+  EXPECT_EQ(LogLines(), Join({{"==> " + beyond}, WrittenLog(1, LinkPath(1)),
                               {"==> INI File error reading section [SHORTCUT2]"},
                               WrittenLog(3, LinkPath(3)), {Done(2, 1)}}));
 }
@@ -700,11 +701,11 @@ TEST_F(ShortcutRunTest, CheckModeWritesNothing) {
             Join({kBanner,
                   {"Would create [SHORTCUT1]: " + LinkPath(1),
                    "Warning [SHORTCUT1]: TargetFile C:\\Apps\\app1.exe does not exist",
-                   "Would create [SHORTCUT2]: C:\\Missing\\2.lnk",
-                   "Warning [SHORTCUT2]: unknown key HotKey_Chr (did you mean HotKey_Char?)",
+                   // A section the run will fail at gets its errors first, and no "Would" line.
                    "Error [SHORTCUT2]: folder C:\\Missing\\ does not exist; ForceDir=1 creates it",
+                   "Warning [SHORTCUT2]: unknown key HotKey_Chr (did you mean HotKey_Char?)",
                    "Warning [SHORTCUT2]: TargetFile C:\\x.exe does not exist",
-                   "Check: 2 to create, 0 to update, 0 unchanged, 0 to delete, 0 skipped, 1 errors, "
+                   "Check: 1 to create, 0 to update, 0 unchanged, 0 to delete, 0 skipped, 1 errors, "
                    "3 warnings"}}));
   EXPECT_TRUE(fake_.links.saved.empty());
   EXPECT_TRUE(fake_.files.made_folders.empty());
@@ -736,6 +737,14 @@ TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
        {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use " + names.program + " /? for help"},
        kExitJobNotFound},
       {{"/D"}, {"Demo file C:\\Tools\\LW_DEMO.INI written to disk."}, kExitDone},
+      // Common slips, named.
+      {{"C:\\Jobs"}, {"", "Error - INI file is a folder: C:\\Jobs"}, kExitJobNotFound},
+      {{"/C", "C:\\Jobs"}, {"", "Error - INI file is a folder: C:\\Jobs"}, kExitJobNotFound},
+      {{"/C"}, {"", "Error - /C needs the job file to check: " + names.program + " /C JOBFILE.INI"},
+       kExitBadCommandLine},
+      {{"-WhatIf"}, {"", "Error - -WhatIf needs the job file to check: " + names.program + " -WhatIf JOBFILE.INI"},
+       kExitBadCommandLine},
+      {{"-e"}, {"", "Error - -e needs the folder to export: " + names.program + " -e FOLDER"}, kExitBadCommandLine},
   };
   for (const ModeCase& c : cases) {
     fake_.console.lines.clear();

@@ -80,7 +80,29 @@ int FolderNotFound(const ModeCall& call) {
   return kExitJobNotFound;
 }
 
-const ModeParameter kJobFile{&FileSystem::EntryExists, "job file not found"};
+int JobFileIsAFolder(const ModeCall& call) {
+  WriteConsoleLine("");
+  WriteConsoleLine("Error - INI file is a folder: " + call.parameter);
+  return kExitJobNotFound;
+}
+
+int CheckWithoutJobFile(const ModeCall& call) {
+  const std::string typed = call.command_line.Text(1);
+  WriteConsoleLine("");
+  WriteConsoleLine("Error - " + typed + " needs the job file to check: " + call.names.program + " " +
+                   typed + " JOBFILE.INI");
+  return kExitBadCommandLine;
+}
+
+int ExportWithoutFolder(const ModeCall& call) {
+  const std::string typed = call.command_line.Text(1);
+  WriteConsoleLine("");
+  WriteConsoleLine("Error - " + typed + " needs the folder to export: " + call.names.program + " " +
+                   typed + " FOLDER");
+  return kExitBadCommandLine;
+}
+
+const ModeParameter kJobFile{&FileSystem::EntryExists, "job file not found", "job file is a folder"};
 const ModeParameter kFolder{&FileSystem::FolderExists, "folder not found"};
 
 using Form = SwitchForm;
@@ -108,6 +130,15 @@ const RunMode& Row(std::string_view name) {
   std::abort();  // a name the table does not hold: a fault in the table
 }
 
+// `mode`, or the row that refuses its existing `parameter` (a folder given
+// as a job file).
+const RunMode& Checked(const RunMode& mode, const std::string& parameter, FileSystem& files) {
+  if (!mode.parameter->is_folder.empty() && files.FolderExists(parameter)) {
+    return Row(mode.parameter->is_folder);
+  }
+  return mode;
+}
+
 }  // namespace
 
 const std::vector<RunMode>& RunModes() {
@@ -129,10 +160,17 @@ const std::vector<RunMode>& RunModes() {
       {.name = "help", .form = Form::kAlone, .switches = {"H"}, .spellings = {"--help"},
        .banner_first = true, .run = Help},
       {.name = "version", .form = Form::kAlone, .spellings = {"--version"}, .run = Version},
+      // "/C" or "/E" alone, where nothing of that name exists.
+      {.name = "check without its job file", .form = Form::kWithoutItsParameter,
+       .switches = {"C", "WhatIf"}, .banner_first = true, .run = CheckWithoutJobFile},
+      {.name = "export without its folder", .form = Form::kWithoutItsParameter,
+       .switches = {"E"}, .banner_first = true, .run = ExportWithoutFolder},
       {.name = "job file not found", .form = Form::kAnyOneParameter, .banner_first = true,
        .run = JobFileNotFound},
       {.name = "folder not found", .form = Form::kChosen, .banner_first = true,
        .run = FolderNotFound},
+      {.name = "job file is a folder", .form = Form::kChosen, .banner_first = true,
+       .run = JobFileIsAFolder},
       {.name = "invalid command line", .form = Form::kChosen, .banner_first = true,
        .run = InvalidCommandLine},
   };
@@ -155,12 +193,22 @@ ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& file
           break;
         }
         const std::string parameter = command_line.Text(2);
-        if ((files.*mode.parameter->exists)(parameter)) return {&mode, parameter};
-        return {&Row(mode.parameter->not_found), parameter};
+        if (!(files.*mode.parameter->exists)(parameter)) {
+          return {&Row(mode.parameter->not_found), parameter};
+        }
+        return {&Checked(mode, parameter, files), parameter};
       }
       case Form::kParameterOnly:
         if (count == 1 && (files.*mode.parameter->exists)(command_line.Text(1))) {
-          return {&mode, command_line.Text(1)};
+          return {&Checked(mode, command_line.Text(1), files), command_line.Text(1)};
+        }
+        break;
+      case Form::kWithoutItsParameter:
+        if (count == 1 && std::any_of(mode.switches.begin(), mode.switches.end(),
+                                      [&](std::string_view name) {
+                                        return IsPlainSwitch(command_line.Text(1), std::string(name));
+                                      })) {
+          return {&mode, ""};
         }
         break;
       case Form::kAnyOneParameter:

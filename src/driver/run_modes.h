@@ -38,6 +38,10 @@ struct ModeParameter {
   // a pattern that matches something) for a job file; a folder for an export.
   bool (FileSystem::*exists)(const std::string& path);
   std::string_view not_found;  // the name of the row shown otherwise
+  // The row shown when it names a folder; empty when a folder will do. A
+  // folder "exists" to a job file's test, and its lookups then find nothing
+  // at all: a run would only say that SHORTCUT1 is missing.
+  std::string_view is_folder = {};
 };
 
 // How a row's switch is written on the command line.
@@ -54,6 +58,10 @@ enum class SwitchForm {
   kParameterOnly,
   // No switch: any one parameter.
   kAnyOneParameter,
+  // The one parameter is one of the row's switches, written plain
+  // (IsPlainSwitch), without the parameter it needs: a slip named for what
+  // it is rather than taken for a job file that is not found.
+  kWithoutItsParameter,
   // Never asked for: ClassifyCommandLine chooses the row itself.
   kChosen,
 };

@@ -48,7 +48,7 @@ TEST_F(RunModesTest, ClassifiesEveryRunMode) {
       {{"d"}, "demo"},
       {{"D"}, "demo"},
       {{"C:\\jobs\\a.ini"}, "job run"},
-      {{"C:\\jobs"}, "job run"},  // a folder counts as an existing entry
+      {{"C:\\jobs"}, "job file is a folder"},  // exists, but no job file
       {{"C:\\jobs\\b.ini"}, "job file not found"},
       // Drive letters D and L are paths, not switches.
       {{"D:\\jobs\\a.ini"}, "job run"},
@@ -75,7 +75,11 @@ TEST_F(RunModesTest, ClassifiesEveryRunMode) {
       {{"/help"}, "job file not found"},
       // The check and the export: the switch, written plain, then its path.
       {{"/C", "C:\\jobs\\a.ini"}, "check"},
-      {{"-whatif", "C:\\jobs"}, "check"},
+      {{"-whatif", "C:\\jobs"}, "job file is a folder"},
+      {{"/C"}, "check without its job file"},
+      {{"-WhatIf"}, "check without its job file"},
+      {{"/c:x"}, "job file not found"},  // a value: no plain switch
+      {{"-e"}, "export without its folder"},
       {{"/c", "C:\\jobs\\b.ini"}, "job file not found"},
       {{"-E", "C:\\jobs"}, "export"},
       {{"/e", "C:\\jobs\\a.ini"}, "folder not found"},  // a file is no folder

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "jobs/run_warnings.h"
 #include "platform/platform.h"
 
 namespace lw {
@@ -53,6 +54,7 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
     pending.log_path_before = settings.LogPath;
     try {
       pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
+      pending.plan.warnings = SectionWarnings(settings, pending.plan);
     } catch (...) {
       failed = std::current_exception();
       failed_at = n;
@@ -114,6 +116,7 @@ SectionWriter::~SectionWriter() {
 void SectionWriter::ApplyNow(const SectionPlan& plan) {
   settings_.LogPath = plan.log_path;
   summary_.Count(ApplySectionPlan(plan, settings_, &folders_));
+  ReportSectionWarnings(plan, settings_);
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {

@@ -1,11 +1,15 @@
 #include "jobs/export.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
 #include "jobs/section_plan.h"
+#include "lnk/shell_link_format.h"
+#include "lnk/shell_link_parse.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -75,7 +79,43 @@ bool SectionKeys(const std::string& path, const LinkProperties& link, LinkKind k
     if (value) ok = ok && add(property.key, *value);
   }
   keys.emplace_back(KeyName(JobKey::kAction), "Update");
+  // The link's folder is made again where it is gone.
+  keys.emplace_back(KeyName(JobKey::kForceDir), "1");
   return ok && add(JobKey::kShortcutFile, path);
+}
+
+// Why a shell link with no file-system target cannot be a section: its ID
+// list names a shell object (This PC, a device, a control panel item...),
+// which no TargetFile can name. The object is named when its root item's
+// class is one Windows gives such links.
+std::string WhyNoTarget(std::string_view bytes) {
+  const std::optional<lnk::ParsedShellLink> parsed = lnk::ParseShellLinkStructure(bytes);
+  if (!parsed || parsed->items.empty()) return "it has no target";
+  std::string object = "a shell object";
+  const lnk::ShellItem& first = parsed->items.front();
+  if (first.type == lnk::kItemRoot && first.data.size() >= 18) {
+    static const struct {
+      uint8_t clsid[16];
+      const char* name;
+    } kObjects[] = {
+        {{0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10, 0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D},
+         "This PC"},
+        {{0x20, 0x20, 0xEC, 0x21, 0xEA, 0x3A, 0x69, 0x10, 0xA2, 0xDD, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D},
+         "Control Panel"},
+        {{0x40, 0xF0, 0x5F, 0x64, 0x81, 0x50, 0x1B, 0x10, 0x9F, 0x08, 0x00, 0xAA, 0x00, 0x2F, 0x95, 0x4E},
+         "the Recycle Bin"},
+        {{0x0D, 0x1A, 0x2C, 0xF0, 0x21, 0xBE, 0x50, 0x43, 0x88, 0xB0, 0x73, 0x67, 0xFC, 0x96, 0xEF, 0x3C},
+         "Network"},
+    };
+    for (const auto& known : kObjects) {
+      if (std::memcmp(first.data.data() + 2, known.clsid, 16) == 0) {
+        object = "the shell object " + std::string(known.name);
+        // A drive or folder under This PC would have given a path.
+        if (parsed->items.size() > 1) object = "an item of " + std::string(known.name) + " (a device or a special folder)";
+      }
+    }
+  }
+  return "its target is " + object + ", not a file or folder, and TargetFile can only name a path";
 }
 
 bool IsAscii(const std::string& text) {
@@ -89,7 +129,9 @@ int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lin
   FileSystem& files = *Sys().files;
   RunText& text = *Sys().text;
   std::vector<std::string> paths;
-  for (const std::string& p : files.FilesUnder(folder)) {
+  // Full paths, so that the job makes the links where they are from any
+  // current folder.
+  for (const std::string& p : files.FilesUnder(files.FullPath(folder))) {
     if (HasExtension(p, ".lnk") || HasExtension(p, ".url")) paths.push_back(p);
   }
   std::sort(paths.begin(), paths.end(), PathBefore);
@@ -112,6 +154,10 @@ int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lin
     } else if (!(link = ReadStored(*bytes, kind))) {
       why = kind == LinkKind::kInternetShortcut ? "it is not an internet shortcut"
                                                 : "it is not a readable shell link";
+    } else if (link->target.empty()) {
+      // Never a section without a TargetFile: the job could not be run.
+      why = kind == LinkKind::kInternetShortcut ? "it has no URL" : WhyNoTarget(*bytes);
+      link.reset();
     }
     std::vector<std::pair<std::string, std::string>> keys;
     if (link && SectionKeys(path, *link, kind, keys, why)) {

@@ -17,8 +17,12 @@ namespace lw {
 //
 // The job: a comment naming the folder, [Config] with NumberOfShortcuts and
 // DisableReplacements=1 (nothing in it is expanded again), then one section
-// per file with every property it has, Action=Update and ShortcutFile as the
-// file's full path.
+// per file with every property it has, Action=Update, ForceDir=1 and
+// ShortcutFile as the file's full path: run where the links are gone, it
+// makes them again, folders and all. A link whose target is no file-system
+// path (its ID list names a shell object, such as This PC or a device) is
+// one that cannot be exported: no section is ever written without a
+// TargetFile.
 int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lines);
 
 }  // namespace lw

@@ -43,6 +43,7 @@ TEST(ExportTest, EveryShortcutBecomesASectionInPathOrder) {
                           "IconFile=C:\\icons.dll",
                           "IconIndex=3",
                           "Action=Update",
+                          "ForceDir=1",
                           "ShortcutFile=C:\\Menu\\a.url",
                           "",
                           "[Shortcut2]",
@@ -54,6 +55,7 @@ TEST(ExportTest, EveryShortcutBecomesASectionInPathOrder) {
                           "RunAsAdmin=1",
                           "AppUserModelID=Acme.App",
                           "Action=Update",
+                          "ForceDir=1",
                           "ShortcutFile=C:\\Menu\\b\\App.lnk",
                           "",
                           "; C:\\Menu\\broken.lnk was not exported: it is not a readable shell link"}));
@@ -71,6 +73,65 @@ TEST(ExportTest, TextOutsideAsciiGetsAByteOrderMarkAndLineBreaksCannotBeExported
   EXPECT_EQ(lines.front(), "\xEF\xBB\xBF; The shortcuts under C:\\Menu, exported by Linkwright");
   EXPECT_EQ(lines[6], "TargetFile=C:\\Apps\\caf\xC3\xA9.exe");
   EXPECT_EQ(lines.back(), "; C:\\Menu\\b.lnk was not exported: a value holds a line break");
+}
+
+// A shell link whose ID list is `items` alone (each item's bytes after its
+// size), as Windows writes a link to a shell object.
+std::string IdListOnlyLink(const std::vector<std::string>& items) {
+  std::string header(0x4C, '\0');
+  header[0] = 0x4C;
+  const uint8_t clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  header.replace(4, 16, reinterpret_cast<const char*>(clsid), 16);
+  header[0x14] = static_cast<char>(0x81);  // HasLinkTargetIDList, IsUnicode
+  header[0x3C] = 1;                        // show normal
+  std::string list;
+  for (const std::string& item : items) {
+    const size_t size = item.size() + 2;
+    list += std::string{static_cast<char>(size & 0xFF), static_cast<char>(size >> 8)} + item;
+  }
+  list += std::string(2, '\0');
+  const size_t size = list.size();
+  return header + std::string{static_cast<char>(size & 0xFF), static_cast<char>(size >> 8)} + list +
+         std::string(4, '\0');
+}
+
+TEST(ExportTest, RelativeFolderGivesFullPathsAndShellObjectsAreNotExported) {
+  FakePlatform fake;
+  fake.files.current_folder = "C:\\Users\\Ann";
+  LinkProperties app;
+  app.target = "C:\\Apps\\app.exe";
+  fake.files.AddFile("C:\\Users\\Ann\\Desktop\\app.lnk", lnk::EncodeShellLink(app));
+  // This PC, as Windows links to it: one root item with its class.
+  const std::string this_pc =
+      std::string("\x1F\x50", 2) + std::string("\xE0\x4F\xD0\x20\xEA\x3A\x69\x10\xA2\xD8\x08\x00\x2B\x30\x30\x9D", 16);
+  fake.files.AddFile("C:\\Users\\Ann\\Desktop\\pc.lnk", IdListOnlyLink({this_pc}));
+  // A device below This PC (a phone's item, no drive): no path either.
+  fake.files.AddFile("C:\\Users\\Ann\\Desktop\\phone.lnk",
+                     IdListOnlyLink({this_pc, std::string("\x2E\x00", 2) + std::string(20, 'p')}));
+  // A link that names nothing at all.
+  fake.files.AddFile("C:\\Users\\Ann\\Desktop\\zero.lnk", IdListOnlyLink({}));
+
+  Lines lines;
+  EXPECT_EQ(ExportShortcuts("Desktop", lines), 3);
+  const std::string why = " was not exported: its target is ";
+  const std::string what = ", not a file or folder, and TargetFile can only name a path";
+  EXPECT_EQ(lines, (Lines{"; The shortcuts under Desktop, exported by Linkwright",
+                          "[Config]",
+                          "NumberOfShortcuts=1",
+                          "DisableReplacements=1",
+                          "",
+                          "[Shortcut1]",
+                          "TargetFile=C:\\Apps\\app.exe",
+                          "Action=Update",
+                          "ForceDir=1",
+                          "ShortcutFile=C:\\Users\\Ann\\Desktop\\app.lnk",
+                          "",
+                          "; C:\\Users\\Ann\\Desktop\\pc.lnk" + why + "the shell object This PC" + what,
+                          "",
+                          "; C:\\Users\\Ann\\Desktop\\phone.lnk" + why +
+                              "an item of This PC (a device or a special folder)" + what,
+                          "",
+                          "; C:\\Users\\Ann\\Desktop\\zero.lnk was not exported: it has no target"}));
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "common/ascii_case.h"
 #include "common/paths.h"
 #include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/run_warnings.h"
+#include "jobs/write_problems.h"
 #include "lnk/text_codec.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -58,14 +61,8 @@ int32_t ShortcutSectionNumber(const std::string& name) {
 void UnknownKeys(const std::vector<std::string>& keys, const std::vector<std::string>& known,
                  const std::string& where, std::vector<CheckFinding>& out) {
   for (const std::string& key : keys) {
-    if (std::any_of(known.begin(), known.end(),
-                    [&key](const std::string& k) { return SameAsciiNoCase(k, key); })) {
-      continue;
-    }
-    std::string text = "unknown key " + key;
-    const std::string nearest = NearestKnownKey(key, known);
-    if (!nearest.empty()) text += " (did you mean " + nearest + "?)";
-    out.push_back({false, where, text});
+    std::string text = UnknownKeyText(key, known);
+    if (!text.empty()) out.push_back({false, where, std::move(text)});
   }
 }
 
@@ -122,6 +119,17 @@ std::string NearestKnownKey(const std::string& key, const std::vector<std::strin
   return best_distance <= allowed ? best : std::string();
 }
 
+std::string UnknownKeyText(const std::string& key, const std::vector<std::string>& known) {
+  if (std::any_of(known.begin(), known.end(),
+                  [&key](const std::string& k) { return SameAsciiNoCase(k, key); })) {
+    return std::string();
+  }
+  std::string text = "unknown key " + key;
+  const std::string nearest = NearestKnownKey(key, known);
+  if (!nearest.empty()) text += " (did you mean " + nearest + "?)";
+  return text;
+}
+
 std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool settings_ok) {
   std::vector<CheckFinding> out;
   Profile& profile = *Sys().profile;
@@ -156,10 +164,17 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
 
 std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
                                        TokenEngine* tokens, SectionCheckContext& context) {
+  return CheckSection(settings, plan, tokens, context, *Sys().files);
+}
+
+std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
+                                       TokenEngine* tokens, SectionCheckContext& context,
+                                       FileSystem& files) {
   std::vector<CheckFinding> out;
   const std::string where = ShortcutSection(plan.number);
   const ShortcutSpec& spec = plan.spec;
-  UnknownKeys(spec.keys, KnownSectionKeys(), where, out);
+  // What a run warns about too (unknown keys, a quoted TargetFile).
+  for (std::string& text : SectionWarnings(settings, plan)) out.push_back({false, where, std::move(text)});
   if (plan.action == SectionAction::kNotRead) return out;
 
   // Values the reader turns into a default without a word.
@@ -222,14 +237,17 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
       }
     }
   }
-  FileSystem& files = *Sys().files;
   if (lnk::Utf8ToUtf16(Sys().text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);
-  if (!spec.MakeFolder && !folder.empty() && !files.FolderExists(folder)) {
+  if (!folder.empty() && !files.FolderExists(folder)) {
+    // With ForceDir, `files` holds what making the folder left (a file in
+    // the way, say): the folder is missing only when it could not be made.
     out.push_back({true, where,
-                   "folder " + folder + " does not exist; " + KeyText(JobKey::kForceDir, "1") + " creates it"});
+                   spec.MakeFolder ? "folder " + folder + " cannot be made: " + WhyFolderIsMissing(files, folder)
+                                   : "folder " + folder + " does not exist; " + KeyText(JobKey::kForceDir, "1") +
+                                         " creates it"});
   }
   const LinkProperties& link = spec.link;
   if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink &&

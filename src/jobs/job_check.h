@@ -15,6 +15,7 @@
 
 namespace lw {
 
+class FileSystem;
 class TokenEngine;
 
 struct CheckFinding {
@@ -34,6 +35,11 @@ const std::vector<std::string>& KnownSectionKeys();
 // it is near enough to be a slip of the keyboard; empty otherwise.
 std::string NearestKnownKey(const std::string& key, const std::vector<std::string>& known);
 
+// "unknown key KEY (did you mean NEAREST?)" for a key that is none of
+// `known` (letter case ignored), without the question when no known key is
+// near; empty for a known key.
+std::string UnknownKeyText(const std::string& key, const std::vector<std::string>& known);
+
 // The findings about CONFIG: unknown keys, a refused NumberOfShortcuts,
 // sections beyond NumberOfShortcuts that are never read, and a missing
 // NumberOfShortcuts when more than one section exists.
@@ -49,6 +55,13 @@ struct SectionCheckContext {
 // here.
 std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
                                        TokenEngine* tokens, SectionCheckContext& context);
+// The same, looking at `files`: check mode's file system as the earlier
+// sections will have left it, with this section's ForceDir folders made
+// (jobs/job_forecast.h). A write that the run will see fail there (a
+// missing folder, one that cannot be made, a path too long) is an error.
+std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
+                                       TokenEngine* tokens, SectionCheckContext& context,
+                                       FileSystem& files);
 
 }  // namespace lw
 

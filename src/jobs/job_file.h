@@ -5,6 +5,7 @@
 // values that the job run holds and hands on by reference.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 
 namespace lw {
 
+struct LogTrouble;
+
 // The run's settings, read once from the CONFIG section.
 struct JobSettings {
   std::string JobFile;     // full path of the job file (set by the caller)
@@ -22,6 +25,8 @@ struct JobSettings {
   bool QuietOn = false;    // Quiet
   bool TokensOff = false;  // DisableReplacements
   int32_t LinkCount = 0;   // NumberOfShortcuts
+  // Set by a job run: where the run log's failure is told (jobs/run_log.h).
+  std::shared_ptr<LogTrouble> log_trouble;
 };
 
 // The four HotKey_* keys of a section.

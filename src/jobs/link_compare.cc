@@ -18,7 +18,7 @@ LinkKind LinkKindOf(const std::string& link_path) {
   return ext == ".url" ? LinkKind::kInternetShortcut : LinkKind::kShellLink;
 }
 
-LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
+std::string StoredBytes(const LinkProperties& wanted, LinkKind kind) {
   // The encoders take UTF-8 as UTF-8, so the run's text goes in as UTF-8.
   RunText& text = *Sys().text;
   LinkProperties utf8 = wanted;
@@ -27,12 +27,17 @@ LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
         &LinkProperties::description, &LinkProperties::icon_path, &LinkProperties::app_user_model_id}) {
     utf8.*field = text.ToUtf8(wanted.*field);
   }
+  return kind == LinkKind::kInternetShortcut ? lnk::EncodeInternetShortcut(utf8) : lnk::EncodeShellLink(utf8);
+}
+
+LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
   // Every record encodes, and every encoding reads back (our own encoder's
   // 8-bit fields are Windows-1252, the reader's default); should that ever
   // fail, comparing the record itself still gives an answer.
+  const std::string bytes = StoredBytes(wanted, kind);
   const std::optional<LinkProperties> stored = kind == LinkKind::kInternetShortcut
-                                                   ? lnk::ReadInternetShortcut(lnk::EncodeInternetShortcut(utf8))
-                                                   : lnk::ReadShellLink(lnk::EncodeShellLink(utf8));
+                                                   ? lnk::ReadInternetShortcut(bytes)
+                                                   : lnk::ReadShellLink(bytes);
   return stored.value_or(wanted);
 }
 

@@ -29,6 +29,11 @@ LinkKind LinkKindOf(const std::string& link_path);
 // page in an ANSI run on Windows.
 LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind);
 
+// The bytes our own encoder writes for `wanted` as a file of `kind` (the
+// run's text taken as AsStored takes it): what check mode foresees at a
+// link's path once an earlier section of the job has written it.
+std::string StoredBytes(const LinkProperties& wanted, LinkKind kind);
+
 // What our own reader makes of the file `bytes` as a file of `kind`, text as
 // UTF-8; a link's 8-bit fields are read in the system's code page (that of
 // the shell that wrote it). nullopt when it is not one that can be read.

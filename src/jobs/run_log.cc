@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/paths.h"
 #include "common/regional_text.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -36,14 +37,31 @@ void LogMessage(const JobSettings& settings, const std::string& message) {
     int waited = 0;
     for (;;) {
       FileSystem::AppendResult result = Sys().files->AppendToFile(path, line);
-      if (result != FileSystem::AppendResult::kBusy) return;
-      if (waited >= kBusyWaitTotalMs) return;
+      if (result == FileSystem::AppendResult::kOk) return;
+      if (result == FileSystem::AppendResult::kFailed) break;
+      if (waited >= kBusyWaitTotalMs) break;
       clock.Sleep(kBusyWaitMs);
       waited += kBusyWaitMs;
+    }
+    // The line is lost; the first time in a run, the console says so.
+    LogTrouble* trouble = settings.log_trouble.get();
+    if (trouble != nullptr && trouble->tell && !trouble->told.exchange(true)) {
+      trouble->tell("Warning - cannot write the log file " + path + ": " +
+                    WhyLogCannotBeWritten(*Sys().files, path));
     }
   } catch (...) {
     // The log never disturbs the run: a line that cannot be written is lost.
   }
+}
+
+std::string WhyLogCannotBeWritten(FileSystem& files, const std::string& path) {
+  if (files.FolderExists(path)) return "it is a folder";
+  const std::string folder = FolderPart(path);
+  if (!folder.empty() && !files.FolderExists(folder)) return "its folder " + folder + " does not exist";
+  if (files.FileExists(path)) {
+    return "it cannot be opened for writing (read-only, no access, held by another program, or the disk is full)";
+  }
+  return "it cannot be made in its folder (no access, or the disk is full)";
 }
 
 }  // namespace lw

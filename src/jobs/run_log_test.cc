@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_platform.h"
 
@@ -73,6 +75,48 @@ TEST_F(RunLogTest, FailuresAreSwallowed) {
   EXPECT_FALSE(fake.files.Has(kLog));
   EXPECT_EQ(fake.files.append_calls, 1);  // a plain failure is not retried
   EXPECT_EQ(fake.clock.slept_ms, 0);
+}
+
+// A run hands its log a LogTrouble: the first lost line is told once, with
+// the file and why; the lines after it are lost without a word more.
+TEST_F(RunLogTest, TheFirstLostLineOfARunIsToldOnceWithWhy) {
+  std::vector<std::string> told;
+  job.log_trouble = std::make_shared<LogTrouble>();
+  job.log_trouble->tell = [&told](const std::string& line) { told.push_back(line); };
+  const struct {
+    const char* path;
+    const char* why;
+  } cases[] = {
+      {"C:\\Missing\\run.txt", "its folder C:\\Missing\\ does not exist"},
+      {"C:\\Logs\\folder.txt", "it is a folder"},
+      {"C:\\Logs\\locked.txt",
+       "it cannot be opened for writing (read-only, no access, held by another program, or the disk is full)"},
+      {"C:\\Logs\\new.txt", "it cannot be made in its folder (no access, or the disk is full)"},
+  };
+  fake.files.AddFolder("C:\\Logs");
+  fake.files.AddFolder("C:\\Logs\\folder.txt");
+  fake.files.AddFile("C:\\Logs\\locked.txt", "earlier\r\n");
+  // The fake appends wherever it may; these are the places it may not.
+  fake.files.read_only = {"C:\\MISSING\\RUN.TXT", "C:\\LOGS\\LOCKED.TXT", "C:\\LOGS\\NEW.TXT"};
+  for (const auto& c : cases) {
+    told.clear();
+    job.log_trouble->told = false;
+    job.LogPath = c.path;
+    LogMessage(job, "lost");
+    LogMessage(job, "lost too");
+    EXPECT_EQ(told, (std::vector<std::string>{std::string("Warning - cannot write the log file ") + c.path + ": " +
+                                              c.why}))
+        << c.path;
+  }
+  // A log that works says nothing; nor does one without a LogTrouble.
+  told.clear();
+  job.log_trouble->told = false;
+  job.LogPath = kLog;
+  LogMessage(job, "kept");
+  EXPECT_TRUE(told.empty());
+  job.log_trouble.reset();
+  job.LogPath = "C:\\Missing\\run.txt";
+  LogMessage(job, "lost");
 }
 
 TEST_F(RunLogTest, UsesAtMost259CharactersOfThePath) {

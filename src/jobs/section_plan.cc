@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "jobs/conditions.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/write_problems.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_read.h"
 #include "platform/file_system.h"
@@ -63,6 +65,16 @@ std::string EmptyLeadingToken(const std::string& raw_path, TokenEngine& engine) 
   return value && value->empty() ? name : std::string();
 }
 
+// A write that would destroy what is at the link's path (a file that is no
+// shortcut, a folder) is refused instead; true when it was.
+bool RefuseOverwrite(SectionPlan& plan, FileSystem& files) {
+  std::string refusal = OverwriteRefusal(files, plan.spec.LinkFile);
+  if (refusal.empty()) return false;
+  plan.action = SectionAction::kRefuse;
+  plan.problem = std::move(refusal);
+  return true;
+}
+
 // Decides what the action asks, given what is at the link's path now.
 void DecideAction(SectionPlan& plan, FileSystem& files) {
   const ShortcutSpec& spec = plan.spec;
@@ -70,13 +82,16 @@ void DecideAction(SectionPlan& plan, FileSystem& files) {
     case LinkAction::kReplace:
     case LinkAction::kInvalid:
       plan.action = SectionAction::kWrite;
+      RefuseOverwrite(plan, files);
       return;
     case LinkAction::kCreate:
       plan.action = files.FileExists(spec.LinkFile) ? SectionAction::kUnchanged
                                                     : SectionAction::kWrite;
+      if (plan.action == SectionAction::kWrite) RefuseOverwrite(plan, files);
       return;
     case LinkAction::kUpdate: {
       plan.action = SectionAction::kWrite;
+      if (RefuseOverwrite(plan, files)) return;
       if (!files.FileExists(spec.LinkFile)) return;  // nothing there: created
       plan.outcome = WriteOutcome::kUpdated;
       const LinkKind kind = LinkKindOf(spec.LinkFile);
@@ -202,9 +217,10 @@ bool DecisionLooksAtFiles(const SectionPlan& plan) {
          (action != LinkAction::kReplace && action != LinkAction::kInvalid);
 }
 
-void DecideSection(SectionPlan& plan) {
+void DecideSection(SectionPlan& plan) { DecideSection(plan, *Sys().files); }
+
+void DecideSection(SectionPlan& plan, FileSystem& files) {
   if (plan.action != SectionAction::kPending) return;
-  FileSystem& files = *Sys().files;
   plan.condition = FailedCondition(plan.spec, files);
   if (!plan.condition.empty()) {
     plan.action = SectionAction::kSkip;

@@ -14,6 +14,7 @@
 
 namespace lw {
 
+class FileSystem;
 class TokenEngine;
 
 // What the run does with a section.
@@ -24,7 +25,9 @@ enum class SectionAction {
   kWrite,      // the link is written (`outcome` says how it is reported)
   kUnchanged,  // the link is as the section wants it: nothing is touched
   kDelete,     // the link is removed
-  kRefuse,     // the file at the link's path must not be touched (`problem`)
+  kRefuse,     // the file at the link's path must not be touched (`problem`):
+               // a Delete of a file that is no link, or a write over a file
+               // that is no shortcut or a folder
   kPending,    // read and expanded; what is on disk not looked at yet
                // (DecideSection turns it into one of the above)
 };
@@ -48,6 +51,9 @@ struct SectionPlan {
   std::vector<std::string> changes;
   std::string condition;  // kSkip: the first condition that failed, "Key=value" as written
   std::string problem;    // kNotRead, kRefuse: what is wrong
+  // What the run warns about the section after its outcome (jobs/run_warnings.h;
+  // set by the run as it reads the section).
+  std::vector<std::string> warnings;
 };
 
 // Reads section `n` of the job, passes its fields through `engine` (null
@@ -74,6 +80,9 @@ bool DecisionLooksAtFiles(const SectionPlan& plan);
 // its action decided from what is at the link's path. Other plans are left
 // as they are.
 void DecideSection(SectionPlan& plan);
+// The same, looking at `files` (check mode: the file system as the earlier
+// sections will have left it, jobs/foreseen_file_system.h).
+void DecideSection(SectionPlan& plan, FileSystem& files);
 
 // Passes the link's target, working folder, description, the link file, the
 // log path, the icon file and the arguments, in this order, through the token

@@ -185,6 +185,44 @@ TEST_F(SectionDecisionTest, EveryActionAgainstEveryStateOfTheLinkPath) {
   }
 }
 
+// A write never destroys what is no shortcut: a file whose name and header
+// do not say link, or a folder, refuses every action that would write there.
+TEST_F(SectionDecisionTest, WritesOverWhatIsNoShortcutAreRefused) {
+  using A = SectionAction;
+  LinkProperties link = Wanted();
+  const struct {
+    const char* action;
+    const char* path;
+    SectionAction expected;
+    const char* problem;
+  } cases[] = {
+      {"Replace", "C:\\Links\\tool.exe", A::kRefuse, "not a shortcut"},
+      {"Update", "C:\\Links\\tool.exe", A::kRefuse, "not a shortcut"},
+      {"Create", "C:\\Links\\tool.exe", A::kUnchanged, ""},  // Create never touches a file
+      {"Replace", "C:\\Links\\real.exe", A::kWrite, ""},     // a link by its header
+      {"Update", "C:\\Links\\real.exe", A::kUnchanged, ""},
+      {"Replace", "C:\\Links\\dir.lnk", A::kRefuse, "a folder, not a shortcut"},
+      {"Create", "C:\\Links\\dir.lnk", A::kRefuse, "a folder, not a shortcut"},
+      {"Update", "C:\\Links\\dir.lnk", A::kRefuse, "a folder, not a shortcut"},
+      {"Delete", "C:\\Links\\dir.lnk", A::kUnchanged, ""},  // no file to delete, as before
+  };
+  for (const auto& c : cases) {
+    FakePlatform local;
+    local.files.AddFolder("C:\\Links");
+    local.files.AddFile("C:\\Links\\tool.exe", "MZ a program");
+    local.files.AddFile("C:\\Links\\real.exe", lnk::EncodeShellLink(link));
+    local.files.AddFolder("C:\\Links\\dir.lnk");
+    for (const char* key : {"TargetFile", "Arguments", "IconIndex"}) {
+      local.profile.Set(kJob, "SHORTCUT1", key, fake.profile.ReadString(kJob, "SHORTCUT1", key));
+    }
+    local.profile.Set(kJob, "SHORTCUT1", "ShortcutFile", c.path);
+    local.profile.Set(kJob, "SHORTCUT1", "Action", c.action);
+    const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+    EXPECT_EQ(plan.action, c.expected) << c.action << " " << c.path;
+    EXPECT_EQ(plan.problem, c.problem) << c.action << " " << c.path;
+  }
+}
+
 TEST_F(SectionDecisionTest, DeleteNeedsNoTargetButALinkPath) {
   Set("Action", "Delete");
   Set("TargetFile", "");

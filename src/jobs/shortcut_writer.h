@@ -10,6 +10,8 @@
 
 namespace lw {
 
+class FileSystem;
+
 // Writes the shortcut file at `link_file`; returns an HRESULT, 0 when saved.
 int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_file);
 
@@ -17,6 +19,10 @@ int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_f
 // (or is a root that is never created). Raises EFolderError("Unable to create
 // directory") for an empty path.
 bool MakeFolderPath(const std::string& folder);
+
+// MakeFolderPath on `files` (check mode makes the folders in its foreseen
+// file system, jobs/foreseen_file_system.h).
+bool MakeFolderPathOn(FileSystem& files, const std::string& folder);
 
 // The link folders that a run's earlier sections found or made (ForceDir),
 // so that sections sharing a folder look for it on disk once. Only a folder

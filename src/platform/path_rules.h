@@ -9,6 +9,11 @@ namespace lw {
 // the tool itself opens or creates: "\" and ":" on Windows; on POSIX "/" too.
 const char* FolderPartSeparators();
 
+// True when the file system takes two names that differ only in the letter
+// case of a to z for the same file (Windows), false when they name two
+// (POSIX).
+bool PathsIgnoreCase();
+
 // The POSIX form of a path the tool opens or creates (a link file, the run
 // log), as FileSystem::SystemPathForm gives it on POSIX. Job files are
 // written for Windows, so their paths use "\" and may be Windows-1252 text:

@@ -5,11 +5,14 @@ Every tests/data/ini/NAME.ini is asked the lookups listed in NAME.queries,
 through tests/tools/ini_query (native) and tests/wine/ini_probe.exe (Wine).
 Both answers must equal the expected one of the query line. Where Windows and
 Wine differ, we follow Windows; such a line names Wine's answer after "wine",
-with a comment explaining the case.
+with a comment explaining the case. Where the program reads more than the
+Windows call does (a file the Windows build hands the call as a UTF-16 copy,
+such as UTF-16 without its byte order mark), the line names our native
+reader's answer after "native", which is then the Windows build's too.
 
 Query files: "#" starts a comment, "mode bytes|text|unicode" chooses how texts
 are compared (default bytes), and every other line is
-    SECTION KEY = EXPECTED [wine WINE_EXPECTED]
+    SECTION KEY = EXPECTED [native NATIVE_EXPECTED] [wine WINE_EXPECTED]
 where each part is a double-quoted literal (escapes \\t \\r \\n \\0 \\xNN \\"
 \\\\), and an expected value may be LITERAL*N (repeated) and joined with +.
 
@@ -89,7 +92,8 @@ def parse_expr(text, i):
 
 
 def parse_queries(path):
-    """(mode, [(line number, section pieces, key pieces, expected, wine expected or None)])."""
+    """(mode, [(line number, section pieces, key pieces, expected, native expected or None,
+    wine expected or None)])."""
     mode = "bytes"
     queries = []
     with open(path, encoding="utf-8") as f:
@@ -107,6 +111,11 @@ def parse_queries(path):
             assert rest.startswith("="), "%s:%d: '=' expected" % (path, number)
             i = len(line) - len(rest[1:].lstrip())
             expected, i = parse_expr(line, i)
+            native = None
+            rest = line[i:].lstrip()
+            if rest.startswith("native"):
+                i = len(line) - len(rest[6:].lstrip())
+                native, i = parse_expr(line, i)
             wine = None
             rest = line[i:].lstrip()
             if rest.startswith("wine"):
@@ -114,7 +123,7 @@ def parse_queries(path):
                 wine, i = parse_expr(line, i)
                 rest = line[i:].lstrip()
             assert not rest or rest.startswith("#"), "%s:%d: unexpected %r" % (path, number, rest)
-            queries.append((number, section, key, expected, wine))
+            queries.append((number, section, key, expected, native, wine))
     return mode, queries
 
 
@@ -168,16 +177,16 @@ class CrossIniTest(unittest.TestCase):
             wine_lines.append("F " + hexed(lwtest.winpath(wine_file).encode()))
             native_enc = "utf-8"
             wine_enc = "utf-8" if mode == "bytes" else WINE_CODE_PAGE
-            for number, section, key, expected, wine in queries:
+            for number, section, key, expected, native, wine in queries:
                 native_lines.append("Q %s %s" % (hexed(to_bytes(section, native_enc)), hexed(to_bytes(key, native_enc))))
                 wine_lines.append("Q %s %s" % (hexed(to_bytes(section, wine_enc)), hexed(to_bytes(key, wine_enc))))
-                cases.append((name, number, mode, expected, wine))
+                cases.append((name, number, mode, expected, native, wine))
 
         # A missing file and a folder give empty texts.
         for path in (os.path.join(self.dir, "missing.ini"), CORPUS):
             native_lines += ["F " + hexed(path.encode()), "Q %s %s" % (hexed(b"S"), hexed(b"k"))]
             wine_lines += ["F " + hexed(lwtest.winpath(path).encode()), "Q %s %s" % (hexed(b"S"), hexed(b"k"))]
-            cases.append((path, 0, "bytes", Expr(), None))
+            cases.append((path, 0, "bytes", Expr(), None, None))
 
         native = run_queries(self.query, native_lines, self.dir, "native.q")
         windows = run_queries(self.probe, wine_lines, self.dir, "wine.q")
@@ -185,8 +194,8 @@ class CrossIniTest(unittest.TestCase):
         self.assertEqual(len(windows), len(cases))
 
         failures = []
-        for (name, number, mode, expected, wine), ours, theirs in zip(cases, native, windows):
-            want_ours = expected.render("utf-8")
+        for (name, number, mode, expected, native_expected, wine), ours, theirs in zip(cases, native, windows):
+            want_ours = (native_expected or expected).render("utf-8")
             want_wine = (wine or expected).render("utf-8")
             if mode != "bytes":
                 # Compare texts: ours is UTF-8, Wine's is in its code page.

@@ -246,12 +246,12 @@ class ActionTest(lwtest.TempDirTestCase):
                     "Would create [SHORTCUT3]: " + path_arg(self.link("new.lnk")),
                     "Would delete [SHORTCUT4]: " + path_arg(self.link("old.lnk")),
                     "Skipped [SHORTCUT5]: %s (OnlyIf=a=b)" % path_arg(self.link("skipped.lnk")),
-                    "Would create [SHORTCUT6]: " + sections[5]["ShortcutFile"],
+                    # A run fails there: the error alone, no "Would create".
                     "Error [SHORTCUT6]: folder %s does not exist; ForceDir=1 creates it"
                     % sections[5]["ShortcutFile"][:-len("x.lnk")],
                     "Would create [SHORTCUT7]: " + path_arg(self.link("typo.lnk")),
                     "Warning [SHORTCUT7]: unknown key HotKey_Chr (did you mean HotKey_Char?)",
-                    "Check: 3 to create, 1 to update, 1 unchanged, 1 to delete, 1 skipped, 1 errors, 1 warnings",
+                    "Check: 2 to create, 1 to update, 1 unchanged, 1 to delete, 1 skipped, 1 errors, 1 warnings",
                 ])
                 self.assertEqual(code, 5)
 

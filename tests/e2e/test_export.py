@@ -3,6 +3,7 @@ makes them again, and the round trips through it on the program under test."""
 
 import os
 import shutil
+import struct
 
 import lwtest
 from lwtest import BANNER, console_lines, path_arg
@@ -47,6 +48,12 @@ class ExportTest(lwtest.TempDirTestCase):
 
     def test_round_trips(self):
         self.make_links()
+        # Named relative to the current folder: the job still names every
+        # link by its full path.
+        result = lwtest.run_program(["/E", "menu"], cwd=self.dir)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout.replace(b"under menu,", b"under %s," % path_arg(self.menu).encode()),
+                         self.export()[0])
         text, code = self.export()
         self.assertEqual(code, 0)
         self.assertFalse(text.startswith(b"\xef\xbb\xbf"))  # all ASCII: no byte order mark
@@ -56,6 +63,7 @@ class ExportTest(lwtest.TempDirTestCase):
         self.assertIn("DisableReplacements=1", lines)
         self.assertIn("HotKey=Ctrl+Alt+F5", lines)
         self.assertIn("ShortcutFile=" + path_arg(os.path.join(self.menu, "tools", "Admin.lnk")), lines)
+        self.assertEqual(lines.count("ForceDir=1"), 3)
 
         # Run over the same links: every section is as the links are.
         job = os.path.join(self.dir, "exported.ini")
@@ -65,9 +73,8 @@ class ExportTest(lwtest.TempDirTestCase):
         self.assertEqual(code, 0, console)
         self.assertEqual(console[-1], lwtest.done_line(unchanged=3))
 
-        # Without the links, the job makes them again, and they export the same.
+        # With the whole tree gone, the job makes it again, and it exports the same.
         shutil.rmtree(self.menu)
-        os.makedirs(os.path.join(self.menu, "tools"))
         console, code = self.run_job(job)
         self.assertEqual((console[-1], code), (lwtest.done_line(created=3), 0))
         self.assertEqual(self.export(), (text, 0))
@@ -85,6 +92,28 @@ class ExportTest(lwtest.TempDirTestCase):
                       % path_arg(os.path.join(self.menu, "broken.lnk")), lines)
         self.assertIn("NumberOfShortcuts=3", lines)
         self.assertFalse([line for line in lines if "notes.txt" in line])
+
+    def test_links_to_shell_objects_are_named_and_not_exported(self):
+        self.make_links()
+        # What Windows writes for a link to This PC: an ID list of one root
+        # item (class 0x1F, sort index 0x50) holding the object's class, and
+        # no path anywhere.
+        this_pc = b"\x1f\x50" + bytes.fromhex("e04fd020ea3a6910a2d808002b30309d")
+        item = struct.pack("<H", len(this_pc) + 2) + this_pc
+        id_list = item + b"\0\0"
+        header = (struct.pack("<I", 0x4C) + bytes.fromhex("0114020000000000c000000000000046")
+                  + struct.pack("<II", 0x81, 0) + b"\0" * 32 + struct.pack("<I", 1) + b"\0" * 12)
+        self.assertEqual(len(header), 0x4C)
+        with open(os.path.join(self.menu, "This PC.lnk"), "wb") as f:
+            f.write(header + struct.pack("<H", len(id_list)) + id_list + b"\0" * 4)
+        text, code = self.export()
+        self.assertEqual(code, 5)
+        lines = console_lines(text)
+        self.assertIn("; %s was not exported: its target is the shell object This PC, not a file or folder, "
+                      "and TargetFile can only name a path" % path_arg(os.path.join(self.menu, "This PC.lnk")),
+                      lines)
+        self.assertIn("NumberOfShortcuts=3", lines)
+        self.assertNotIn("TargetFile=", lines)
 
     def test_missing_folder(self):
         missing = os.path.join(self.dir, "nothing here")

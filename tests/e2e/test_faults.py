@@ -47,9 +47,10 @@ def ini_bytes(config, sections, newline="\r\n"):
     return (newline.join(out) + newline).encode("latin-1")
 
 
-def section_log(n, link, job, result=None, folder_failed=None):
+def section_log(n, link, job, result=None, folder_failed=None, reason=None):
     """The log messages of one section: created when `result` is None,
-    otherwise the error line with that code."""
+    otherwise the error line with that code, and `reason` (by default what
+    the code means) under it."""
     lines = ["==> Varisigns are enabled, and may be used.",
              "==> Trying to create Shortcut %d, file is" % n, "    " + link]
     if folder_failed is not None:
@@ -58,7 +59,7 @@ def section_log(n, link, job, result=None, folder_failed=None):
         lines.append("   - Created shortcut [SHORTCUT%d] defined in %s" % (n, job))
     else:
         lines.append("   - Error %s creating shortcut in [SHORTCUT%d]" % (result, n))
-        lines.append("     " + lwtest.meaning(int(result)))
+        lines.append("     " + (reason or lwtest.meaning(int(result))))
     return lines
 
 
@@ -165,7 +166,7 @@ class ShortcutFolderFaultTest(FaultTestCase):
     log with the shell's code, nothing left on disk, the next section still
     written, exit code 5."""
 
-    def run_failing(self, link, expect_code, force_dir=False, folder_failed=None):
+    def run_failing(self, link, expect_code, force_dir=False, folder_failed=None, reason=None):
         ok = os.path.join(self.dir, "ok.lnk")
         first = {"TargetFile": NOTEPAD, "ShortcutFile": path_arg(link), "Description": "bad"}
         if force_dir:
@@ -177,12 +178,12 @@ class ShortcutFolderFaultTest(FaultTestCase):
         if folder_failed is not None:
             expect_console.append("Unable to create directory path: " + folder_failed)
         expect_console += ["Error creating [SHORTCUT1]: " + path_arg(link),
-                           "   " + lwtest.meaning(int(expect_code)),
+                           "   " + (reason or lwtest.meaning(int(expect_code))),
                            "Created [SHORTCUT2]: " + path_arg(ok), done_line(created=1, failed=1)]
         self.assertEqual(console, expect_console)
         self.assertEqual(code, 5)
         self.assertEqual(self.log_messages(),
-                         section_log(1, path_arg(link), path_arg(job), expect_code, folder_failed)
+                         section_log(1, path_arg(link), path_arg(job), expect_code, folder_failed, reason)
                          + section_log(2, path_arg(ok), path_arg(job)) + [done_line(created=1, failed=1)])
         self.assert_link(ok, "good")
 
@@ -194,7 +195,10 @@ class ShortcutFolderFaultTest(FaultTestCase):
                 os.remove(self.log) if os.path.exists(self.log) else None
                 link = os.path.join(self.dir, rel)
                 failed = path_arg(os.path.dirname(link)) + ("\\" if lwtest.IS_WINDOWS else "/")
-                self.run_failing(link, PATH_NOT_FOUND, force, failed if force else None)
+                # With ForceDir=1 the reason says why the folder was not made.
+                reason = ("0x80070003: the folder %s could not be made: %s is a file"
+                          % (failed, path_arg(os.path.join(self.dir, "plain"))) if force else None)
+                self.run_failing(link, PATH_NOT_FOUND, force, failed if force else None, reason)
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "missing")))
                 with open(os.path.join(self.dir, "plain"), "rb") as f:
                     self.assertEqual(f.read(), b"keep")
@@ -285,8 +289,12 @@ class LogFaultTest(FaultTestCase):
         job = self.job(sections, log=log)
         console, code = self.run_job(job)
         self.assertEqual(code, 0)
-        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
-                                            for n, s in enumerate(sections, 1)]
+        # One line says so, when the first log line is lost; the run goes on.
+        sep = "\\" if lwtest.IS_WINDOWS else "/"
+        warning = "Warning - cannot write the log file %s: its folder %s%s does not exist" % (
+            path_arg(log), path_arg(os.path.dirname(log)), sep)
+        self.assertEqual(console, BANNER + [warning] + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
+                                                        for n, s in enumerate(sections, 1)]
                          + [done_line(created=len(sections))])
         self.assertFalse(os.path.exists(os.path.join(self.dir, "nolog")))
         for n in (1, 2):
@@ -304,6 +312,11 @@ class LogFaultTest(FaultTestCase):
         job = self.job(sections, log=log)
         console, code = self.run_job(job)
         self.assertEqual(code, 0)
+        # The first lost line is told once, wherever in the run it falls.
+        warning = ("Warning - cannot write the log file %s: it cannot be opened for writing (read-only, "
+                   "no access, held by another program, or the disk is full)" % path_arg(log))
+        self.assertEqual(console.count(warning), 1, console)
+        console.remove(warning)
         self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, s["ShortcutFile"])
                                             for n, s in enumerate(sections, 1)]
                          + [done_line(created=len(sections))])
@@ -407,7 +420,9 @@ class JobFileFaultTest(FaultTestCase):
                          ["s1.lnk", "s2.lnk", "s3.lnk"])
         for n in (1, 2, 3):
             self.assert_link(self.link_path(n), "d%d" % n)
-        expected = []
+        # Each section never read is named once in the log (Quiet keeps the console empty).
+        expected = ["==> Warning [Config]: [Shortcut%d] is beyond NumberOfShortcuts=3 and is never read" % n
+                    for n in range(4, 100001)]
         for n in (1, 2, 3):
             expected += section_log(n, path_arg(self.link_path(n)), path_arg(job))
         self.assertEqual(self.log_messages(), expected + [done_line(created=3)])

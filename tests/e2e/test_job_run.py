@@ -201,7 +201,8 @@ class JobRunTest(lwtest.TempDirTestCase):
             "Error creating [SHORTCUT3]: " + p[2],
             "   " + lwtest.meaning(0x80070003),
             "Error creating [SHORTCUT4]: " + p[3],
-            "   " + lwtest.meaning(0x80070005),
+            # A folder at the link's path is no shortcut: it is not written over.
+            "   %s is a folder, not a shortcut; it was left untouched" % p[3],
             "Error reading [SHORTCUT5]: TargetFile missing",
             "Created [SHORTCUT6]: " + p[5],
             done_line(created=2, failed=4),
@@ -212,8 +213,9 @@ class JobRunTest(lwtest.TempDirTestCase):
         self.assertIn("==> INI File error reading section [SHORTCUT5]", log)
         errors = [m for m in log if m.startswith("   - Error ")]
         self.assertEqual(len(errors), 2, log)
-        for n, line in zip((3, 4), errors):
-            self.assertRegex(line, r"^   - Error -\d+ creating shortcut in \[SHORTCUT%d\]$" % n)
+        self.assertRegex(errors[0], r"^   - Error -\d+ creating shortcut in \[SHORTCUT3\]$")
+        self.assertEqual(errors[1], "   - Error creating shortcut in [SHORTCUT4]: "
+                                    "%s is a folder, not a shortcut; it was left untouched" % p[3])
         self.assertFalse(os.path.exists(self.link("nofolder")))
         self.assertTrue(os.path.isdir(self.link("links/taken.lnk")))
         self.assertTrue(os.path.isfile(self.link("links/last.lnk")))
@@ -256,7 +258,9 @@ class JobRunTest(lwtest.TempDirTestCase):
             "Created [SHORTCUT2]: " + shown_path("Shortcuts\\b.lnk"),
             "Unable to create directory path: " + blocked_folder,
             "Error creating [SHORTCUT3]: " + blocked,
-            "   " + lwtest.meaning(0x80070003),
+            # ForceDir=1 is set: the line says why the folder could not be made.
+            "   0x80070003: the folder %s could not be made: %s is a file"
+            % (blocked_folder, path_arg(self.link("blocker"))),
             "Created [SHORTCUT4]: d.lnk",
             done_line(created=3, failed=1),
         ])
@@ -287,8 +291,12 @@ class JobRunTest(lwtest.TempDirTestCase):
             with self.subTest(count=count):
                 config = {} if count is None else {"NumberOfShortcuts": count}
                 console, code = self.run_job(self.job(config, sections))
-                self.assertEqual(console, BANNER + ["Created [SHORTCUT1]: " + sections[0]["ShortcutFile"],
-                                                    done_line(created=1)])
+                # The section never read is named, as check mode names it.
+                warnings = ["Warning [Config]: [Shortcut2] is beyond NumberOfShortcuts=1 and is never read"]
+                if count is None:
+                    warnings.append("Warning [Config]: NumberOfShortcuts is missing: only [SHORTCUT1] is read")
+                self.assertEqual(console, BANNER + warnings + ["Created [SHORTCUT1]: " + sections[0]["ShortcutFile"],
+                                                               done_line(created=1)])
                 self.assertEqual(code, 0)
                 self.assertFalse(os.path.exists(self.link("s2.lnk")))
         os.remove(self.log)

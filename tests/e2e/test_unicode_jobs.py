@@ -1,5 +1,5 @@
 """Job files saved as Unicode (UTF-8 with and without byte order mark,
-UTF-16LE) holding text that no single ANSI code page has, on the program
+UTF-16LE, UTF-16 without byte order mark) holding text that no single ANSI code page has, on the program
 under test: the link says what the job said (on Windows under Wine, read back
 through the shell's Unicode interfaces; natively by our own reader), lnkinfo
 accepts it, Action=Update then finds it Unchanged, check mode agrees and an
@@ -27,6 +27,10 @@ ENCODINGS = [
     ("utf-8", lambda text: text.encode("utf-8")),
     ("utf-8 with byte order mark", lambda text: b"\xef\xbb\xbf" + text.encode("utf-8")),
     ("utf-16le", lambda text: b"\xff\xfe" + text.encode("utf-16-le")),
+    # As some editors save it: no byte order mark. Windows's own profile
+    # lookup reads such a file as empty; both builds tell it by its zero bytes.
+    ("utf-16le without byte order mark", lambda text: text.encode("utf-16-le")),
+    ("utf-16be without byte order mark", lambda text: text.encode("utf-16-be")),
 ]
 
 

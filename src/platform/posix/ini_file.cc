@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/file_text.h"
 #include "platform/profile.h"
 
 // Parsing rules, and where they come from.
@@ -37,7 +38,8 @@
 //  - A NUL byte ends the name or value that holds it, as the C strings of the
 //    Windows call do (Wine measured the same).
 //  - A UTF-8 byte order mark is dropped; UTF-16 files with their byte order
-//    mark are read as UTF-8 text. Windows reads neither of these (it only
+//    mark, or without one (told by their zero bytes, platform/file_text.h),
+//    are read as UTF-8 text. Windows reads neither of these (it only
 //    knows its ANSI code page and UTF-16LE), but here the code page is UTF-8,
 //    so reading them is the natural counterpart of its rule.
 //  - The lookup arguments lose their leading and trailing spaces only; a tab
@@ -352,13 +354,21 @@ std::string Utf16ToUtf8(std::string_view units, bool big_endian) {
   return out;
 }
 
-enum class Encoding { kBytes, kUtf8Bom, kUtf16Le, kUtf16Be };
+enum class Encoding { kBytes, kUtf8Bom, kUtf16Le, kUtf16Be, kUtf16LeNoMark, kUtf16BeNoMark };
 
 Encoding DetectEncoding(std::string_view raw) {
   if (raw.size() >= 3 && raw.compare(0, 3, "\xef\xbb\xbf") == 0) return Encoding::kUtf8Bom;
   if (raw.size() >= 2 && raw.compare(0, 2, "\xff\xfe") == 0) return Encoding::kUtf16Le;
   if (raw.size() >= 2 && raw.compare(0, 2, "\xfe\xff") == 0) return Encoding::kUtf16Be;
-  return Encoding::kBytes;
+  // UTF-16 saved without its mark (platform/file_text.h).
+  switch (Utf16WithoutMark(raw)) {
+    case FileText::kUtf16LeNoMark:
+      return Encoding::kUtf16LeNoMark;
+    case FileText::kUtf16BeNoMark:
+      return Encoding::kUtf16BeNoMark;
+    default:
+      return Encoding::kBytes;
+  }
 }
 
 // `value` cut to at most `max` bytes without splitting a UTF-8 character.
@@ -458,6 +468,10 @@ std::string IniTextOf(std::string_view raw) {
       return Utf16ToUtf8(raw.substr(2), false);
     case Encoding::kUtf16Be:
       return Utf16ToUtf8(raw.substr(2), true);
+    case Encoding::kUtf16LeNoMark:
+      return Utf16ToUtf8(raw, false);
+    case Encoding::kUtf16BeNoMark:
+      return Utf16ToUtf8(raw, true);
     case Encoding::kBytes:
       break;
   }
@@ -473,6 +487,8 @@ IniFile::IniFile(std::string raw) : raw_(std::move(raw)) {
       break;
     case Encoding::kUtf16Le:
     case Encoding::kUtf16Be:
+    case Encoding::kUtf16LeNoMark:
+    case Encoding::kUtf16BeNoMark:
       decoded_ = IniTextOf(raw_);
       uses_decoded_ = true;
       if (decoded_.size() >= std::numeric_limits<uint32_t>::max()) return;

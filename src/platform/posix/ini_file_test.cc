@@ -145,17 +145,19 @@ TEST(IniFileTest, OnlyFirstOccurrencesAreIndexed) {
 
 TEST(IniFileTest, ByteOrderMarksAndUtf16) {
   const std::string utf8 = "[Раздел]\r\nКлюч=значение €\r\n";
-  auto utf16 = [&](bool big_endian) {
+  auto utf16 = [&](bool big_endian, bool mark = true) {
     // U+0420... all in the Basic Multilingual Plane: one unit per character.
     std::u16string units = u"[Раздел]\r\nКлюч=значение €\r\n";
-    std::string out = big_endian ? "\xfe\xff" : "\xff\xfe";
+    std::string out = !mark ? "" : big_endian ? "\xfe\xff" : "\xff\xfe";
     for (char16_t u : units) {
       char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xff);
       out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
     }
     return out;
   };
-  const std::string files[] = {"\xef\xbb\xbf" + utf8, utf16(false), utf16(true)};
+  // UTF-16 saved without its mark is told by its zero bytes.
+  const std::string files[] = {"\xef\xbb\xbf" + utf8, utf16(false), utf16(true), utf16(false, false),
+                               utf16(true, false)};
   for (const std::string& f : files) {
     IniFile ini(f);
     EXPECT_EQ(ini.Lookup("Раздел", "Ключ"), "значение €");

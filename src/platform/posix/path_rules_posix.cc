@@ -4,4 +4,6 @@ namespace lw {
 
 const char* FolderPartSeparators() { return "\\:/"; }
 
+bool PathsIgnoreCase() { return false; }
+
 }  // namespace lw

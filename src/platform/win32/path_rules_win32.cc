@@ -6,4 +6,6 @@ namespace lw {
 // names the folder fw\sub.
 const char* FolderPartSeparators() { return "\\:/"; }
 
+bool PathsIgnoreCase() { return true; }
+
 }  // namespace lw

@@ -18,7 +18,8 @@ namespace {
 // order mark; anything else is text in the ANSI code page to them (Windows
 // does not even skip a UTF-8 mark, which then spoils the first section's
 // name; Wine reads a UTF-8 or UTF-16BE mark, but not UTF-8 without one). So
-// a job file in UTF-8, with or without its mark, or in UTF-16BE, is read
+// a job file in UTF-8, with or without its mark, in UTF-16BE, or in UTF-16
+// without a mark (as some editors save it; platform/file_text.h), is read
 // through a copy of its text in UTF-16LE with the mark, in the temporary
 // folder, made again whenever the file's size or time of last write changes
 // and removed when the process ends. The lookup is still the system's: only
@@ -77,7 +78,8 @@ class UnicodeCopies {
   // Unicode itself; empty when it can, or when the copy cannot be written.
   std::wstring MakeCopy(const std::string& bytes) {
     std::wstring text;
-    switch (DetectFileText(bytes)) {
+    const FileText kind = DetectFileText(bytes);
+    switch (kind) {
       case FileText::kAnsi:
       case FileText::kUtf16Le:
         return std::wstring();
@@ -88,11 +90,17 @@ class UnicodeCopies {
         text = WideFrom(CP_UTF8, bytes);
         break;
       case FileText::kUtf16Be:
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-          text.push_back(static_cast<wchar_t>((static_cast<uint8_t>(bytes[i]) << 8) |
-                                              static_cast<uint8_t>(bytes[i + 1])));
+      case FileText::kUtf16BeNoMark:
+      case FileText::kUtf16LeNoMark: {
+        // The system reads UTF-16 only with its mark, and little-endian.
+        const bool big_endian = kind != FileText::kUtf16LeNoMark;
+        const size_t start = kind == FileText::kUtf16Be ? 2 : 0;
+        for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+          const uint8_t first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
+          text.push_back(static_cast<wchar_t>(big_endian ? (first << 8) | second : (second << 8) | first));
         }
         break;
+      }
     }
     WCHAR folder[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, folder);

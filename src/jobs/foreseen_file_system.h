@@ -1,0 +1,72 @@
+#ifndef LW_JOBS_FORESEEN_FILE_SYSTEM_H_
+#define LW_JOBS_FORESEEN_FILE_SYSTEM_H_
+
+// The file system as a later section of a job will find it: the real one,
+// with what the job's earlier sections will have done to it laid over it
+// (folders made for ForceDir, links written, replaced or deleted). Check mode
+// decides and checks every section against it, so that its answers are the
+// ones the run will meet, while nothing on disk is touched.
+//
+// Every change goes to the overlay, never to the disk: MakeFolder,
+// WriteWholeFile, AppendToFile and RemoveFile succeed or fail as the real
+// calls would given what the overlay and the disk hold, and only record.
+// What cannot be told without trying (access rights, a full disk) is taken
+// to succeed. Every question is answered from the overlay where it knows the
+// path, and from the real file system otherwise.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace lw {
+
+class ForeseenFileSystem : public FileSystem {
+ public:
+  // `real` must outlive this object; it is only read.
+  explicit ForeseenFileSystem(FileSystem& real) : real_(real) {}
+
+  bool EntryExists(const std::string& pattern) override;
+  bool FolderExists(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
+  AppendResult AppendToFile(const std::string& path, const std::string& bytes) override;
+  std::string WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override;
+  int32_t RemoveFile(const std::string& path) override;
+  std::vector<std::string> FilesUnder(const std::string& folder) override;
+
+  // As the real file system answers.
+  bool IsOnLocalFixedDrive(const std::string& path) override { return real_.IsOnLocalFixedDrive(path); }
+  std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
+  std::string ProgramPath() override { return real_.ProgramPath(); }
+  std::string CurrentFolder() override { return real_.CurrentFolder(); }
+  std::string SystemPathForm(const std::string& path) override { return real_.SystemPathForm(path); }
+  std::optional<FileState> SettledState(const std::string& path) override;
+
+ private:
+  enum class State { kFolder, kFile, kGone };
+  struct Entry {
+    State state = State::kGone;
+    std::string bytes;  // kFile
+    std::string path;   // as first named
+  };
+
+  // One name for every way of writing a path: full, in the system's form,
+  // "/" between its parts, no trailing separator, and in one letter case
+  // where the file system ignores it.
+  std::string Key(const std::string& path);
+  const Entry* Find(const std::string& key) const;
+  bool FolderExistsAt(const std::string& key);
+  bool MatchesHere(const std::string& key, const std::string& folder_key, const std::string& name_pattern) const;
+
+  FileSystem& real_;
+  std::map<std::string, Entry> entries_;
+};
+
+}  // namespace lw
+
+#endif  // LW_JOBS_FORESEEN_FILE_SYSTEM_H_

@@ -1,0 +1,51 @@
+#include "jobs/run_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_platform.h"
+
+namespace lw {
+namespace {
+
+TEST(RunWarningsTest, QuotedTargetWithMoreTextGetsTheLinesToWrite) {
+  const std::string head = "TargetFile is a quoted path followed by more text, and all of it becomes the link's "
+                           "target; write ";
+  const struct {
+    const char* target;
+    const char* arguments;
+    std::string advice;
+  } cases[] = {
+      {"\"C:\\Program Files\\App\\app.exe\" /silent", "",
+       head + "TargetFile=C:\\Program Files\\App\\app.exe and Arguments=/silent"},
+      {"  'C:\\A B\\a.exe'   -x -y ", "/log",
+       head + "TargetFile=C:\\A B\\a.exe and Arguments=-x -y /log"},
+      {"\"C:\\Program Files\\App\\app.exe\"", "", ""},  // quotes alone: nothing after them
+      {"\"C:\\Program Files\\App\\app.exe\"   ", "", ""},
+      {"C:\\Apps\\app.exe /silent", "", ""},  // not quoted
+      {"\"\" /x", "", ""},                     // nothing in the quotes
+      {"\"C:\\unclosed /x", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedTargetAdvice(c.target, c.arguments), c.advice) << c.target;
+}
+
+TEST(RunWarningsTest, UnknownKeysAndTheQuotedTargetAsTheJobWroteThem) {
+  FakePlatform fake;
+  JobSettings settings;
+  settings.JobFile = "C:\\Jobs\\job.ini";
+  fake.profile.Set(settings.JobFile, "SHORTCUT2", "TargetFile", "\"#PROGRAMS#\\a.exe\" /s");
+  SectionPlan plan;
+  plan.number = 2;
+  plan.spec.keys = {"TargetFile", "Descripton", "shortcutfile", "Frobnicate"};
+  plan.spec.link.target = "\"C:\\Menu\\a.exe\" /s";  // as expanded
+  EXPECT_EQ(SectionWarnings(settings, plan),
+            (std::vector<std::string>{
+                "unknown key Descripton (did you mean Description?)", "unknown key Frobnicate",
+                "TargetFile is a quoted path followed by more text, and all of it becomes the link's target; "
+                "write TargetFile=#PROGRAMS#\\a.exe and Arguments=/s"}));
+  plan.spec.link.target = "C:\\Menu\\a.exe";
+  plan.spec.keys = {"TargetFile"};
+  EXPECT_TRUE(SectionWarnings(settings, plan).empty());
+}
+
+}  // namespace
+}  // namespace lw

@@ -1,0 +1,193 @@
+"""Check mode against the run, generated: many small jobs mixing actions,
+conditions, ForceDir, shared and missing folders, existing links and files
+that are not links. Each job is checked (/C) in one copy of a tree and run in
+another copy of the same tree; every section's check verdict must be the
+run's outcome (Would create <-> Created, Error <-> Error creating..., and so
+on), the check must leave its copy untouched, and no section may get both a
+"Would ..." line and an "Error" line in the check.
+
+The same generated jobs run on both builds; under Wine fewer of them, as a
+run there costs far more. Wine 8 shows everything this test compares (its
+link object writes and reads back the plain targets used here, and its
+folder and file calls fail as Windows's do), so nothing is left out there.
+
+LW_DIFF_SEED and LW_DIFF_JOBS change the seed and the number of jobs; a
+failure names the seed and the job so that it can be run again alone."""
+
+import os
+import random
+import re
+import shutil
+
+import lwtest
+from lwtest import console_lines, path_arg
+
+SEED = int(os.environ.get("LW_DIFF_SEED", "20261216"))
+# Each job is two program runs; under Wine a run costs about a second.
+JOBS = int(os.environ.get("LW_DIFF_JOBS", "40" if lwtest.IS_WINDOWS else "160"))
+
+# Folders the sections write into: existing ones, ones a ForceDir makes (new/,
+# shared by several sections, and new/sub/ below it), one nothing makes
+# (gone/), and two that cannot be made because a file is in the way.
+FOLDERS = ["links", "links", "links", "other", "new", "new/sub", "gone", "links/doc.txt", "other/a.lnk"]
+NAMES = ["a.lnk", "b.lnk", "c.lnk", "d.lnk", "tool.exe", "notes.lnk", "doc.txt", "dir.lnk",
+         "page.url", "e.url"]
+TARGETS = ["C:\\Apps\\one.exe", "C:\\Apps\\two.exe"]
+URLS = ["https://example.org/one", "https://example.org/two"]
+ACTIONS = ["", "", "Replace", "Create", "Update", "Update", "Delete"]
+# Wildcard conditions, which match what the sections before made or removed.
+PATTERNS = ["*.lnk", "?.lnk", "*", "*.url", "d*"]
+
+# The outcome a run reports for a section, by the first words of its line.
+RUN_WORDS = [
+    ("Created", "create"), ("Updated", "update"), ("Unchanged", "unchanged"),
+    ("Deleted", "delete"), ("Skipped", "skip"), ("Error creating", "error"),
+    ("Error deleting", "error"), ("Error reading", "error"),
+]
+CHECK_WORDS = [
+    ("Would create", "create"), ("Would update", "update"), ("Unchanged", "unchanged"),
+    ("Would delete", "delete"), ("Skipped", "skip"), ("Error", "error"),
+]
+SECTION = re.compile(r"\[SHORTCUT(\d+)\]")
+
+
+def verdicts(lines, words):
+    """Section number -> the list of verdicts its lines give, in order."""
+    found = {}
+    for line in lines:
+        m = SECTION.search(line)
+        if not m:
+            continue
+        for start, verdict in words:
+            if line.startswith(start + " [SHORTCUT"):
+                found.setdefault(int(m.group(1)), []).append(verdict)
+                break
+    return found
+
+
+def snapshot(folder):
+    listing = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            data = None
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    data = f.read()
+            listing[os.path.relpath(path, folder)] = (os.path.isdir(path), data)
+    return listing
+
+
+class CheckFollowsRunTest(lwtest.TempDirTestCase):
+
+    def sep(self):
+        return "\\" if lwtest.IS_WINDOWS else "/"
+
+    def at(self, root, rel):
+        """A path under `root` as the job names it."""
+        return path_arg(root) + self.sep() + rel.replace("/", self.sep())
+
+    def job_text(self, root, sections):
+        lines = ["[Config]", "NumberOfShortcuts=%d" % len(sections)]
+        for n, keys in enumerate(sections, 1):
+            lines += ["", "[Shortcut%d]" % n]
+            for key, value in keys:
+                if key in ("ShortcutFile", "OnlyIfExists", "OnlyIfNotExists"):
+                    value = self.at(root, value)
+                lines.append("%s=%s" % (key, value))
+        return "\r\n".join(lines) + "\r\n"
+
+    def make_template(self):
+        """The tree every job starts from: links of two kinds, files and a
+        folder that are not links, an empty folder; new/ and gone/ missing."""
+        root = os.path.join(self.dir, "template")
+        os.makedirs(os.path.join(root, "links", "dir.lnk"))
+        os.makedirs(os.path.join(root, "other"))
+        setup = [
+            [("TargetFile", TARGETS[0]), ("ShortcutFile", "links/a.lnk")],
+            [("TargetFile", TARGETS[1]), ("ShortcutFile", "links/b.lnk")],
+            [("TargetFile", TARGETS[0]), ("ShortcutFile", "other/a.lnk")],
+            [("TargetFile", URLS[0]), ("ShortcutFile", "links/page.url")],
+        ]
+        job = self.write("setup.ini", self.job_text(root, setup))
+        result = lwtest.run_program([path_arg(job)], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        for rel, data in [("links/tool.exe", b"MZ\x90\x00 a program, not a link"),
+                          ("links/notes.lnk", b"plain text that happens to end in .lnk"),
+                          ("links/doc.txt", b"a document"),
+                          ("other/tool.exe", b"MZ\x90\x00 another program")]:
+            with open(os.path.join(root, rel), "wb") as f:
+                f.write(data)
+        return root
+
+    def random_section(self, rng):
+        folder = rng.choice(FOLDERS)
+        name = rng.choice(NAMES)
+        link = folder + "/" + name
+        keys = []
+        action = rng.choice(ACTIONS)
+        if action != "Delete" or rng.random() < 0.3:
+            keys.append(("TargetFile", rng.choice(URLS if name.endswith(".url") else TARGETS)))
+        keys.append(("ShortcutFile", link))
+        if action:
+            keys.append(("Action", action))
+        if rng.random() < 0.5:
+            keys.append(("ForceDir", "1"))
+        if rng.random() < 0.35:
+            roll = rng.random()
+            if roll < 0.2:
+                other = rng.choice(FOLDERS)
+            elif roll < 0.4:
+                other = rng.choice(FOLDERS) + "/" + rng.choice(PATTERNS)
+            else:
+                other = rng.choice(FOLDERS) + "/" + rng.choice(NAMES)
+            keys.append((rng.choice(["OnlyIfExists", "OnlyIfNotExists"]), other))
+        return keys
+
+    def test_each_section_checks_as_it_runs(self):
+        template = self.make_template()
+        rng = random.Random(SEED)
+        sections_total = 0
+        outcomes = {}
+        for job_number in range(JOBS):
+            sections = [self.random_section(rng) for _ in range(rng.randint(3, 9))]
+            sections_total += len(sections)
+            where = "seed %d, job %d" % (SEED, job_number)
+            checked, ran = (os.path.join(self.dir, name) for name in ("checked", "ran"))
+            for copy in (checked, ran):
+                shutil.rmtree(copy, ignore_errors=True)
+                shutil.copytree(template, copy)
+            check_job = self.write("check.ini", self.job_text(checked, sections))
+            run_job = self.write("run.ini", self.job_text(ran, sections))
+
+            before = snapshot(checked)
+            check = lwtest.run_program(["/C", path_arg(check_job)], cwd=self.dir)
+            run = lwtest.run_program([path_arg(run_job)], cwd=self.dir)
+            check_lines = console_lines(check.stdout)
+            run_lines = console_lines(run.stdout)
+            context = "%s\njob:\n%s\ncheck:\n%s\nrun:\n%s" % (
+                where, self.job_text("ROOT", sections), "\n".join(check_lines), "\n".join(run_lines))
+            self.assertEqual(snapshot(checked), before, "the check changed its tree\n" + context)
+
+            checks = verdicts(check_lines, CHECK_WORDS)
+            runs = verdicts(run_lines, RUN_WORDS)
+            for n in range(1, len(sections) + 1):
+                said = checks.get(n, [])
+                did = runs.get(n, [])
+                self.assertEqual(len(did), 1, "section %d: run lines %r\n%s" % (n, did, context))
+                if "error" in said:
+                    self.assertEqual(set(said), {"error"},
+                                     "section %d: both a Would line and an Error\n%s" % (n, context))
+                    said = ["error"]
+                self.assertEqual(said, did, "section %d: check and run differ\n%s" % (n, context))
+                outcomes[did[0]] = outcomes.get(did[0], 0) + 1
+            # The exit codes agree too: 0 when nothing failed, 5 otherwise.
+            self.assertEqual(check.returncode == 0, run.returncode == 0, context)
+        print("%d jobs, %d sections compared (seed %d): %s" % (
+            JOBS, sections_total, SEED, ", ".join("%d %s" % (outcomes[k], k) for k in sorted(outcomes))))
+        # The jobs reach every outcome, or the comparison proves less than it says.
+        self.assertEqual(sorted(outcomes), ["create", "delete", "error", "skip", "unchanged", "update"])
+
+
+if __name__ == "__main__":
+    lwtest.main()
