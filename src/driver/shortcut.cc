@@ -9,7 +9,6 @@
 #include <typeinfo>
 
 #include "common/errors.h"
-#include "common/paths.h"
 #include "driver/cmdline.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
@@ -17,6 +16,7 @@
 #include "jobs/export.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/run_text.h"
@@ -129,7 +129,8 @@ void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNam
     }
     case kWriteDemo:
       WriteDemoJobFile();
-      WriteConsoleLine("Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");
+      WriteConsoleLine("Demo file " + ProgramFolder(Sys().files->ProgramPath()) + kDemoFileName +
+                       " written to disk.");
       break;
     case kJobNotFound:
       WriteConsoleLine("");

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "common/ascii_case.h"
-#include "common/paths.h"
 #include "jobs/hot_key.h"
 #include "jobs/link_compare.h"
 #include "lnk/text_codec.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/run_text.h"

@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "common/ascii_case.h"
-#include "common/paths.h"
 #include "jobs/hot_key.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 
@@ -134,7 +135,9 @@ bool ReadJobSettings(JobSettings& settings) {
   const std::string& file = settings.JobFile;
   settings.LogPath = TrimControls(ReadJobString(file, kConfig, "LogFile"));
   settings.LogOn = ReadJobFlag(file, kConfig, "KeepLog");
-  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder() + "LW_LOG.TXT";
+  if (settings.LogPath.empty() && settings.LogOn) {
+    settings.LogPath = ProgramFolder(Sys().files->ProgramPath()) + "LW_LOG.TXT";
+  }
   settings.QuietOn = ReadJobFlag(file, kConfig, "Quiet");
   settings.TokensOff = ReadJobFlag(file, kConfig, "DisableReplacements");
   settings.LinkCount = ReadJobInteger(file, kConfig, "NumberOfShortcuts");
