@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "common/local_time.h"
 
 namespace lw {
 

@@ -1,7 +1,8 @@
 #include "driver/cmdline.h"
 
 #include "common/ascii_case.h"
-#include "common/paths.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
 
 namespace lw {
 namespace {

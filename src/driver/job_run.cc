@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "common/paths.h"
 #include "driver/exit_codes.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
@@ -21,6 +20,7 @@
 #include "platform/com.h"
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 #include "platform/run_text.h"
 #include "tokens/token_engine.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/paths.h"
+#include "platform/path_rules.h"
 #include "driver/exit_codes.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
@@ -48,7 +48,7 @@ int ListTokensWithValues(const ModeCall&) {
 
 int WriteDemo(const ModeCall&) {
   WriteDemoJobFile();
-  WriteConsoleLine("Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");
+  WriteConsoleLine("Demo file " + ProgramFolder(Sys().files->ProgramPath()) + kDemoFileName + " written to disk.");
   return kExitDone;
 }
 

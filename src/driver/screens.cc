@@ -1,10 +1,10 @@
 #include "driver/screens.h"
 
 #include "common/errors.h"
-#include "common/paths.h"
 #include "common/version.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 
 namespace lw {
@@ -97,7 +97,7 @@ std::string DemoJobFileText() {
 }
 
 void WriteDemoJobFile() {
-  const std::string path = ProgramFolder() + kDemoFileName;
+  const std::string path = ProgramFolder(Sys().files->ProgramPath()) + kDemoFileName;
   std::string failure = Sys().files->WriteWholeFile(path, DemoJobFileText());
   // The report names the file, so that whoever reads it knows where to look.
   if (!failure.empty()) throw EInOutError("Cannot write " + path + ": " + failure);

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "common/ascii_case.h"
-#include "common/paths.h"
 #include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
@@ -14,6 +13,7 @@
 #include "jobs/write_problems.h"
 #include "lnk/text_codec.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/run_text.h"

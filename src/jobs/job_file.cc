@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "common/paths.h"
+#include "common/ascii_case.h"
+#include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
 
@@ -92,7 +95,7 @@ bool ReadJobSettings(JobSettings& settings) {
   for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) {
     key.set_setting(settings, ReadJobString(file, section, std::string(key.name)));
   }
-  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder() + "LW_LOG.TXT";
+  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(Sys().files->ProgramPath()) + "LW_LOG.TXT";
   return settings.LinkCount >= -1;
 }
 

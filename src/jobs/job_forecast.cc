@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/paths.h"
+#include "platform/path_rules.h"
 #include "jobs/link_compare.h"
 #include "jobs/shortcut_writer.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/paths.h"
+#include "platform/path_rules.h"
 #include "common/regional_text.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"

@@ -1,7 +1,6 @@
 #include "jobs/section_plan.h"
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -247,55 +246,6 @@ void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine
   engine.ExpandTokensInPlace(link.arguments);
   engine.ExpandTokensInPlace(link.app_user_model_id);
   for (SectionCondition& c : spec.conditions) engine.ExpandTokensInPlace(c.expanded);
-}
-
-std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
-  const std::string section = "[" + ShortcutSection(plan.number) + "]";
-  const ShortcutSpec& spec = plan.spec;
-  std::string head;
-  switch (plan.action) {
-    case SectionAction::kNotRead:
-      return {section + " not read: " + plan.problem};
-    case SectionAction::kSkip:
-      return {section + " skip " + spec.LinkFile + ": " + plan.condition + " not met"};
-    case SectionAction::kRefuse:
-      return {section + " refuse " + spec.LinkFile + ": " + plan.problem};
-    case SectionAction::kUnchanged:
-      return {section + " unchanged " + spec.LinkFile};
-    case SectionAction::kDelete:
-      return {section + " delete " + spec.LinkFile};
-    case SectionAction::kPending:
-      return {section + " not decided " + spec.LinkFile};
-    case SectionAction::kWrite:
-      head = section + (plan.outcome == WriteOutcome::kUpdated ? " update " : " write ") +
-             spec.LinkFile;
-      if (!plan.changes.empty()) {
-        std::string list;
-        for (const std::string& c : plan.changes) list += (list.empty() ? "" : ", ") + c;
-        head += " (" + list + ")";
-      }
-      break;
-  }
-  const LinkProperties& link = spec.link;
-  char hotkey[8];
-  std::snprintf(hotkey, sizeof hotkey, "0x%04X", static_cast<unsigned>(link.hotkey));
-  std::vector<std::string> lines = {head};
-  auto add = [&lines](std::string_view key, const std::string& value) {
-    lines.push_back("    " + std::string(key) + "=" + value);
-  };
-  add(KeyName(JobKey::kTargetFile), link.target);
-  add(KeyName(JobKey::kArguments), link.arguments);
-  add(KeyName(JobKey::kWorkingDirectory), link.working_directory);
-  add(KeyName(JobKey::kDescription), link.description);
-  add(KeyName(JobKey::kIconFile), link.icon_path);
-  add(KeyName(JobKey::kIconIndex), std::to_string(link.icon_index));
-  add("ShowCommand", std::to_string(link.show_command));  // the link's, not ShowWindow's value
-  add(KeyName(JobKey::kHotKey), hotkey);
-  add(KeyName(JobKey::kRunAsAdmin), link.run_as_admin ? "1" : "0");
-  add(KeyName(JobKey::kAppUserModelId), link.app_user_model_id);
-  add(KeyName(JobKey::kPreventPinning), link.prevent_pinning ? "1" : "0");
-  add(KeyName(JobKey::kForceDir), spec.MakeFolder ? "1" : "0");
-  return lines;
 }
 
 }  // namespace lw

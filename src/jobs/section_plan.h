@@ -89,10 +89,6 @@ void DecideSection(SectionPlan& plan, FileSystem& files);
 // engine; then the AppUserModelID and the values of the section's conditions.
 void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine& engine);
 
-// The plan as text, one line per fact: the section and its action first, then
-// each property the link would carry, named by its job-file key.
-std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan);
-
 // The most a link file may hold for it to be read back; a bigger file at a
 // link's path is no link this tool wrote.
 constexpr size_t kMaxLinkFileBytes = 1 << 20;

@@ -5,6 +5,7 @@
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/fake/fake_platform.h"
+#include "support/section_plan_description.h"
 
 namespace lw {
 namespace {

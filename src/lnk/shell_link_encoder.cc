@@ -456,10 +456,8 @@ int32_t FileShowCommand(int32_t show_command) {
   }
 }
 
-std::string EncodeShellLink(const LinkProperties& props) { return Encode(props, /*ascii_shortcut=*/true); }
-
-std::string EncodeShellLinkConvertingEveryText(const LinkProperties& props) {
-  return Encode(props, /*ascii_shortcut=*/false);
+std::string EncodeShellLink(const LinkProperties& props, ShellLinkEncoding encoding) {
+  return Encode(props, encoding.ascii_shortcut);
 }
 
 }  // namespace lw::lnk

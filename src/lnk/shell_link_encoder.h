@@ -51,16 +51,19 @@
 
 namespace lw::lnk {
 
+// How EncodeShellLink writes a record's texts. Every choice gives the same
+// bytes; the default is the fast way, the one the program uses.
+struct ShellLinkEncoding {
+  // Plain ASCII text is kept as its bytes, each its own UTF-16 unit. Off,
+  // every text is converted to UTF-16 first, as any other text is: slower,
+  // for tests that hold the two ways of writing to each other.
+  bool ascii_shortcut = true;
+};
+
 // The bytes of a shell link file carrying `props`. Text in `props` is 8-bit
 // record text (see text_codec.h for how it is decoded). Never fails: every
 // record has a representation (see above).
-std::string EncodeShellLink(const LinkProperties& props);
-
-// The same bytes, written without the shortcut EncodeShellLink takes for
-// plain ASCII text (kept as its bytes, each its own UTF-16 unit): every text
-// is converted to UTF-16 first, as any other text is. Slower; for tests that
-// hold the two ways of writing to each other.
-std::string EncodeShellLinkConvertingEveryText(const LinkProperties& props);
+std::string EncodeShellLink(const LinkProperties& props, ShellLinkEncoding encoding = {});
 
 // The header's show command for a record's value: 1, 3 and 7 as given,
 // SW_SHOWMINIMIZED (2) as 7 (the format has no 2, and readers must treat any

@@ -369,6 +369,7 @@ TEST(ShellLinkEncoder, LongStringsKeepTheirCountsAndStopAt65535Units) {
 // normalisation, variables, quotes, zero characters, texts past the limits
 // of the ID list, the environment block and the string counts.
 TEST(ShellLinkEncoder, AsciiTextIsWrittenAsConvertedTextIs) {
+  const ShellLinkEncoding converting_every_text{.ascii_shortcut = false};
   const std::string nul("C:\\a.exe\0junk", 13);
   const std::string long_name = "C:\\" + std::string(33000, 'n') + "\\" + std::string(33000, 'm');
   const char* targets[] = {
@@ -391,7 +392,7 @@ TEST(ShellLinkEncoder, AsciiTextIsWrittenAsConvertedTextIs) {
     p.target = target;
     p.icon_path = target;
     p.working_directory = target.substr(0, target.size() / 2);
-    EXPECT_EQ(EncodeShellLink(p), EncodeShellLinkConvertingEveryText(p)) << target.substr(0, 80);
+    EXPECT_EQ(EncodeShellLink(p), EncodeShellLink(p, converting_every_text)) << target.substr(0, 80);
   }
   LinkProperties other = FullDriveLink();
   other.description = std::string(70000, 'd');  // cut at 65535 units
@@ -399,7 +400,7 @@ TEST(ShellLinkEncoder, AsciiTextIsWrittenAsConvertedTextIs) {
   other.app_user_model_id = std::string("Co.App\0tail", 11);
   other.prevent_pinning = true;
   other.icon_path = "%SystemRoot%\\shell32.dll";
-  EXPECT_EQ(EncodeShellLink(other), EncodeShellLinkConvertingEveryText(other));
+  EXPECT_EQ(EncodeShellLink(other), EncodeShellLink(other, converting_every_text));
 }
 
 // RunAsUser is the only bit "run as administrator" adds; the rest of the

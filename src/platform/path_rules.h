@@ -14,6 +14,19 @@ const char* FolderPartSeparators();
 // (POSIX).
 bool PathsIgnoreCase();
 
+// The folder part of a path: the text up to and including its last folder
+// separator (see FolderPartSeparators), empty when it holds none.
+std::string FolderPart(const std::string& path);
+
+// The file name part: the text after the folder part.
+std::string FileNamePart(const std::string& path);
+
+// The folder of the running program's own file (`program_path`, as
+// FileSystem::ProgramPath gives it), with its trailing separator. Raises
+// EOSError ("Cannot find the program's own folder") when the path is empty:
+// the platform could not name the program's file.
+std::string ProgramFolder(const std::string& program_path);
+
 // The POSIX form of a path the tool opens or creates (a link file, the run
 // log), as FileSystem::SystemPathForm gives it on POSIX. Job files are
 // written for Windows, so their paths use "\" and may be Windows-1252 text:

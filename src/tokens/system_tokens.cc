@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "common/errors.h"
-#include "common/paths.h"
 #include "platform/clock.h"
 #include "platform/machine_facts.h"
+#include "platform/path_rules.h"
 #include "platform/printer_facts.h"
 #include "platform/registry_facts.h"
 #include "tokens/random.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "platform/environment.h"
-#include "platform/environment_cases.h"
 #include "platform/percent_expansion.h"
 #include "platform/system_parts.h"
+#include "support/environment_cases.h"
 
 namespace lw {
 namespace {

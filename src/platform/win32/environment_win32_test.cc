@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "platform/environment_cases.h"
 #include "platform/system_parts.h"
+#include "support/environment_cases.h"
 
 namespace lw {
 namespace {

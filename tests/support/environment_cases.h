@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_ENVIRONMENT_CASES_H_
-#define LW_PLATFORM_ENVIRONMENT_CASES_H_
+#ifndef LW_SUPPORT_ENVIRONMENT_CASES_H_
+#define LW_SUPPORT_ENVIRONMENT_CASES_H_
 
 // Expansion cases that both builds' environments must answer alike: the
 // Windows build runs them through ExpandEnvironmentStringsA under Wine, the
@@ -47,4 +47,4 @@ inline constexpr ExpansionCase kExpansionCases[] = {
 
 }  // namespace lw
 
-#endif  // LW_PLATFORM_ENVIRONMENT_CASES_H_
+#endif  // LW_SUPPORT_ENVIRONMENT_CASES_H_
