@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake.files.AddFolder(Folder());
   fake.files.AddFile("job.ini");
 
-  const int32_t count = lw::ReadJobInteger(job, "Config", "NumberOfShortcuts");
+  const int32_t count = lw::ReadJobInteger(*profile, job, "Config", "NumberOfShortcuts");
   if (count > kMostSections) return 0;
 
   const int code = lw::RunShortcutProgram({"job.ini"});

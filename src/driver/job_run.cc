@@ -1,7 +1,6 @@
 #include "driver/job_run.h"
 
 #include <cstdint>
-#include <optional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,14 +12,10 @@
 #include "driver/shortcut.h"
 #include "jobs/link_compare.h"
 #include "jobs/result_text.h"
-#include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/com.h"
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
-#include "platform/platform.h"
-#include "platform/run_text.h"
-#include "tokens/token_engine.h"
 
 namespace lw {
 namespace {
@@ -43,45 +38,32 @@ const char* ActionVerb(LinkAction action) {
   }
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-  return list;
-}
-
 // A console line, unless the job asked for quiet.
-void Say(const JobSettings& settings, const std::string& line) {
-  if (!settings.QuietOn) WriteConsoleLine(line);
+void Say(const ApplyStep& step, const std::string& line) {
+  if (!step.settings.QuietOn) WriteConsoleLine(step.run.console, line);
 }
 
-// The same for a line in pieces, and a log line in pieces: joined only when
-// it is printed or logged. A bulk job is usually quiet and keeps no log, and
-// its lines then cost nothing.
-std::string Joined(std::initializer_list<std::string_view> pieces) {
+// The same for a line in pieces: joined only when it is printed. A bulk job
+// is usually quiet, and its lines then cost nothing.
+void Say(const ApplyStep& step, std::initializer_list<std::string_view> pieces) {
+  if (step.settings.QuietOn) return;
   std::string line;
   for (std::string_view p : pieces) line += p;
-  return line;
+  WriteConsoleLine(step.run.console, line);
 }
 
-void Say(const JobSettings& settings, std::initializer_list<std::string_view> pieces) {
-  if (!settings.QuietOn) WriteConsoleLine(Joined(pieces));
-}
-
-void Log(const JobSettings& settings, std::initializer_list<std::string_view> pieces) {
-  if (KeepsLog(settings)) LogMessage(settings, Joined(pieces));
-}
-
-SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
-                         const std::string& n, KnownFolders* folders) {
+SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
+                         KnownFolders* folders) {
   const ShortcutSpec& spec = plan.spec;
+  const RunLog& log = step.log;
   const std::string folder = spec.MakeFolder ? FolderPart(spec.LinkFile) : std::string();
   auto ensure_folder = [&] {
-    if (EnsureShortcutFolder(spec)) {
+    if (EnsureShortcutFolder(step.run.files, spec)) {
       if (folders != nullptr && !folder.empty()) folders->Add(folder);
       return;
     }
-    Say(settings, "Unable to create directory path: " + folder);
-    LogMessage(settings, "   - Unable to create directory path: " + folder);
+    Say(step, "Unable to create directory path: " + folder);
+    log.Write("   - Unable to create directory path: " + folder);
     // The write is still attempted; when it fails too, it reports that itself.
   };
   // A folder that an earlier section found or made is taken as there. Should
@@ -92,8 +74,8 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
 
   auto write = [&] {
     return LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
-               ? Sys().links->SaveInternetShortcut(spec.link, spec.LinkFile)
-               : CreateShortcutFile(spec.link, spec.LinkFile);
+               ? step.run.links.SaveInternetShortcut(spec.link, spec.LinkFile)
+               : CreateShortcutFile(step.run.links, spec.link, spec.LinkFile);
   };
   int32_t code = write();
   if (code != 0 && known) {
@@ -101,168 +83,123 @@ SectionResult ApplyWrite(const SectionPlan& plan, const JobSettings& settings,
     ensure_folder();
     code = write();
   }
+  const std::string& job_file = step.settings.JobFile;
   if (code != 0) {
-    Say(settings, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(settings, "   " + ExplainResult(code));
-    LogMessage(settings,
-               "   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
-    LogMessage(settings, "     " + ExplainResult(code));
+    Say(step, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
+    Say(step, "   " + ExplainResult(code));
+    log.Write("   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
+    log.Write("     " + ExplainResult(code));
     return SectionResult::kFailed;
   }
 
   if (plan.outcome == WriteOutcome::kUpdated) {
-    const std::string changes = " (" + JoinNames(plan.changes) + ")";
-    LogMessage(settings, "   - Updated shortcut [SHORTCUT" + n + "] defined in " +
-                             settings.JobFile + changes);
-    Say(settings, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
+    const std::string changes = " (" + ChangeList(plan) + ")";
+    log.Write("   - Updated shortcut [SHORTCUT" + n + "] defined in " + job_file + changes);
+    Say(step, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
     return SectionResult::kUpdated;
   }
-  Log(settings, {"   - Created shortcut [SHORTCUT", n, "] defined in ", settings.JobFile});
-  Say(settings, {"Created [SHORTCUT", n, "]: ", spec.LinkFile});
+  log.Write({"   - Created shortcut [SHORTCUT", n, "] defined in ", job_file});
+  Say(step, {"Created [SHORTCUT", n, "]: ", spec.LinkFile});
   return SectionResult::kCreated;
 }
 
-SectionResult ApplyDelete(const SectionPlan& plan, const JobSettings& settings,
-                          const std::string& n) {
+SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const std::string& n) {
   const ShortcutSpec& spec = plan.spec;
+  const RunLog& log = step.log;
   if (plan.action == SectionAction::kRefuse) {
-    Say(settings, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(settings, "   " + plan.problem + ": the file was left in place");
-    LogMessage(settings, "   - Error deleting shortcut in [SHORTCUT" + n + "]: " + plan.problem +
-                             ": the file was left in place");
+    Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
+    Say(step, "   " + plan.problem + ": the file was left in place");
+    log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + plan.problem +
+              ": the file was left in place");
     return SectionResult::kFailed;
   }
-  const int32_t code = Sys().files->RemoveFile(spec.LinkFile);
+  const int32_t code = step.run.files.RemoveFile(spec.LinkFile);
   if (code != 0) {
-    Say(settings, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(settings, "   " + ExplainResult(code));
-    LogMessage(settings,
-               "   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]");
-    LogMessage(settings, "     " + ExplainResult(code));
+    Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
+    Say(step, "   " + ExplainResult(code));
+    log.Write("   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]");
+    log.Write("     " + ExplainResult(code));
     return SectionResult::kFailed;
   }
-  LogMessage(settings, "   - Deleted shortcut [SHORTCUT" + n + "] defined in " + settings.JobFile);
-  Say(settings, "Deleted [SHORTCUT" + n + "]: " + spec.LinkFile);
+  log.Write("   - Deleted shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
+  Say(step, "Deleted [SHORTCUT" + n + "]: " + spec.LinkFile);
   return SectionResult::kDeleted;
 }
 
 }  // namespace
 
-void RunSummary::Count(SectionResult result) {
-  switch (result) {
-    case SectionResult::kCreated:
-      ++created;
-      break;
-    case SectionResult::kUpdated:
-      ++updated;
-      break;
-    case SectionResult::kUnchanged:
-      ++unchanged;
-      break;
-    case SectionResult::kDeleted:
-      ++deleted;
-      break;
-    case SectionResult::kSkipped:
-      ++skipped;
-      break;
-    case SectionResult::kFailed:
-      ++failed;
-      break;
-  }
-}
+int RunShortcutJob(const RunContext& run, const std::string& job_file) {
+  JobSession job(run, job_file);
+  // Before anything is logged: no line, not even the refusal below, goes to
+  // a file named after unexpanded tokens.
+  const RunLog log = job.OpenLog();
+  const ApplyStep step{run, job.settings(), log};
 
-std::string RunSummary::Line() const {
-  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
-         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
-         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
-}
-
-int RunShortcutJob(const std::string& param) {
-  JobSettings settings;
-  // The job file's encoding decides the run's text before anything of it is
-  // read (platform/run_text.h).
-  settings.JobFile = Sys().text->UseTextOfJobFile(Sys().files->FullPath(param));
-  const bool settings_ok = ReadJobSettings(settings);
-
-  // The engine starts before anything can be logged, so that the log path is
-  // expanded once up front: no line, not even the refusal below or a
-  // section-not-read line, goes to a file named after unexpanded tokens.
-  std::optional<TokenEngine> engine;  // the run's engine, when replacements are on
-  if (!settings.TokensOff) {
-    engine.emplace(TokenServicesOf(Sys()));
-    engine->Start();
-    engine->ExpandTokensInPlace(settings.LogPath);
-  }
-  settings.LogPath = Sys().files->SystemPathForm(settings.LogPath);
-
-  if (!settings_ok) {
-    const std::string message =
-        "Error - invalid NumberOfShortcuts in INI file: " + std::to_string(settings.LinkCount);
-    Say(settings, message);
-    LogMessage(settings, message);
-    if (engine) engine->Stop();
+  if (!job.settings_ok()) {
+    const std::string message = "Error - invalid NumberOfShortcuts in INI file: " +
+                                std::to_string(job.settings().LinkCount);
+    Say(step, message);
+    log.Write(message);
     return kExitBadSettings;
   }
 
-  if (!settings.QuietOn) ShowBanner();
+  if (!job.settings().QuietOn) ShowBanner(run.console);
 
-  Sys().com->Initialize();
+  run.com.Initialize();
   // Sections are read and expanded while the ones before are written, where
   // the link saver can be used from a second thread.
-  const RunSummary summary =
-      RunSections(settings, engine ? &*engine : nullptr, Sys().links->UsableFromAnyThread());
-  Sys().com->Uninitialize();
+  const SectionCounts counts = RunSections(step, job.engine(), run.links.UsableFromAnyThread());
+  run.com.Uninitialize();
 
-  Say(settings, summary.Line());
-  LogMessage(settings, summary.Line());
-  if (engine) engine->Stop();
-  return summary.failed == 0 ? kExitDone : kExitSectionFailed;
+  Say(step, counts.DoneLine());
+  log.Write(counts.DoneLine());
+  return counts.failed == 0 ? kExitDone : kExitSectionFailed;
 }
 
-SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings,
+SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
                                KnownFolders* folders) {
   const std::string n = std::to_string(plan.number);
   const ShortcutSpec& spec = plan.spec;
+  const RunLog& log = step.log;
 
   if (plan.action == SectionAction::kNotRead) {
-    Say(settings, "Error reading [SHORTCUT" + n + "]: " + plan.problem);
-    LogMessage(settings, "==> INI File error reading section [SHORTCUT" + n + "]");
-    if (!IsMissingKeyProblem(plan.problem)) LogMessage(settings, "   - " + plan.problem);
+    Say(step, "Error reading [SHORTCUT" + n + "]: " + plan.problem);
+    log.Write("==> INI File error reading section [SHORTCUT" + n + "]");
+    if (!IsMissingKeyProblem(plan.problem)) log.Write("   - " + plan.problem);
     return SectionResult::kFailed;
   }
 
-  Log(settings, {plan.tokens_on ? "==> Varisigns are enabled, and may be used."
-                                : "==> Varisigns are disabled, and may not be used."});
+  log.Write({plan.tokens_on ? "==> Varisigns are enabled, and may be used."
+                            : "==> Varisigns are disabled, and may not be used."});
   if (plan.action == SectionAction::kSkip) {
-    Say(settings, "Skipped [SHORTCUT" + n + "]: " + spec.LinkFile + " (" + plan.condition + ")");
-    LogMessage(settings, "   - Skipped shortcut [SHORTCUT" + n + "]: " + plan.condition + " not met");
+    Say(step, "Skipped [SHORTCUT" + n + "]: " + spec.LinkFile + " (" + plan.condition + ")");
+    log.Write("   - Skipped shortcut [SHORTCUT" + n + "]: " + plan.condition + " not met");
     return SectionResult::kSkipped;
   }
 
-  Log(settings, {"==> Trying to ", ActionVerb(spec.action), " Shortcut ", n, ", file is"});
-  Log(settings, {"    ", spec.LinkFile});
+  log.Write({"==> Trying to ", ActionVerb(spec.action), " Shortcut ", n, ", file is"});
+  log.Write({"    ", spec.LinkFile});
 
   switch (plan.action) {
     case SectionAction::kUnchanged:
-      LogMessage(settings,
-                 "   - Unchanged shortcut [SHORTCUT" + n + "] defined in " + settings.JobFile);
-      Say(settings, "Unchanged [SHORTCUT" + n + "]: " + spec.LinkFile);
+      log.Write("   - Unchanged shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
+      Say(step, "Unchanged [SHORTCUT" + n + "]: " + spec.LinkFile);
       return SectionResult::kUnchanged;
     case SectionAction::kDelete:
     case SectionAction::kRefuse:
-      return ApplyDelete(plan, settings, n);
+      return ApplyDelete(step, plan, n);
     default:
-      return ApplyWrite(plan, settings, n, folders);
+      return ApplyWrite(step, plan, n, folders);
   }
 }
 
-bool EnsureShortcutFolder(const ShortcutSpec& spec) {
+bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec) {
   if (!spec.MakeFolder) return true;
   const std::string folder = FolderPart(spec.LinkFile);
   // A bare file name goes into the current folder, which is there.
   if (folder.empty()) return true;
   try {
-    return MakeFolderPath(folder);
+    return MakeFolderPath(files, folder);
   } catch (...) {
     return false;
   }

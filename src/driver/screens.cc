@@ -5,39 +5,38 @@
 #include "common/version.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
 
 namespace lw {
 
 const char kPublisherAddress[] = "https://linkwright.example.org";
 const char kDemoFileName[] = "LW_DEMO.INI";
 
-void WriteConsoleLine(const std::string& text) {
-  if (!Sys().console->WriteLine(text)) {
+void WriteConsoleLine(Console& console, const std::string& text) {
+  if (!console.WriteLine(text)) {
     throw EInOutError("Unable to write to standard output");
   }
 }
 
-void ShowBanner() {
-  WriteConsoleLine("");
-  WriteConsoleLine("Orvel Linkwright");
-  WriteConsoleLine("");
-  WriteConsoleLine("");
-  WriteConsoleLine("");
+void ShowBanner(Console& console) {
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Orvel Linkwright");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "");
 }
 
-void ShowHelp(const std::string& command) {
-  WriteConsoleLine("");
-  WriteConsoleLine("This program will create shortcuts that are defined in an INI file.");
-  WriteConsoleLine("Specify the name of the INI file you want to use on the command line");
-  WriteConsoleLine("Use " + command + " /D to dump LW_DEMO.INI to disk as an example.");
-  WriteConsoleLine("");
-  WriteConsoleLine("Special variables (known as Varisigns) may be used in the INI file.");
-  WriteConsoleLine("Use " + command + " /L to list the available tokens and their values.");
-  WriteConsoleLine(command + " /? will show this help screen.");
-  WriteConsoleLine("");
-  WriteConsoleLine(std::string("Visit us on the web: ") + kPublisherAddress);
-  WriteConsoleLine("");
+void ShowHelp(Console& console, const std::string& command) {
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "This program will create shortcuts that are defined in an INI file.");
+  WriteConsoleLine(console, "Specify the name of the INI file you want to use on the command line");
+  WriteConsoleLine(console, "Use " + command + " /D to dump LW_DEMO.INI to disk as an example.");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Special variables (known as Varisigns) may be used in the INI file.");
+  WriteConsoleLine(console, "Use " + command + " /L to list the available tokens and their values.");
+  WriteConsoleLine(console, command + " /? will show this help screen.");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, std::string("Visit us on the web: ") + kPublisherAddress);
+  WriteConsoleLine(console, "");
 }
 
 std::string VersionText() { return std::string(LW_PRODUCT_NAME " ") + LW_VERSION; }
@@ -87,9 +86,9 @@ std::string DemoJobFileText() {
   return text;
 }
 
-void WriteDemoJobFile() {
+void WriteDemoJobFile(FileSystem& files) {
   const std::string path = ProgramFolder() + kDemoFileName;
-  std::string failure = Sys().files->WriteWholeFile(path, DemoJobFileText());
+  std::string failure = files.WriteWholeFile(path, DemoJobFileText());
   // The report names the file, so that whoever reads it knows where to look.
   if (!failure.empty()) throw EInOutError("Cannot write " + path + ": " + failure);
 }

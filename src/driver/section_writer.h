@@ -27,7 +27,7 @@
 #include <thread>
 
 #include "driver/job_run.h"
-#include "jobs/job_file.h"
+#include "driver/job_session.h"
 #include "jobs/section_plan.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/file_system.h"
@@ -37,20 +37,20 @@ namespace lw {
 class TokenEngine;
 
 // Plans and carries out sections 1 to settings.LinkCount (section 1 at
-// least), each with its console and log lines, and returns their counts.
-// settings.LogPath follows the sections' expansions. With `background`
+// least) as `step` says, each with its console and log lines, and returns
+// their counts. Sections are prepared from the job file and `engine` alone
+// (SectionSources): nothing a carried-out plan changes. With `background`
 // false every section is carried out before the next is read.
-RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool background);
+SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background);
 
 // The carrying out of plans, in the order handed over, on a second thread.
 // Used by RunSections; its own tests drive it directly.
 class SectionWriter {
  public:
   // Where a run must go on after plans were dropped: the first section to
-  // read again, and the log path as it stood before that section.
+  // read again.
   struct Rewind {
     int32_t section = 0;
-    std::string log_path;
   };
 
   // A plan handed over.
@@ -61,14 +61,13 @@ class SectionWriter {
     // Otherwise: the job file's settled state taken before the section was
     // read (empty: unknown, and the plan is dropped).
     std::optional<FileSystem::FileState> read_state;
-    std::string log_path_before;  // the log path before this section
   };
 
-  // `settings` are the run's: the log lines of each plan go to the plan's
-  // log path, and settings.JobFile is the file checked before a plan read
-  // ahead is carried out. With `background` false every plan is carried out
-  // at once, on the caller's thread.
-  SectionWriter(const JobSettings& settings, bool background);
+  // Plans are carried out as `step` says (what it refers to must outlive the
+  // writer), and step.settings.JobFile is the file checked before a plan
+  // read ahead is carried out. With `background` false every plan is
+  // carried out at once, on the caller's thread.
+  SectionWriter(const ApplyStep& step, bool background);
   // Carries out what was handed over and is not done yet (as a run that
   // ends early would have done before it ends); a failure then is lost.
   ~SectionWriter();
@@ -91,7 +90,7 @@ class SectionWriter {
   std::optional<Rewind> Drain();
 
   // The counts so far (after Drain).
-  const RunSummary& summary() const { return summary_; }
+  const SectionCounts& summary() const { return summary_; }
 
  private:
   void ApplyNow(const SectionPlan& plan);
@@ -101,9 +100,9 @@ class SectionWriter {
   // What Apply and Drain return or raise (mutex_ held).
   std::optional<Rewind> TakeOutcome();
 
-  JobSettings settings_;  // LogPath follows the plan carried out
+  const ApplyStep step_;
   KnownFolders folders_;
-  RunSummary summary_;
+  SectionCounts summary_;
 
   const bool background_;
   std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include "driver/job_run.h"
 #include "driver/screens.h"
 #include "jobs/export.h"
+#include "jobs/run_context.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -25,14 +26,15 @@
 namespace lw {
 namespace {
 
-// Writes the crash report; a console that cannot take it is given up silently.
-void ReportEscapedError(const std::string& class_name, const std::string& message,
-                        uintptr_t address, const std::string& invoked) {
+// Writes the crash report through `platform`; a console that cannot take it
+// is given up silently.
+void ReportEscapedError(Platform& platform, const std::string& class_name,
+                        const std::string& message, uintptr_t address, const std::string& invoked) {
   try {
-    const std::string program = MessageProgramNames(invoked, Sys().files->ProgramPath()).module;
+    const std::string program = MessageProgramNames(invoked, platform.files->ProgramPath()).module;
     for (const std::string& line :
          CrashReportLines(class_name, message, address, ProgramImageBase(), program)) {
-      if (!Sys().console->WriteLine(line)) return;
+      if (!platform.console->WriteLine(line)) return;
     }
   } catch (...) {
   }
@@ -64,35 +66,45 @@ std::vector<std::string> CrashReportLines(const std::string& class_name, const s
 }
 
 int RunShortcutProgram(const std::vector<std::string>& params, const std::string& invoked) {
+  // The one place the platform is asked for: the context made from it is
+  // handed down to everything the modes do.
+  Platform& platform = Sys();
   try {
-    const std::string program_path = Sys().files->ProgramPath();
+    const RunContext run = RunContextOf(platform);
+    const std::string program_path = run.files.ProgramPath();
     const CommandLine command_line = ParseCommandLine(params, program_path);
-    const int mode = ClassifyCommandLine(command_line, *Sys().files);
-    if (mode == kRunJob) return RunShortcutJob(command_line.Text(1));
-    if (mode == kCheckJob) return RunJobCheck(command_line.Text(2));
-    if (mode == kExport) return RunExport(command_line.Text(2));
+    const int mode = ClassifyCommandLine(command_line, run.files);
+    if (mode == kRunJob || mode == kCheckJob) {
+      // The job file's encoding decides the run's text before anything of it
+      // is read (platform/run_text.h).
+      const std::string job_file =
+          run.text.UseTextOfJobFile(run.files.FullPath(command_line.Text(mode == kRunJob ? 1 : 2)));
+      return mode == kRunJob ? RunShortcutJob(run, job_file) : RunJobCheck(run, job_file);
+    }
+    if (mode == kExport) {
+      // The export is UTF-8 text, so its run's text is UTF-8 too: the names
+      // of files and folders beyond the system's code page come out whole.
+      return RunExport(run, run.text.UseUtf8Text(command_line.Text(2)));
+    }
     // The banner comes first in every one of these modes but the version,
     // whose one line scripts read; Quiet plays no part.
-    if (mode != kShowVersion) ShowBanner();
-    DispatchRunMode(mode, command_line, MessageProgramNames(invoked, program_path));
+    if (mode != kShowVersion) ShowBanner(run.console);
+    DispatchRunMode(mode, command_line, MessageProgramNames(invoked, program_path), run);
     return ExitCodeForMode(mode);
   } catch (const LwError& e) {
-    ReportEscapedError(e.ClassName(), e.what(), e.Address(), invoked);
+    ReportEscapedError(platform, e.ClassName(), e.what(), e.Address(), invoked);
   } catch (const std::exception& e) {
-    ReportEscapedError(ErrorClassName(e), e.what(), 0, invoked);
+    ReportEscapedError(platform, ErrorClassName(e), e.what(), 0, invoked);
   } catch (...) {
-    ReportEscapedError("Exception", "Unknown error", 0, invoked);
+    ReportEscapedError(platform, "Exception", "Unknown error", 0, invoked);
   }
   return kExitEscapedError;
 }
 
-int RunExport(const std::string& folder) {
-  // The export is UTF-8 text, so its run's text is UTF-8 too: the names of
-  // files and folders beyond the system's code page come out whole.
-  const std::string utf8_folder = Sys().text->UseUtf8Text(folder);
+int RunExport(const RunContext& run, const std::string& folder) {
   std::vector<std::string> lines;
-  const int failures = ExportShortcuts(utf8_folder, lines);
-  for (const std::string& line : lines) WriteConsoleLine(line);
+  const int failures = ExportShortcuts(run.files, run.text, folder, lines);
+  for (const std::string& line : lines) WriteConsoleLine(run.console, line);
   return failures == 0 ? kExitDone : kExitSectionFailed;
 }
 
@@ -108,41 +120,43 @@ int ExitCodeForMode(int mode) {
   }
 }
 
-void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNames& names) {
+void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNames& names,
+                     const RunContext& run) {
+  Console& console = run.console;
   switch (mode) {
     case kInvalidCommand:
       if (command_line.Count() > 0) {
-        WriteConsoleLine("Error - invalid command line parameters given.");
-        WriteConsoleLine("");
+        WriteConsoleLine(console, "Error - invalid command line parameters given.");
+        WriteConsoleLine(console, "");
       }
-      ShowHelp(names.command);
+      ShowHelp(console, names.command);
       break;
     case kShowHelp:
-      ShowHelp(names.command);
+      ShowHelp(console, names.command);
       break;
     case kListTokens: {
-      TokenEngine engine(TokenServicesOf(Sys()));
+      TokenEngine engine(run.tokens);
       engine.Start();
       ListTokens(engine);
       engine.Stop();
       break;
     }
     case kWriteDemo:
-      WriteDemoJobFile();
-      WriteConsoleLine("Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");
+      WriteDemoJobFile(run.files);
+      WriteConsoleLine(console, "Demo file " + ProgramFolder() + kDemoFileName + " written to disk.");
       break;
     case kJobNotFound:
-      WriteConsoleLine("");
-      WriteConsoleLine("Error - INI file not found: " + JobFileParameter(command_line));
-      WriteConsoleLine("Use " + names.program + " /? for help");
+      WriteConsoleLine(console, "");
+      WriteConsoleLine(console, "Error - INI file not found: " + JobFileParameter(command_line));
+      WriteConsoleLine(console, "Use " + names.program + " /? for help");
       break;
     case kFolderNotFound:
-      WriteConsoleLine("");
-      WriteConsoleLine("Error - folder not found: " + JobFileParameter(command_line));
-      WriteConsoleLine("Use " + names.program + " /? for help");
+      WriteConsoleLine(console, "");
+      WriteConsoleLine(console, "Error - folder not found: " + JobFileParameter(command_line));
+      WriteConsoleLine(console, "Use " + names.program + " /? for help");
       break;
     case kShowVersion:
-      WriteConsoleLine(VersionText());
+      WriteConsoleLine(console, VersionText());
       break;
     default:
       break;

@@ -11,6 +11,8 @@
 
 namespace lw {
 
+struct RunContext;
+
 // The process's exit codes. A failure is never reported as success.
 enum ExitCode : int {
   kExitDone = 0,            // everything asked was done
@@ -25,22 +27,25 @@ enum ExitCode : int {
 // program's name), classifies the command line and runs the chosen mode.
 // `invoked` is the name the program was started as (InvokedName); the
 // messages name the program after it as MessageProgramNames says.
+// This is where the run's context is made, from the platform in force
+// (Sys()), and handed down; nothing below asks for the platform again.
 // Every error is caught here: an escaping one is reported on standard output
 // (see CrashReportLines) and gives kExitEscapedError. Returns the exit code.
 int RunShortcutProgram(const std::vector<std::string>& params,
                        const std::string& invoked = std::string());
 
 // Handles run modes 1 to 6 (invalid command line, help, token listing, demo
-// file, job file not found, version) of `command_line`, naming the program
-// as `names` says; any other value does nothing. Raises EInOutError when a
-// console line or the demo file cannot be written.
-void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNames& names);
+// file, job file not found, version) of `command_line` through `run`, naming
+// the program as `names` says; any other value does nothing. Raises
+// EInOutError when a console line or the demo file cannot be written.
+void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNames& names,
+                     const RunContext& run);
 
-// Export mode: prints, with no banner, a job file that makes every shortcut
-// under `folder` again. kExitDone, or kExitSectionFailed when a file could not
-// be exported (it is a comment line in the job). Raises EInOutError when a
-// console line cannot be written.
-int RunExport(const std::string& folder);
+// Export mode: prints on run.console, with no banner, a job file that makes
+// every shortcut under `folder` (in the run's text) again. kExitDone, or
+// kExitSectionFailed when a file could not be exported (it is a comment line
+// in the job). Raises EInOutError when a console line cannot be written.
+int RunExport(const RunContext& run, const std::string& folder);
 
 // The exit code of a run mode other than the job run.
 int ExitCodeForMode(int mode);

@@ -7,7 +7,6 @@
 #include "jobs/link_compare.h"
 #include "jobs/section_plan.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/run_text.h"
 
@@ -95,9 +94,8 @@ bool IsAscii(const std::string& text) {
 
 }  // namespace
 
-int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lines) {
-  FileSystem& files = *Sys().files;
-  RunText& text = *Sys().text;
+int ExportShortcuts(FileSystem& files, RunText& text, const std::string& folder,
+                    std::vector<std::string>& out_lines) {
   std::vector<std::string> paths;
   for (const std::string& p : files.FilesUnder(folder)) {
     if (HasExtension(p, ".lnk") || HasExtension(p, ".url")) paths.push_back(p);
@@ -119,7 +117,7 @@ int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lin
       why = "it cannot be read";
     } else if (bytes->size() >= kMaxLinkFileBytes) {
       why = "it is too big to be a shortcut";
-    } else if (!(link = ReadStored(*bytes, kind))) {
+    } else if (!(link = ReadStored(text, *bytes, kind))) {
       why = kind == LinkKind::kInternetShortcut ? "it is not an internet shortcut"
                                                 : "it is not a readable shell link";
     }

@@ -9,8 +9,12 @@
 
 namespace lw {
 
+class FileSystem;
+class RunText;
+
 // The job file for the shortcuts under `folder`: every .lnk and .url file
-// below it, in path order, read with our own readers. `out_lines` gets the
+// below it in `files`, in path order, read with our own readers; `folder`
+// and the names found are in the run's text (`text`). `out_lines` gets the
 // lines (without line ends; the first begins with a UTF-8 byte order mark
 // when any text is not ASCII); the result is the number of files that could
 // not be exported (each is a comment line saying why).
@@ -19,7 +23,8 @@ namespace lw {
 // DisableReplacements=1 (nothing in it is expanded again), then one section
 // per file with every property it has, Action=Update and ShortcutFile as the
 // file's full path.
-int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lines);
+int ExportShortcuts(FileSystem& files, RunText& text, const std::string& folder,
+                    std::vector<std::string>& out_lines);
 
 }  // namespace lw
 

@@ -8,9 +8,9 @@
 #include "common/paths.h"
 #include "jobs/hot_key.h"
 #include "jobs/link_compare.h"
+#include "jobs/run_context.h"
 #include "lnk/text_codec.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/run_text.h"
 #include "tokens/token_engine.h"
@@ -118,9 +118,9 @@ std::string NearestKnownKey(const std::string& key, const std::vector<std::strin
   return best_distance <= allowed ? best : std::string();
 }
 
-std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool settings_ok) {
+std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& settings,
+                                           bool settings_ok) {
   std::vector<CheckFinding> out;
-  Profile& profile = *Sys().profile;
   UnknownKeys(profile.KeyNames(settings.JobFile, "CONFIG"), KnownConfigKeys(), "Config", out);
   if (!settings_ok) {
     out.push_back({true, "Config",
@@ -140,15 +140,16 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
                          " and is never read"});
     }
   }
-  const std::string count = ReadJobString(settings.JobFile, "CONFIG", "NumberOfShortcuts");
+  const std::string count = ReadJobString(profile, settings.JobFile, "CONFIG", "NumberOfShortcuts");
   if (count.empty() && sections > 1) {
     out.push_back({false, "Config", "NumberOfShortcuts is missing: only [SHORTCUT1] is read"});
   }
   return out;
 }
 
-std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       TokenEngine* tokens, SectionCheckContext& context) {
+std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings& settings,
+                                       const SectionPlan& plan, TokenEngine* tokens,
+                                       SectionCheckContext& context) {
   std::vector<CheckFinding> out;
   const std::string where = "SHORTCUT" + std::to_string(plan.number);
   const ShortcutSpec& spec = plan.spec;
@@ -157,17 +158,17 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
 
   // Values the reader turns into a default without a word.
   const std::string& file = settings.JobFile;
-  const std::string show = ReadJobString(file, where, "ShowWindow");
+  const std::string show = ReadJobString(run.profile, file, where, "ShowWindow");
   if (!show.empty() && spec.show_window != 0 && spec.show_window != 1 && spec.show_window != 2) {
     out.push_back({false, where, "ShowWindow=" + show + " is not 0, 1 or 2: the window opens normally"});
   } else if (!show.empty() && !IsInteger(show)) {
     out.push_back({false, where, "ShowWindow=" + show + " is not a number: the window opens normally"});
   }
-  const std::string icon_index = ReadJobString(file, where, "IconIndex");
+  const std::string icon_index = ReadJobString(run.profile, file, where, "IconIndex");
   if (!icon_index.empty() && !IsInteger(icon_index)) {
     out.push_back({false, where, "IconIndex=" + icon_index + " is not a number: 0 is used"});
   }
-  const std::string hot_char = ReadJobString(file, where, "HotKey_Char");
+  const std::string hot_char = ReadJobString(run.profile, file, where, "HotKey_Char");
   const HotKeyParts& hk = spec.hot_key;
   if (!spec.hot_key_text.empty()) {
     // HotKey wins; the HotKey_* keys of the same section are not used.
@@ -191,7 +192,7 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
 
   // Tokens of the link's path that are empty on this system.
   if (tokens != nullptr) {
-    for (const std::string& name : EmptyTokensIn(ReadJobString(file, where, "ShortcutFile"), *tokens)) {
+    for (const std::string& name : EmptyTokensIn(ReadJobString(run.profile, file, where, "ShortcutFile"), *tokens)) {
       out.push_back({false, where, name + " in ShortcutFile is empty on this system"});
     }
   }
@@ -200,13 +201,13 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
   if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
     for (const char* key : {"Arguments", "WorkingDirectory", "Description", "ShowWindow", "HotKey",
                             "HotKey_Char", "RunAsAdmin", "AppUserModelID", "PreventPinning"}) {
-      if (!ReadJobString(file, where, key).empty()) {
+      if (!ReadJobString(run.profile, file, where, key).empty()) {
         out.push_back({false, where, std::string(key) + " is not part of a .url file and is left out"});
       }
     }
   }
-  FileSystem& files = *Sys().files;
-  if (lnk::Utf8ToUtf16(Sys().text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
+  FileSystem& files = run.files;
+  if (lnk::Utf8ToUtf16(run.text.ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);

@@ -10,7 +10,6 @@
 #include "common/ascii_case.h"
 #include "common/paths.h"
 #include "jobs/hot_key.h"
-#include "platform/platform.h"
 #include "platform/profile.h"
 
 namespace lw {
@@ -69,9 +68,9 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::string ReadJobString(const std::string& file, const std::string& section,
+std::string ReadJobString(Profile& profile, const std::string& file, const std::string& section,
                           const std::string& key) {
-  return Sys().profile->ReadString(file, section, key);
+  return profile.ReadString(file, section, key);
 }
 
 std::optional<int32_t> ParseJobInteger(const std::string& text) {
@@ -120,32 +119,33 @@ std::optional<int32_t> ParseJobInteger(const std::string& text) {
 
 int32_t ConvertJobInteger(const std::string& text) { return ParseJobInteger(text).value_or(0); }
 
-int32_t ReadJobInteger(const std::string& file, const std::string& section,
+int32_t ReadJobInteger(Profile& profile, const std::string& file, const std::string& section,
                        const std::string& key) {
-  return ConvertJobInteger(ReadJobString(file, section, key));
+  return ConvertJobInteger(ReadJobString(profile, file, section, key));
 }
 
-bool ReadJobFlag(const std::string& file, const std::string& section, const std::string& key) {
-  return ReadJobInteger(file, section, key) != 0;
+bool ReadJobFlag(Profile& profile, const std::string& file, const std::string& section,
+                 const std::string& key) {
+  return ReadJobInteger(profile, file, section, key) != 0;
 }
 
-bool ReadJobSettings(JobSettings& settings) {
+bool ReadJobSettings(Profile& profile, JobSettings& settings) {
   static const char kConfig[] = "CONFIG";
   const std::string& file = settings.JobFile;
-  settings.LogPath = TrimControls(ReadJobString(file, kConfig, "LogFile"));
-  settings.LogOn = ReadJobFlag(file, kConfig, "KeepLog");
+  settings.LogPath = TrimControls(ReadJobString(profile, file, kConfig, "LogFile"));
+  settings.LogOn = ReadJobFlag(profile, file, kConfig, "KeepLog");
   if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder() + "LW_LOG.TXT";
-  settings.QuietOn = ReadJobFlag(file, kConfig, "Quiet");
-  settings.TokensOff = ReadJobFlag(file, kConfig, "DisableReplacements");
-  settings.LinkCount = ReadJobInteger(file, kConfig, "NumberOfShortcuts");
+  settings.QuietOn = ReadJobFlag(profile, file, kConfig, "Quiet");
+  settings.TokensOff = ReadJobFlag(profile, file, kConfig, "DisableReplacements");
+  settings.LinkCount = ReadJobInteger(profile, file, kConfig, "NumberOfShortcuts");
   return settings.LinkCount >= -1;
 }
 
-bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec) {
+bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32_t n,
+                            ShortcutSpec& spec) {
   const std::string section = "SHORTCUT" + std::to_string(n);
   // One state of the job file answers every key of the section.
-  const std::unique_ptr<ProfileSection> values =
-      Sys().profile->ReadSection(settings.JobFile, section);
+  const std::unique_ptr<ProfileSection> values = profile.ReadSection(settings.JobFile, section);
   auto read = [&values](std::string_view key) { return values->ReadString(key); };
   auto read_integer = [&read](std::string_view key) { return ConvertJobInteger(read(key)); };
   auto read_flag = [&read_integer](std::string_view key) { return read_integer(key) != 0; };
@@ -237,7 +237,8 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
   return spec.action == LinkAction::kDelete || !link.target.empty();
 }
 
-std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& spec) {
+std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
+                              const ShortcutSpec& spec) {
   if (spec.action == LinkAction::kInvalid) {
     return "Action=" + spec.action_value + " is not Create, Replace, Update or Delete";
   }
@@ -246,7 +247,7 @@ std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& s
   const bool no_link = spec.LinkFile.empty();
   if (no_target && no_link) {
     const std::string section = "SHORTCUT" + std::to_string(spec.number);
-    for (const std::string& name : Sys().profile->SectionNames(settings.JobFile)) {
+    for (const std::string& name : profile.SectionNames(settings.JobFile)) {
       if (SameKeyName(name, section)) return "TargetFile and ShortcutFile missing";
     }
     return "section missing";

@@ -13,6 +13,8 @@
 
 namespace lw {
 
+class Profile;
+
 // The run's settings, read once from the CONFIG section.
 struct JobSettings {
   std::string JobFile;     // full path of the job file (set by the caller)
@@ -71,15 +73,17 @@ constexpr int32_t kShowNormal = 1;       // SW_SHOWNORMAL
 constexpr int32_t kShowMaximized = 3;    // SW_SHOWMAXIMIZED
 constexpr int32_t kShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE
 
-// One lookup of one value, empty when missing (one profile lookup; nothing cached here).
-std::string ReadJobString(const std::string& file, const std::string& section,
+// One lookup of one value in `profile`, empty when missing (one profile
+// lookup; nothing cached here).
+std::string ReadJobString(Profile& profile, const std::string& file, const std::string& section,
                           const std::string& key);
 // ReadJobString converted to a 32-bit integer (decimal, or hexadecimal after
 // $, x, X, 0x or 0X); 0 when missing or not a number.
-int32_t ReadJobInteger(const std::string& file, const std::string& section,
+int32_t ReadJobInteger(Profile& profile, const std::string& file, const std::string& section,
                        const std::string& key);
 // ReadJobInteger is not 0.
-bool ReadJobFlag(const std::string& file, const std::string& section, const std::string& key);
+bool ReadJobFlag(Profile& profile, const std::string& file, const std::string& section,
+                 const std::string& key);
 // The integer conversion of a value text, as ReadJobInteger applies it; 0
 // when the text is not a number.
 int32_t ConvertJobInteger(const std::string& text);
@@ -87,11 +91,12 @@ int32_t ConvertJobInteger(const std::string& text);
 // of range...).
 std::optional<int32_t> ParseJobInteger(const std::string& text);
 
-// Reads the CONFIG section of settings.JobFile into `settings`; false only
-// when NumberOfShortcuts < -1.
-bool ReadJobSettings(JobSettings& settings);
+// Reads the CONFIG section of settings.JobFile through `profile` into
+// `settings`; false only when NumberOfShortcuts < -1.
+bool ReadJobSettings(Profile& profile, JobSettings& settings);
 
-// Reads section "SHORTCUT" + `n` of settings.JobFile into a fresh `spec`;
+// Reads section "SHORTCUT" + `n` of settings.JobFile through `profile` into
+// a fresh `spec`;
 // false when the section is not usable: its Action is not one of the four,
 // its HotKey cannot be read, ShortcutFile is empty, or TargetFile is empty
 // for any action but Delete.
@@ -101,13 +106,15 @@ bool ReadJobSettings(JobSettings& settings);
 // The keys that came after the first release (Action, the conditions,
 // HotKey, RunAsAdmin, AppUserModelID, PreventPinning) are looked up only when
 // the section's key list holds them. HotKey wins over the HotKey_* keys.
-bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec);
+bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32_t n,
+                            ShortcutSpec& spec);
 
 // What is wrong with a definition that ReadShortcutDefinition refused:
 // "section missing", "TargetFile missing", "ShortcutFile missing",
 // "TargetFile and ShortcutFile missing", or the Action value that is not one
 // of the four. Looks the section up in the job file only for the first case.
-std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& spec);
+std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
+                              const ShortcutSpec& spec);
 
 // The action named by an Action value (letter case ignored; empty is Replace).
 LinkAction ParseLinkAction(const std::string& value);

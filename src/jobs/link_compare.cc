@@ -3,7 +3,6 @@
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_read.h"
-#include "platform/platform.h"
 #include "platform/run_text.h"
 
 namespace lw {
@@ -17,9 +16,8 @@ LinkKind LinkKindOf(const std::string& link_path) {
   return ext == ".url" ? LinkKind::kInternetShortcut : LinkKind::kShellLink;
 }
 
-LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
+LinkProperties AsStored(RunText& text, const LinkProperties& wanted, LinkKind kind) {
   // The encoders take UTF-8 as UTF-8, so the run's text goes in as UTF-8.
-  RunText& text = *Sys().text;
   LinkProperties utf8 = wanted;
   for (std::string LinkProperties::*field :
        {&LinkProperties::target, &LinkProperties::arguments, &LinkProperties::working_directory,
@@ -35,9 +33,8 @@ LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
   return stored.value_or(wanted);
 }
 
-std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind) {
+std::optional<LinkProperties> ReadStored(RunText& text, std::string_view bytes, LinkKind kind) {
   if (kind == LinkKind::kInternetShortcut) return lnk::ReadInternetShortcut(bytes);
-  RunText& text = *Sys().text;
   return lnk::ReadShellLink(bytes, [&text](std::string_view legacy) { return text.SystemCodePageToUtf16(legacy); });
 }
 

@@ -1,11 +1,11 @@
 #include "jobs/run_log.h"
 
 #include <string>
+#include <utility>
 
 #include "common/regional_text.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
 #include "platform/run_text.h"
 
 namespace lw {
@@ -22,28 +22,37 @@ constexpr int kBusyWaitTotalMs = 2000;
 
 }  // namespace
 
-void LogMessage(const JobSettings& settings, const std::string& message) {
+RunLog::RunLog(FileSystem& files, Clock& clock, RunText& text, std::string path)
+    : files_(&files), clock_(&clock), text_(&text), path_(std::move(path)) {}
+
+void RunLog::Write(const std::string& message) const {
   // An empty path comes only from an expansion of LogFile to nothing: there
   // is no file to write to, and the program folder's default was not asked for.
-  if (!KeepsLog(settings)) return;
+  if (!Keeps()) return;
   try {
-    const std::string path = settings.LogPath.substr(0, kMaxLogPath);
-    Clock& clock = *Sys().clock;
+    const std::string path = path_.substr(0, kMaxLogPath);
     // The regional texts are in the system's code page, the message in the
     // run's text: the line is all in the run's.
     const std::string line =
-        Sys().text->FromSystemText(DateTimeText(clock.Now(), clock.Regional())) + "  " + message + "\r\n";
+        text_->FromSystemText(DateTimeText(clock_->Now(), clock_->Regional())) + "  " + message + "\r\n";
     int waited = 0;
     for (;;) {
-      FileSystem::AppendResult result = Sys().files->AppendToFile(path, line);
+      FileSystem::AppendResult result = files_->AppendToFile(path, line);
       if (result != FileSystem::AppendResult::kBusy) return;
       if (waited >= kBusyWaitTotalMs) return;
-      clock.Sleep(kBusyWaitMs);
+      clock_->Sleep(kBusyWaitMs);
       waited += kBusyWaitMs;
     }
   } catch (...) {
     // The log never disturbs the run: a line that cannot be written is lost.
   }
+}
+
+void RunLog::Write(std::initializer_list<std::string_view> pieces) const {
+  if (!Keeps()) return;
+  std::string line;
+  for (std::string_view p : pieces) line += p;
+  Write(line);
 }
 
 }  // namespace lw

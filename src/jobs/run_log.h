@@ -1,21 +1,47 @@
 #ifndef LW_JOBS_RUN_LOG_H_
 #define LW_JOBS_RUN_LOG_H_
 
+#include <initializer_list>
 #include <string>
-
-#include "jobs/job_file.h"
+#include <string_view>
 
 namespace lw {
 
-// True when the run writes log lines: settings.LogOn is set and the log's
-// path is not empty (only an expansion of LogFile to nothing makes it so).
-inline bool KeepsLog(const JobSettings& settings) {
-  return settings.LogOn && !settings.LogPath.empty();
-}
+class Clock;
+class FileSystem;
+class RunText;
 
-// Appends "<date-time text>  <message>" and a line end to settings.LogPath
-// when KeepsLog. Never fails towards its caller.
-void LogMessage(const JobSettings& settings, const std::string& message);
+// The run log of one run: one object, made once its path is known (LogFile
+// expanded once, in the system's path form) and used by every step that
+// logs, on whichever thread carries the sections out. It never changes once
+// made, so the two threads of a run may both hold it; the parts it writes
+// through follow the platform's rules for threads (platform/link_saver.h).
+class RunLog {
+ public:
+  // A log that keeps nothing.
+  RunLog() = default;
+  // The log at `path` (empty: no log, as with KeepLog off or a LogFile that
+  // expands to nothing), written through `files`, stamped by `clock`, its
+  // stamp brought into the run's text by `text`. The parts must outlive it.
+  RunLog(FileSystem& files, Clock& clock, RunText& text, std::string path);
+
+  // True when the run writes log lines.
+  bool Keeps() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+  // Appends "<date-time text>  <message>" and a line end to the file when
+  // Keeps. Never fails towards its caller.
+  void Write(const std::string& message) const;
+  // The same for a line in pieces, joined only when it is logged: a bulk
+  // job usually keeps no log, and its lines then cost nothing.
+  void Write(std::initializer_list<std::string_view> pieces) const;
+
+ private:
+  FileSystem* files_ = nullptr;
+  Clock* clock_ = nullptr;
+  RunText* text_ = nullptr;
+  std::string path_;
+};
 
 }  // namespace lw
 

@@ -14,18 +14,18 @@ const char kLog[] = "C:\\Logs\\run.txt";
 class RunLogTest : public ::testing::Test {
  protected:
   RunLogTest() {
-    job.LogOn = true;
-    job.LogPath = kLog;
     // 3:04:05 PM on Saturday 14 December 2002, US settings.
     fake.clock.now = LocalTime{2002, 12, 14, 6, 15, 4, 5, 250};
   }
+  // The log at `path` on the fake, in the system's code page.
+  RunLog Log(const std::string& path = kLog) { return RunLog(fake.files, fake.clock, fake.text, path); }
   FakePlatform fake;
-  JobSettings job;
+  const RunLog log = Log();
 };
 
 TEST_F(RunLogTest, AppendsOneStampedLinePerMessage) {
-  LogMessage(job, "Reading [SHORTCUT1]");
-  LogMessage(job, "");
+  log.Write("Reading [SHORTCUT1]");
+  log.Write("");
   EXPECT_EQ(fake.files.Content(kLog),
             "12/14/2002 3:04:05 PM  Reading [SHORTCUT1]\r\n"
             "12/14/2002 3:04:05 PM  \r\n");
@@ -37,9 +37,9 @@ TEST_F(RunLogTest, StampFollowsRegionAndMidnightHasDateAlone) {
   fake.clock.regional.clock_24h = true;
   fake.clock.regional.hour_leading_zero = true;
   fake.clock.now = LocalTime{2002, 1, 5, 6, 0, 0, 0, 900};
-  LogMessage(job, "midnight");
+  log.Write("midnight");
   fake.clock.now.second = 1;
-  LogMessage(job, "a second later");
+  log.Write("a second later");
   EXPECT_EQ(fake.files.Content(kLog),
             "05.01.2002  midnight\r\n"
             "05.01.2002 00:00:01  a second later\r\n");
@@ -49,27 +49,26 @@ TEST_F(RunLogTest, StampFollowsRegionAndMidnightHasDateAlone) {
 // a Unicode run's lines are UTF-8 throughout.
 TEST_F(RunLogTest, AUnicodeRunWritesTheStampInUtf8Too) {
   fake.clock.regional.pm = "p.\xA0m.";
-  LogMessage(job, "Caf\xC3\xA9");
+  log.Write("Caf\xC3\xA9");
   fake.text.unicode = true;
-  LogMessage(job, "Caf\xC3\xA9");
+  RunLog(fake.files, fake.clock, fake.text, kLog).Write("Caf\xC3\xA9");
   EXPECT_EQ(fake.files.Content(kLog),
             "12/14/2002 3:04:05 p.\xA0m.  Caf\xC3\xA9\r\n"
             "12/14/2002 3:04:05 p.\xC2\xA0m.  Caf\xC3\xA9\r\n");
 }
 
 TEST_F(RunLogTest, OffOrWithoutPathTouchesNothing) {
-  job.LogOn = false;
-  LogMessage(job, "x");
-  job.LogOn = true;
-  job.LogPath.clear();
-  LogMessage(job, "x");
+  RunLog().Write("x");
+  Log("").Write("x");
+  Log("").Write({"x", "y"});
+  EXPECT_FALSE(Log("").Keeps());
   EXPECT_EQ(fake.files.append_calls, 0);
   EXPECT_FALSE(fake.files.Has(kLog));
 }
 
 TEST_F(RunLogTest, FailuresAreSwallowed) {
   fake.files.read_only.insert("C:\\LOGS\\RUN.TXT");
-  LogMessage(job, "lost");
+  log.Write("lost");
   EXPECT_FALSE(fake.files.Has(kLog));
   EXPECT_EQ(fake.files.append_calls, 1);  // a plain failure is not retried
   EXPECT_EQ(fake.clock.slept_ms, 0);
@@ -77,16 +76,16 @@ TEST_F(RunLogTest, FailuresAreSwallowed) {
 
 TEST_F(RunLogTest, UsesAtMost259CharactersOfThePath) {
   const std::string folder = "C:\\" + std::string(250, 'f') + "\\";
-  job.LogPath = folder + "run-log-file.txt";
-  LogMessage(job, "x");
-  EXPECT_TRUE(fake.files.Has(job.LogPath.substr(0, 259)));
-  EXPECT_FALSE(fake.files.Has(job.LogPath));
+  const std::string path = folder + "run-log-file.txt";
+  Log(path).Write("x");
+  EXPECT_TRUE(fake.files.Has(path.substr(0, 259)));
+  EXPECT_FALSE(fake.files.Has(path));
 }
 
 TEST_F(RunLogTest, BusyFileIsRetriedForAboutTwoSeconds) {
   // Held for a while by another writer: the line still arrives.
   fake.files.busy_appends = 5;
-  LogMessage(job, "kept");
+  log.Write("kept");
   EXPECT_EQ(fake.files.Content(kLog), "12/14/2002 3:04:05 PM  kept\r\n");
   EXPECT_EQ(fake.files.append_calls, 6);
   EXPECT_GT(fake.clock.slept_ms, 0);
@@ -95,7 +94,7 @@ TEST_F(RunLogTest, BusyFileIsRetriedForAboutTwoSeconds) {
   // Held for good: the line is given up after about two seconds of waiting.
   FakePlatform held;
   held.files.busy_appends = 1000000;
-  LogMessage(job, "lost");
+  RunLog(held.files, held.clock, held.text, kLog).Write("lost");
   EXPECT_FALSE(held.files.Has(kLog));
   EXPECT_GE(held.clock.slept_ms, 1500);
   EXPECT_LE(held.clock.slept_ms, 2500);

@@ -6,7 +6,6 @@
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
 #include "platform/path_rules.h"
-#include "platform/platform.h"
 
 namespace lw {
 namespace {
@@ -36,16 +35,16 @@ bool IsRoot(const std::string& path) {
 
 }  // namespace
 
-int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_file) {
-  return Sys().links->Save(link, link_file);
+int32_t CreateShortcutFile(LinkSaver& links, const LinkProperties& link, const std::string& link_file) {
+  return links.Save(link, link_file);
 }
 
-bool MakeFolderPath(const std::string& folder) {
+bool MakeFolderPath(FileSystem& files, const std::string& folder) {
   if (folder.empty()) throw EFolderError("Unable to create directory");
   std::string path = folder;
   if (IsSlash(path.back())) path.pop_back();
   if (path.empty() || IsRoot(path)) return true;
-  if (Sys().files->FolderExists(path)) return true;
+  if (files.FolderExists(path)) return true;
 
   size_t k = path.size();
   while (k > 0 && !IsSeparator(path[k - 1])) --k;
@@ -57,13 +56,13 @@ bool MakeFolderPath(const std::string& folder) {
       // A doubled trailing separator ("C:\A\\"): the folder is still wanted,
       // so the next separator goes too. A name ending in ":" is a device or
       // drive and is left alone.
-      return IsSlash(path.back()) ? MakeFolderPath(path) : true;
+      return IsSlash(path.back()) ? MakeFolderPath(files, path) : true;
     }
-    if (!MakeFolderPath(parent)) return false;
+    if (!MakeFolderPath(files, parent)) return false;
   }
   // Another run of the same script may make the folder between the test
   // above and this call; it is there, which is all that was asked.
-  return Sys().files->MakeFolder(path) || Sys().files->FolderExists(path);
+  return files.MakeFolder(path) || files.FolderExists(path);
 }
 
 void KnownFolders::Add(const std::string& folder) {

@@ -1,0 +1,12 @@
+#include "jobs/run_context.h"
+
+#include "platform/platform.h"
+
+namespace lw {
+
+RunContext RunContextOf(Platform& p) {
+  return RunContext{*p.profile, *p.files, *p.console, *p.links, *p.clock, *p.com, *p.text,
+                    TokenServicesOf(p)};
+}
+
+}  // namespace lw

@@ -1,0 +1,39 @@
+#ifndef LW_JOBS_RUN_CONTEXT_H_
+#define LW_JOBS_RUN_CONTEXT_H_
+
+// What a run of the program asks of the operating system, handed down by
+// reference from the main routine, which alone makes it (from the platform
+// it is given). Nothing above src/platform reaches the system any other way:
+// a routine is given the parts it uses, and a test hands it fakes.
+
+#include "tokens/providers.h"
+
+namespace lw {
+
+class Clock;
+class Com;
+class Console;
+class FileSystem;
+class LinkSaver;
+class Profile;
+class RunText;
+struct Platform;
+
+struct RunContext {
+  Profile& profile;   // the job file's values
+  FileSystem& files;  // files and folders: link files, folders, the run log
+  Console& console;   // standard output
+  LinkSaver& links;   // the link files themselves
+  Clock& clock;       // the log's time stamps and its waits
+  Com& com;           // the COM apartment the links are written in
+  RunText& text;      // the run's text and its conversions
+  TokenServices tokens;  // what the run's token engine asks of the system
+};
+
+// The context of a run on `platform`, every part of which must be set. The
+// parts stay `platform`'s: it must outlive the context.
+RunContext RunContextOf(Platform& platform);
+
+}  // namespace lw
+
+#endif  // LW_JOBS_RUN_CONTEXT_H_
