@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/join.h"
 #include "driver/job_session.h"
 #include "driver/screens.h"
 #include "driver/shortcut.h"
@@ -41,14 +42,16 @@ void ReportPlan(Console& console, const SectionPlan& plan, SectionCounts& counts
       counts.Count(SectionResult::kDeleted);
       return;
     case SectionAction::kRefuse:
-      WriteConsoleLine(console, "Error " + n + path + " is " + plan.problem + ": a run leaves it in place");
+      WriteConsoleLine(console,
+                       "Error " + n + path + " is " + plan.problem + ": a run leaves it in place");
       counts.Count(SectionResult::kFailed);
       return;
     case SectionAction::kPending:  // PlanSection decides every plan it makes
       return;
     case SectionAction::kWrite:
       if (plan.outcome == WriteOutcome::kUpdated) {
-        WriteConsoleLine(console, "Would update " + n + path + " (" + ChangeList(plan) + ")");
+        WriteConsoleLine(console,
+                         "Would update " + n + path + " (" + JoinTexts(plan.changes, ", ") + ")");
         counts.Count(SectionResult::kUpdated);
       } else {
         WriteConsoleLine(console, "Would create " + n + path);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/join.h"
 #include "common/paths.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
@@ -46,10 +47,7 @@ void Say(const ApplyStep& step, const std::string& line) {
 // The same for a line in pieces: joined only when it is printed. A bulk job
 // is usually quiet, and its lines then cost nothing.
 void Say(const ApplyStep& step, std::initializer_list<std::string_view> pieces) {
-  if (step.settings.QuietOn) return;
-  std::string line;
-  for (std::string_view p : pieces) line += p;
-  WriteConsoleLine(step.run.console, line);
+  if (!step.settings.QuietOn) WriteConsoleLine(step.run.console, JoinTexts(pieces));
 }
 
 SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
@@ -93,7 +91,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
   }
 
   if (plan.outcome == WriteOutcome::kUpdated) {
-    const std::string changes = " (" + ChangeList(plan) + ")";
+    const std::string changes = " (" + JoinTexts(plan.changes, ", ") + ")";
     log.Write("   - Updated shortcut [SHORTCUT" + n + "] defined in " + job_file + changes);
     Say(step, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
     return SectionResult::kUpdated;

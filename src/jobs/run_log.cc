@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "common/join.h"
 #include "common/regional_text.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -49,10 +50,7 @@ void RunLog::Write(const std::string& message) const {
 }
 
 void RunLog::Write(std::initializer_list<std::string_view> pieces) const {
-  if (!Keeps()) return;
-  std::string line;
-  for (std::string_view p : pieces) line += p;
-  Write(line);
+  if (Keeps()) Write(JoinTexts(pieces));
 }
 
 }  // namespace lw

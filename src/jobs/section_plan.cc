@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/join.h"
 #include "jobs/conditions.h"
 #include "jobs/link_compare.h"
 #include "jobs/run_context.h"
@@ -227,12 +228,6 @@ void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine) {
   for (SectionCondition& c : spec.conditions) engine.ExpandTokensInPlace(c.expanded);
 }
 
-std::string ChangeList(const SectionPlan& plan) {
-  std::string list;
-  for (const std::string& c : plan.changes) list += (list.empty() ? "" : ", ") + c;
-  return list;
-}
-
 std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
   const std::string section = "[SHORTCUT" + std::to_string(plan.number) + "]";
   const ShortcutSpec& spec = plan.spec;
@@ -253,7 +248,7 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
     case SectionAction::kWrite:
       head = section + (plan.outcome == WriteOutcome::kUpdated ? " update " : " write ") +
              spec.LinkFile;
-      if (!plan.changes.empty()) head += " (" + ChangeList(plan) + ")";
+      if (!plan.changes.empty()) head += " (" + JoinTexts(plan.changes, ", ") + ")";
       break;
   }
   const LinkProperties& link = spec.link;

@@ -98,9 +98,6 @@ void DecideSection(FileSystem& files, RunText& text, SectionPlan& plan);
 // log's path is expanded once, before the first section.)
 void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine);
 
-// The names of plan.changes as one text: "Arguments, IconIndex".
-std::string ChangeList(const SectionPlan& plan);
-
 // The plan as text, one line per fact: the section and its action first, then
 // each property the link would carry, named by its job-file key.
 std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan);
