@@ -26,11 +26,13 @@
 namespace lw {
 namespace {
 
-// Writes the crash report through `platform`; a console that cannot take it
+// Writes the crash report through `in_force` (the system's code page when the
+// error came before any platform was taken); a console that cannot take it
 // is given up silently.
-void ReportEscapedError(Platform& platform, const std::string& class_name,
+void ReportEscapedError(Platforms& platforms, Platform* in_force, const std::string& class_name,
                         const std::string& message, uintptr_t address, const std::string& invoked) {
   try {
+    Platform& platform = in_force ? *in_force : platforms.InTextForm(TextForm::kSystemCodePage);
     const std::string program = MessageProgramNames(invoked, platform.files->ProgramPath()).module;
     for (const std::string& line :
          CrashReportLines(class_name, message, address, ProgramImageBase(), program)) {
@@ -65,26 +67,37 @@ std::vector<std::string> CrashReportLines(const std::string& class_name, const s
   return {"Exception " + class_name + " in module " + program_file + " at " + hex + ".", text};
 }
 
-int RunShortcutProgram(const std::vector<std::string>& params, const std::string& invoked) {
-  // The one place the platform is asked for: the context made from it is
-  // handed down to everything the modes do.
-  Platform& platform = Sys();
+int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& params,
+                       const std::string& invoked) {
+  // The platform the crash report goes through: the one of the run's text
+  // once that is decided.
+  Platform* in_force = nullptr;
   try {
-    const RunContext run = RunContextOf(platform);
+    // The one place the platform is taken: the context made from it is
+    // handed down to everything the modes do.
+    Platform& system = platforms.InTextForm(TextForm::kSystemCodePage);
+    in_force = &system;
+    const RunContext run = RunContextOf(system);
     const std::string program_path = run.files.ProgramPath();
     const CommandLine command_line = ParseCommandLine(params, program_path);
     const int mode = ClassifyCommandLine(command_line, run.files);
+    // The run's text form, decided once: a job file's encoding decides it
+    // before anything of the job is read; an export is UTF-8 text, so that
+    // names beyond the system's code page come out whole.
+    auto in_form = [&](TextForm form) -> Platform& {
+      in_force = &platforms.InTextForm(form);
+      return *in_force;
+    };
     if (mode == kRunJob || mode == kCheckJob) {
-      // The job file's encoding decides the run's text before anything of it
-      // is read (platform/run_text.h).
-      const std::string job_file =
-          run.text.UseTextOfJobFile(run.files.FullPath(command_line.Text(mode == kRunJob ? 1 : 2)));
-      return mode == kRunJob ? RunShortcutJob(run, job_file) : RunJobCheck(run, job_file);
+      const std::string full_path = run.files.FullPath(command_line.Text(mode == kRunJob ? 1 : 2));
+      const TextForm form = run.text.FormOfJobFile(full_path);
+      const RunContext job_run = RunContextOf(in_form(form));
+      const std::string job_file = run.text.InForm(form, full_path);
+      return mode == kRunJob ? RunShortcutJob(job_run, job_file) : RunJobCheck(job_run, job_file);
     }
     if (mode == kExport) {
-      // The export is UTF-8 text, so its run's text is UTF-8 too: the names
-      // of files and folders beyond the system's code page come out whole.
-      return RunExport(run, run.text.UseUtf8Text(command_line.Text(2)));
+      const RunContext export_run = RunContextOf(in_form(TextForm::kUtf8));
+      return RunExport(export_run, run.text.InForm(TextForm::kUtf8, command_line.Text(2)));
     }
     // The banner comes first in every one of these modes but the version,
     // whose one line scripts read; Quiet plays no part.
@@ -92,11 +105,11 @@ int RunShortcutProgram(const std::vector<std::string>& params, const std::string
     DispatchRunMode(mode, command_line, MessageProgramNames(invoked, program_path), run);
     return ExitCodeForMode(mode);
   } catch (const LwError& e) {
-    ReportEscapedError(platform, e.ClassName(), e.what(), e.Address(), invoked);
+    ReportEscapedError(platforms, in_force, e.ClassName(), e.what(), e.Address(), invoked);
   } catch (const std::exception& e) {
-    ReportEscapedError(platform, ErrorClassName(e), e.what(), 0, invoked);
+    ReportEscapedError(platforms, in_force, ErrorClassName(e), e.what(), 0, invoked);
   } catch (...) {
-    ReportEscapedError(platform, "Exception", "Unknown error", 0, invoked);
+    ReportEscapedError(platforms, in_force, "Exception", "Unknown error", 0, invoked);
   }
   return kExitEscapedError;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/cmdline.h"
+#include "platform/platform.h"
 #include "platform/process.h"
 
 namespace lw {
@@ -27,11 +28,14 @@ enum ExitCode : int {
 // program's name), classifies the command line and runs the chosen mode.
 // `invoked` is the name the program was started as (InvokedName); the
 // messages name the program after it as MessageProgramNames says.
-// This is where the run's context is made, from the platform in force
-// (Sys()), and handed down; nothing below asks for the platform again.
+// This is where the run's context is made, from `platforms` (the system's,
+// or a test's fakes): the platform in the system's code page, then, once a
+// job file's encoding or an export has decided the run's text form, the
+// platform in that form. The context is handed down; nothing below asks for
+// a platform again.
 // Every error is caught here: an escaping one is reported on standard output
 // (see CrashReportLines) and gives kExitEscapedError. Returns the exit code.
-int RunShortcutProgram(const std::vector<std::string>& params,
+int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& params,
                        const std::string& invoked = std::string());
 
 // Handles run modes 1 to 6 (invalid command line, help, token listing, demo
@@ -42,7 +46,7 @@ void DispatchRunMode(int mode, const CommandLine& command_line, const ProgramNam
                      const RunContext& run);
 
 // Export mode: prints on run.console, with no banner, a job file that makes
-// every shortcut under `folder` (in the run's text) again. kExitDone, or
+// every shortcut under `folder` (in the run's text, which is UTF-8) again. kExitDone, or
 // kExitSectionFailed when a file could not be exported (it is a comment line
 // in the job). Raises EInOutError when a console line cannot be written.
 int RunExport(const RunContext& run, const std::string& folder);

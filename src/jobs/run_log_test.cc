@@ -50,8 +50,7 @@ TEST_F(RunLogTest, StampFollowsRegionAndMidnightHasDateAlone) {
 TEST_F(RunLogTest, AUnicodeRunWritesTheStampInUtf8Too) {
   fake.clock.regional.pm = "p.\xA0m.";
   log.Write("Caf\xC3\xA9");
-  fake.text.unicode = true;
-  RunLog(fake.files, fake.clock, fake.text, kLog).Write("Caf\xC3\xA9");
+  RunLog(fake.files, fake.clock, fake.utf8_text, kLog).Write("Caf\xC3\xA9");
   EXPECT_EQ(fake.files.Content(kLog),
             "12/14/2002 3:04:05 p.\xA0m.  Caf\xC3\xA9\r\n"
             "12/14/2002 3:04:05 p.\xC2\xA0m.  Caf\xC3\xA9\r\n");
