@@ -84,19 +84,20 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
     // The run's text form, decided once: a job file's encoding decides it
     // before anything of the job is read; an export is UTF-8 text, so that
     // names beyond the system's code page come out whole.
-    auto in_form = [&](TextForm form) -> Platform& {
+    auto in_form = [&](TextForm form) -> RunContext {
+      if (form == run.text_form) return run;
       in_force = &platforms.InTextForm(form);
-      return *in_force;
+      return RunContextOf(*in_force);
     };
     if (mode == kRunJob || mode == kCheckJob) {
       const std::string full_path = run.files.FullPath(command_line.Text(mode == kRunJob ? 1 : 2));
       const TextForm form = run.text.FormOfJobFile(full_path);
-      const RunContext job_run = RunContextOf(in_form(form));
+      const RunContext job_run = in_form(form);
       const std::string job_file = run.text.InForm(form, full_path);
       return mode == kRunJob ? RunShortcutJob(job_run, job_file) : RunJobCheck(job_run, job_file);
     }
     if (mode == kExport) {
-      const RunContext export_run = RunContextOf(in_form(TextForm::kUtf8));
+      const RunContext export_run = in_form(TextForm::kUtf8);
       return RunExport(export_run, run.text.InForm(TextForm::kUtf8, command_line.Text(2)));
     }
     // The banner comes first in every one of these modes but the version,

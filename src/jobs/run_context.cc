@@ -5,8 +5,8 @@
 namespace lw {
 
 RunContext RunContextOf(Platform& p) {
-  return RunContext{*p.profile, *p.files, *p.console, *p.links, *p.clock, *p.com, *p.text,
-                    TokenServicesOf(p)};
+  return RunContext{*p.profile, *p.files,    *p.console, *p.links,         *p.clock,
+                    *p.com,     p.text_form, *p.text,    TokenServicesOf(p)};
 }
 
 }  // namespace lw

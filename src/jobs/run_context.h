@@ -6,6 +6,7 @@
 // it is given). Nothing above src/platform reaches the system any other way:
 // a routine is given the parts it uses, and a test hands it fakes.
 
+#include "platform/run_text.h"
 #include "tokens/providers.h"
 
 namespace lw {
@@ -16,7 +17,6 @@ class Console;
 class FileSystem;
 class LinkSaver;
 class Profile;
-class RunText;
 struct Platform;
 
 struct RunContext {
@@ -26,7 +26,11 @@ struct RunContext {
   LinkSaver& links;   // the link files themselves
   Clock& clock;       // the log's time stamps and its waits
   Com& com;           // the COM apartment the links are written in
-  RunText& text;      // the run's text and its conversions
+  // The form of every text the parts above take and answer, decided once
+  // before anything of the job is read (platform/run_text.h), and the
+  // conversions of text in that form.
+  TextForm text_form;
+  RunText& text;
   TokenServices tokens;  // what the run's token engine asks of the system
 };
 
