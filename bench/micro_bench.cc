@@ -74,7 +74,7 @@ std::string LargeJobOnDisk(const std::string& tag) {
 // lookup also checks that the file is unchanged.
 void BM_ProfileLookup(benchmark::State& state) {
   static const std::string path = LargeJobOnDisk("");
-  lw::Profile& profile = *lw::Sys().profile;
+  lw::Profile& profile = *lw::SystemPlatform().profile;
   benchmark::DoNotOptimize(profile.ReadString(path, "Config", "Quiet"));  // parse once
   uint32_t n = 1;
   for (auto _ : state) {
@@ -94,7 +94,7 @@ void BM_SectionRead(benchmark::State& state) {
                                       "IconIndex", "ShowWindow", "HotKey_Ctrl", "HotKey_Alt",
                                       "HotKey_Shift", "ForceDir", "HotKey_Char", "Description",
                                       "ShortcutFile"};
-  lw::Profile& profile = *lw::Sys().profile;
+  lw::Profile& profile = *lw::SystemPlatform().profile;
   benchmark::DoNotOptimize(profile.ReadString(path, "Config", "Quiet"));  // parse once
   uint32_t n = 1;
   for (auto _ : state) {
@@ -112,7 +112,7 @@ BENCHMARK(BM_SectionRead);
 // system's own token values.
 void BM_ExpandField(benchmark::State& state) {
   setenv("LW_BENCH_DATA", "/srv/data", 1);
-  lw::TokenEngine engine(lw::TokenServicesOf(lw::Sys()));
+  lw::TokenEngine engine(lw::TokenServicesOf(lw::SystemPlatform()));
   engine.Start();
   const std::string field =
       "%LW_BENCH_DATA%\\App42 for #USERNAME# on #COMPUTERNAME#, #DATE#";
@@ -127,7 +127,7 @@ BENCHMARK(BM_ExpandField);
 
 // A field without any token or variable: the common case of most keys.
 void BM_ExpandPlainField(benchmark::State& state) {
-  lw::TokenEngine engine(lw::TokenServicesOf(lw::Sys()));
+  lw::TokenEngine engine(lw::TokenServicesOf(lw::SystemPlatform()));
   engine.Start();
   const std::string field = "C:\\Program Files\\Vendor42\\App42\\app42.exe";
   for (auto _ : state) {

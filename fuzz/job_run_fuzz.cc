@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake.files.AddFolder(Folder());
   fake.files.AddFile("job.ini");
 
-  const int32_t count = lw::ReadJobInteger(job, "Config", "NumberOfShortcuts");
+  const int32_t count = lw::ReadJobInteger(*profile, job, "Config", "NumberOfShortcuts");
   if (count > kMostSections) return 0;
 
-  const int code = lw::RunShortcutProgram({"job.ini"});
+  const int code = lw::RunShortcutProgram(fake, {"job.ini"});
   Check(code == 0 || code == 4 || code == 5, "exit code of a job run", std::to_string(code));
   // Whatever the run did, the engine's and the driver's COM apartments were
   // both closed again.

@@ -1,79 +1,65 @@
 #include "driver/job_check_run.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/join.h"
 #include "driver/exit_codes.h"
+#include "driver/job_session.h"
 #include "driver/screens.h"
+#include "jobs/foreseen_file_system.h"
 #include "jobs/job_check.h"
-#include "jobs/job_file.h"
 #include "jobs/job_forecast.h"
 #include "jobs/section_plan.h"
-#include "platform/file_system.h"
-#include "platform/platform.h"
-#include "platform/run_text.h"
-#include "tokens/token_engine.h"
 
 namespace lw {
 namespace {
 
-struct CheckCounts {
-  int create = 0, update = 0, unchanged = 0, remove = 0, skipped = 0, errors = 0, warnings = 0;
-
-  std::string Line() const {
-    return "Check: " + std::to_string(create) + " to create, " + std::to_string(update) +
-           " to update, " + std::to_string(unchanged) + " unchanged, " + std::to_string(remove) +
-           " to delete, " + std::to_string(skipped) + " skipped, " + std::to_string(errors) +
-           " errors, " + std::to_string(warnings) + " warnings";
-  }
-};
-
-void Report(const std::vector<CheckFinding>& findings, CheckCounts& counts) {
+void Report(Console& console, const std::vector<CheckFinding>& findings, SectionCounts& counts) {
   for (const CheckFinding& f : findings) {
-    WriteConsoleLine(f.Line());
-    ++(f.error ? counts.errors : counts.warnings);
+    WriteConsoleLine(console, f.Line());
+    ++(f.error ? counts.failed : counts.warnings);
   }
 }
 
 // The section's line: what a run would do with it.
-void ReportPlan(const SectionPlan& plan, CheckCounts& counts) {
+void ReportPlan(Console& console, const SectionPlan& plan, SectionCounts& counts) {
   const std::string n = "[SHORTCUT" + std::to_string(plan.number) + "]: ";
   const std::string& path = plan.spec.LinkFile;
   switch (plan.action) {
     case SectionAction::kNotRead:
-      WriteConsoleLine("Error " + n + plan.problem);
-      ++counts.errors;
+      WriteConsoleLine(console, "Error " + n + plan.problem);
+      counts.Count(SectionResult::kFailed);
       return;
     case SectionAction::kSkip:
-      WriteConsoleLine("Skipped " + n + path + " (" + plan.condition + ")");
-      ++counts.skipped;
+      WriteConsoleLine(console, "Skipped " + n + path + " (" + plan.condition + ")");
+      counts.Count(SectionResult::kSkipped);
       return;
     case SectionAction::kUnchanged:
-      WriteConsoleLine("Unchanged " + n + path);
-      ++counts.unchanged;
+      WriteConsoleLine(console, "Unchanged " + n + path);
+      counts.Count(SectionResult::kUnchanged);
       return;
     case SectionAction::kDelete:
-      WriteConsoleLine("Would delete " + n + path);
-      ++counts.remove;
+      WriteConsoleLine(console, "Would delete " + n + path);
+      counts.Count(SectionResult::kDeleted);
       return;
     case SectionAction::kRefuse:
-      WriteConsoleLine("Error " + n + path + " is " + plan.problem +
-                       (plan.spec.action == LinkAction::kDelete ? ": a run leaves it in place"
-                                                                : ": a run leaves it untouched"));
-      ++counts.errors;
+      WriteConsoleLine(console, "Error " + n + path + " is " + plan.problem +
+                                    (plan.spec.action == LinkAction::kDelete
+                                         ? ": a run leaves it in place"
+                                         : ": a run leaves it untouched"));
+      counts.Count(SectionResult::kFailed);
       return;
     case SectionAction::kPending:  // PlanSection decides every plan it makes
       return;
     case SectionAction::kWrite:
       if (plan.outcome == WriteOutcome::kUpdated) {
-        std::string list;
-        for (const std::string& c : plan.changes) list += (list.empty() ? "" : ", ") + c;
-        WriteConsoleLine("Would update " + n + path + " (" + list + ")");
-        ++counts.update;
+        WriteConsoleLine(console,
+                         "Would update " + n + path + " (" + JoinTexts(plan.changes, ", ") + ")");
+        counts.Count(SectionResult::kUpdated);
       } else {
-        WriteConsoleLine("Would create " + n + path);
-        ++counts.create;
+        WriteConsoleLine(console, "Would create " + n + path);
+        counts.Count(SectionResult::kCreated);
       }
       return;
   }
@@ -81,57 +67,48 @@ void ReportPlan(const SectionPlan& plan, CheckCounts& counts) {
 
 // A section's lines: its plan's line and then its findings; or, when a run
 // will fail at it, its errors and then its warnings, and no "Would ..." line.
-void ReportForecast(const SectionForecast& forecast, CheckCounts& counts) {
+void ReportForecast(Console& console, const SectionForecast& forecast, SectionCounts& counts) {
   if (forecast.plan.action == SectionAction::kNotRead || forecast.plan.action == SectionAction::kRefuse ||
       !forecast.Fails()) {
-    ReportPlan(forecast.plan, counts);
-    Report(forecast.findings, counts);
+    ReportPlan(console, forecast.plan, counts);
+    Report(console, forecast.findings, counts);
     return;
   }
   std::vector<CheckFinding> errors, warnings;
   for (const CheckFinding& f : forecast.findings) (f.error ? errors : warnings).push_back(f);
-  Report(errors, counts);
-  Report(warnings, counts);
+  Report(console, errors, counts);
+  Report(console, warnings, counts);
 }
 
 }  // namespace
 
-int RunJobCheck(const std::string& param) {
-  JobSettings settings;
-  // The job file's encoding decides the run's text before anything of it is
-  // read (platform/run_text.h).
-  settings.JobFile = Sys().text->UseTextOfJobFile(Sys().files->FullPath(param));
-  const bool settings_ok = ReadJobSettings(settings);
-  std::optional<TokenEngine> engine;  // the run's engine, when replacements are on
-  if (!settings.TokensOff) {
-    engine.emplace(TokenServicesOf(Sys()));
-    engine->Start();
-  }
+int RunJobCheck(const RunContext& run, const std::string& job_file) {
+  JobSession job(run, job_file);
+  const JobSettings& settings = job.settings();
 
   // Quiet is for runs: a check is asked for to be read.
-  ShowBanner();
-  CheckCounts counts;
-  Report(CheckJobSettings(settings, settings_ok), counts);
-  if (!settings_ok) {
-    WriteConsoleLine(counts.Line());
-    if (engine) engine->Stop();
+  ShowBanner(run.console);
+  SectionCounts counts;
+  Report(run.console, CheckJobSettings(run.profile, settings, job.settings_ok()), counts);
+  if (!job.settings_ok()) {
+    WriteConsoleLine(run.console, counts.CheckLine());
     return kExitBadSettings;
   }
 
-  TokenEngine* tokens = engine ? &*engine : nullptr;
   SectionCheckContext context;
   // What the sections before will have done, for each section to be
-  // decided and checked as the run will find it.
-  ForeseenFileSystem files(*Sys().files);
+  // decided and checked as the run will find it: the files of the check's
+  // context (ForeseeSection), over the run's own, which it never touches.
+  ForeseenFileSystem files(run.files);
   int32_t n = 0;
   do {
     ++n;
-    ReportForecast(ForeseeSection(settings, n, tokens, context, files), counts);
+    ReportForecast(run.console, ForeseeSection(run, files, settings, n, job.engine(), context),
+                   counts);
   } while (n < settings.LinkCount);
 
-  WriteConsoleLine(counts.Line());
-  if (engine) engine->Stop();
-  return counts.errors == 0 ? kExitDone : kExitSectionFailed;
+  WriteConsoleLine(run.console, counts.CheckLine());
+  return counts.failed == 0 ? kExitDone : kExitSectionFailed;
 }
 
 }  // namespace lw

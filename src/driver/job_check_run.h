@@ -5,14 +5,17 @@
 
 namespace lw {
 
-// Check mode for the job file `param` (as typed): reads the job, starts the
-// token engine, plans every section exactly as a run would, and prints the
-// banner, one line per section with its warnings and errors, and the count
-// line. Writes nothing: no link, folder, log line or demo file. Returns
-// kExitDone when nothing would fail, kExitSectionFailed when a section would,
-// kExitBadSettings for a refused NumberOfShortcuts. Console failures raise
-// EInOutError.
-int RunJobCheck(const std::string& param);
+struct RunContext;
+
+// Check mode for `job_file` (the job file's full path, in the run's text):
+// reads the job, starts the token engine, plans every section exactly as a
+// run would, against the disk as the sections before it will have left it
+// (jobs/job_forecast.h), and prints the banner, one line per section with
+// its warnings and errors, and the count line, all through `run`. Writes nothing: no
+// link, folder, log line or demo file. Returns kExitDone when nothing would
+// fail, kExitSectionFailed when a section would, kExitBadSettings for a
+// refused NumberOfShortcuts. Console failures raise EInOutError.
+int RunJobCheck(const RunContext& run, const std::string& job_file);
 
 }  // namespace lw
 

@@ -3,56 +3,55 @@
 
 // The job run: command line -> settings -> a plan per section -> apply -> log.
 
-#include <memory>
 #include <string>
 
+#include "driver/job_session.h"
 #include "jobs/job_file.h"
+#include "jobs/run_context.h"
 #include "jobs/run_log.h"
 #include "jobs/section_plan.h"
 #include "jobs/shortcut_writer.h"
 
 namespace lw {
 
-// What became of one section.
-enum class SectionResult { kCreated, kUpdated, kUnchanged, kDeleted, kSkipped, kFailed };
+class FileSystem;
 
-// The counts of the run's closing line.
-struct RunSummary {
-  int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0, failed = 0;
-  void Count(SectionResult result);
-  // "Done: N created, N updated, N unchanged, N deleted, N skipped, N failed"
-  std::string Line() const;
+// What carrying out a plan needs: the run's parts, its settings and its log.
+// One per run, the same for every section, on whichever thread carries the
+// sections out.
+struct ApplyStep {
+  const RunContext& run;
+  const JobSettings& settings;
+  const RunLog& log;
 };
 
-// The job run for the job file `param` (as typed): settings, token engine,
-// banner, then each section planned and applied with its console and log
-// lines, and the summary. Returns the exit code (kExitDone, kExitBadSettings
-// or kExitSectionFailed); console failures raise EInOutError.
-int RunShortcutJob(const std::string& param);
+// The job run for `job_file` (the job file's full path, in the run's text):
+// settings, token engine, banner, then each section planned and applied with
+// its console and log lines, and the summary, all through `run`. Returns the
+// exit code (kExitDone, kExitBadSettings or kExitSectionFailed); console
+// failures raise EInOutError.
+int RunShortcutJob(const RunContext& run, const std::string& job_file);
 
-// Carries out `plan`: the folder on request, the link written or removed, the
-// log and console lines. The log goes to settings.LogPath. `folders`, when
-// given, are the folders of the run's earlier sections, which are not looked
-// for again (and to which this section's folder is added).
-SectionResult ApplySectionPlan(const SectionPlan& plan, const JobSettings& settings,
+// Carries out `plan` as `step` says: the folder on request, the link written
+// or removed, the log and console lines. `folders`, when given, are the
+// folders of the run's earlier sections, which are not looked for again (and
+// to which this section's folder is added).
+SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
                                KnownFolders* folders = nullptr);
 
 // The warnings of `plan` (SectionPlan::warnings), each on the console
-// unless Quiet and in the log: "Warning [SHORTCUTn]: ...".
-void ReportSectionWarnings(const SectionPlan& plan, const JobSettings& settings);
+// unless Quiet and in the log, as `step` says: "Warning [SHORTCUTn]: ...".
+void ReportSectionWarnings(const ApplyStep& step, const SectionPlan& plan);
 
 // The warnings check mode gives about CONFIG and about sections beyond
-// NumberOfShortcuts, each on the console unless Quiet and in the log.
-void ReportJobWarnings(const JobSettings& settings);
-
-// Where a run tells that its log cannot be written: once, on the console
-// unless Quiet (run_log.h).
-std::shared_ptr<LogTrouble> NewLogTrouble(const JobSettings& settings);
+// NumberOfShortcuts, each on the console unless Quiet and in the log, as
+// `step` says.
+void ReportJobWarnings(const ApplyStep& step);
 
 // True when ForceDir is off, the link file has no folder part (it goes into
-// the current folder), or its folder exists after MakeFolderPath; every error
-// that MakeFolderPath raises gives false.
-bool EnsureShortcutFolder(const ShortcutSpec& spec);
+// the current folder), or its folder exists in `files` after MakeFolderPath;
+// every error that MakeFolderPath raises gives false.
+bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec);
 
 }  // namespace lw
 

@@ -12,6 +12,7 @@
 #include "driver/cmdline.h"
 #include "driver/run_modes.h"
 #include "driver/screens.h"
+#include "jobs/run_context.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -20,14 +21,17 @@
 namespace lw {
 namespace {
 
-// Writes the crash report; a console that cannot take it is given up silently.
-void ReportEscapedError(const std::string& class_name, const std::string& message,
-                        uintptr_t address, const std::string& invoked) {
+// Writes the crash report through `in_force` (the system's code page when the
+// error came before any platform was taken); a console that cannot take it
+// is given up silently.
+void ReportEscapedError(Platforms& platforms, Platform* in_force, const std::string& class_name,
+                        const std::string& message, uintptr_t address, const std::string& invoked) {
   try {
-    const std::string program = MessageProgramNames(invoked, Sys().files->ProgramPath()).module;
+    Platform& platform = in_force ? *in_force : platforms.InTextForm(TextForm::kSystemCodePage);
+    const std::string program = MessageProgramNames(invoked, platform.files->ProgramPath()).module;
     for (const std::string& line :
          CrashReportLines(class_name, message, address, ProgramImageBase(), program)) {
-      if (!Sys().console->WriteLine(line)) return;
+      if (!platform.console->WriteLine(line)) return;
     }
   } catch (...) {
   }
@@ -58,21 +62,50 @@ std::vector<std::string> CrashReportLines(const std::string& class_name, const s
   return {"Exception " + class_name + " in module " + program_file + " at " + hex + ".", text};
 }
 
-int RunShortcutProgram(const std::vector<std::string>& params, const std::string& invoked) {
+int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& params,
+                       const std::string& invoked) {
+  // The platform the crash report goes through: the one of the run's text
+  // once that is decided.
+  Platform* in_force = nullptr;
   try {
-    const std::string program_path = Sys().files->ProgramPath();
+    // The one place the platform is taken: the context made from it is
+    // handed down to everything the modes do.
+    Platform& system = platforms.InTextForm(TextForm::kSystemCodePage);
+    in_force = &system;
+    const RunContext run = RunContextOf(system);
+    const std::string program_path = run.files.ProgramPath();
     const CommandLine command_line = ParseCommandLine(params, program_path);
-    const ModeChoice choice = ClassifyCommandLine(command_line, *Sys().files);
+    const ModeChoice choice = ClassifyCommandLine(command_line, run.files);
     const ProgramNames names = MessageProgramNames(invoked, program_path);
     // Quiet plays no part in the banner of a mode that shows it first.
-    if (choice.mode->banner_first) ShowBanner();
-    return choice.mode->run({command_line, choice.parameter, names});
+    if (choice.mode->banner_first) ShowBanner(run.console);
+    // The run's text form, decided once, before anything of a job file is
+    // read: the job file's encoding decides it for a job run or a check; an
+    // export is UTF-8 text, so that names beyond the system's code page come
+    // out whole.
+    std::string parameter = choice.parameter;
+    TextForm form = run.text_form;
+    switch (choice.mode->text) {
+      case ModeText::kSystemCodePage:
+        break;
+      case ModeText::kOfJobFile:
+        parameter = run.files.FullPath(parameter);
+        form = run.text.FormOfJobFile(parameter);
+        break;
+      case ModeText::kUtf8:
+        form = TextForm::kUtf8;
+        break;
+    }
+    if (form == run.text_form) return choice.mode->run({run, command_line, parameter, names});
+    in_force = &platforms.InTextForm(form);
+    const RunContext in_form = RunContextOf(*in_force);
+    return choice.mode->run({in_form, command_line, run.text.InForm(form, parameter), names});
   } catch (const LwError& e) {
-    ReportEscapedError(e.ClassName(), e.what(), e.Address(), invoked);
+    ReportEscapedError(platforms, in_force, e.ClassName(), e.what(), e.Address(), invoked);
   } catch (const std::exception& e) {
-    ReportEscapedError(ErrorClassName(e), e.what(), 0, invoked);
+    ReportEscapedError(platforms, in_force, ErrorClassName(e), e.what(), 0, invoked);
   } catch (...) {
-    ReportEscapedError("Exception", "Unknown error", 0, invoked);
+    ReportEscapedError(platforms, in_force, "Exception", "Unknown error", 0, invoked);
   }
   return kExitEscapedError;
 }

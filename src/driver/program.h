@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/exit_codes.h"
+#include "platform/platform.h"
 
 namespace lw {
 
@@ -15,9 +16,14 @@ namespace lw {
 // (driver/run_modes.h).
 // `invoked` is the name the program was started as (InvokedName); the
 // messages name the program after it as MessageProgramNames says.
+// This is where the run's context is made, from `platforms` (the system's,
+// or a test's fakes): the platform in the system's code page, then, once a
+// job file's encoding or an export has decided the run's text form, the
+// platform in that form. The context is handed down; nothing below asks for
+// a platform again.
 // Every error is caught here: an escaping one is reported on standard output
 // (see CrashReportLines) and gives kExitEscapedError. Returns the exit code.
-int RunShortcutProgram(const std::vector<std::string>& params,
+int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& params,
                        const std::string& invoked = std::string());
 
 // The class name that the crash report gives an error: our own errors' names

@@ -85,7 +85,7 @@ class ShortcutRunTest : public ::testing::Test {
 
   // Runs the program as if started as "lwb" (the name the POSIX messages use).
   int Run(const std::vector<std::string>& params = {kJob}) {
-    return RunShortcutProgram(params, "lwb");
+    return RunShortcutProgram(fake_, params, "lwb");
   }
 
   // The log's lines without their line ends; each must start with the stamp.
@@ -406,7 +406,8 @@ TEST_F(ShortcutRunTest, RelativeJobFileIsLoggedAbsolute) {
 }
 
 // The job file's encoding decides the run's text before anything of the job
-// is read: a run and a check both hand the platform the job's full path.
+// is read: a run and a check both hand the platform the job's full path, and
+// go on in the platform of the text form it chose.
 TEST_F(ShortcutRunTest, TheJobFileChoosesTheRunsTextFirst) {
   ValidSection(1);
   fake_.files.AddFile("job.ini");
@@ -414,7 +415,8 @@ TEST_F(ShortcutRunTest, TheJobFileChoosesTheRunsTextFirst) {
   EXPECT_EQ(Run({"job.ini"}), kExitDone);
   EXPECT_EQ(Run({"/C", "job.ini"}), kExitDone);
   EXPECT_EQ(fake_.text.job_files, Lines({kJob, kJob}));
-  EXPECT_TRUE(fake_.text.IsUnicodeRun());
+  using F = TextForm;
+  EXPECT_EQ(fake_.text_forms, std::vector<F>({F::kSystemCodePage, F::kUtf8, F::kSystemCodePage, F::kUtf8}));
 }
 
 // An export's text is UTF-8, so it lists and reads names as a Unicode run
@@ -422,7 +424,7 @@ TEST_F(ShortcutRunTest, TheJobFileChoosesTheRunsTextFirst) {
 TEST_F(ShortcutRunTest, AnExportIsAUnicodeRun) {
   fake_.files.AddFolder("C:\\Men\xFC");
   EXPECT_EQ(Run({"/E", "C:\\Men\xFC"}), kExitDone);
-  EXPECT_TRUE(fake_.text.IsUnicodeRun());
+  EXPECT_EQ(fake_.text_forms, std::vector<TextForm>({TextForm::kSystemCodePage, TextForm::kUtf8}));
   ASSERT_FALSE(fake_.console.lines.empty());
   EXPECT_EQ(fake_.console.lines.front(), "\xEF\xBB\xBF; The shortcuts under C:\\Men\xC3\xBC, exported by Linkwright");
 }
@@ -822,6 +824,43 @@ TEST_F(ShortcutRunTest, FailedConsoleLineEndsTheRunWithExitOne) {
   // and COM was not ended.
   EXPECT_EQ(SavedPaths(), (Lines{LinkPath(1)}));
   EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize"}));
+}
+
+// The token engine has one owner in a run and in a check, which stops it
+// however the job ends: done, a refused count, or an error that ends it
+// early (here a console that takes the banner and nothing after it).
+TEST_F(ShortcutRunTest, TheEngineIsStoppedOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> params;
+    const char* count;
+    int fail_after;
+    int exit_code;
+    Lines com;  // the engine's apartment and, in a run that gets there, the driver's
+  };
+  const Case cases[] = {
+      {"run, done", {kJob}, "1", -1, kExitDone,
+       {"CoInitialize", "CoInitialize", "CoUninitialize", "CoUninitialize"}},
+      {"run, refused count", {kJob}, "-2", -1, kExitBadSettings, {"CoInitialize", "CoUninitialize"}},
+      {"run, failed console", {kJob}, "1", 5, kExitEscapedError,
+       {"CoInitialize", "CoInitialize", "CoUninitialize"}},
+      {"check, done", {"/C", kJob}, "1", -1, kExitDone, {"CoInitialize", "CoUninitialize"}},
+      {"check, refused count", {"/C", kJob}, "-2", -1, kExitBadSettings,
+       {"CoInitialize", "CoUninitialize"}},
+      {"check, failed console", {"/C", kJob}, "1", 5, kExitEscapedError,
+       {"CoInitialize", "CoUninitialize"}},
+  };
+  Config("DisableReplacements", "0");
+  ValidSection(1);
+  fake_.files.AddFile("C:\\Apps\\app1.exe");
+  for (const Case& c : cases) {
+    Config("NumberOfShortcuts", c.count);
+    fake_.com.calls.clear();
+    fake_.console.lines.clear();
+    fake_.console.fail_after = c.fail_after;
+    EXPECT_EQ(Run(c.params), c.exit_code) << c.what;
+    EXPECT_EQ(fake_.com.calls, c.com) << c.what;
+  }
 }
 
 // A run writes its links on a second thread where the platform allows it,

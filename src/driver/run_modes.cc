@@ -4,101 +4,105 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/path_rules.h"
 #include "driver/exit_codes.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
 #include "driver/screens.h"
 #include "jobs/export.h"
+#include "jobs/run_context.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
-#include "platform/run_text.h"
-#include "tokens/providers.h"
+#include "platform/path_rules.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
 namespace {
 
-int RunJob(const ModeCall& call) { return RunShortcutJob(call.parameter); }
+int RunJob(const ModeCall& call) { return RunShortcutJob(call.run, call.parameter); }
 
-int CheckJob(const ModeCall& call) { return RunJobCheck(call.parameter); }
+int CheckJob(const ModeCall& call) { return RunJobCheck(call.run, call.parameter); }
 
 int Export(const ModeCall& call) {
-  // The export is UTF-8 text, so its run's text is UTF-8 too: the names of
-  // files and folders beyond the system's code page come out whole.
-  const std::string utf8_folder = Sys().text->UseUtf8Text(call.parameter);
+  // The run's text is UTF-8 here (the row's ModeText), as the export is.
   std::vector<std::string> lines;
-  const int failures = ExportShortcuts(utf8_folder, lines);
-  for (const std::string& line : lines) WriteConsoleLine(line);
+  const int failures = ExportShortcuts(call.run.files, call.run.text, call.parameter, lines);
+  for (const std::string& line : lines) WriteConsoleLine(call.run.console, line);
   return failures == 0 ? kExitDone : kExitSectionFailed;
 }
 
 int Help(const ModeCall& call) {
-  ShowHelp(call.names.command);
+  ShowHelp(call.run.console, call.names.command);
   return kExitDone;
 }
 
-int ListTokensWithValues(const ModeCall&) {
-  TokenEngine engine(TokenServicesOf(Sys()));
+int ListTokensWithValues(const ModeCall& call) {
+  TokenEngine engine(call.run.tokens);
   engine.Start();
   ListTokens(engine);
   engine.Stop();
   return kExitDone;
 }
 
-int WriteDemo(const ModeCall&) {
-  WriteDemoJobFile();
-  WriteConsoleLine("Demo file " + ProgramFolder(Sys().files->ProgramPath()) + kDemoFileName + " written to disk.");
+int WriteDemo(const ModeCall& call) {
+  FileSystem& files = call.run.files;
+  WriteDemoJobFile(files);
+  WriteConsoleLine(call.run.console, "Demo file " + ProgramFolder(files.ProgramPath()) + kDemoFileName +
+                                         " written to disk.");
   return kExitDone;
 }
 
-int Version(const ModeCall&) {
-  WriteConsoleLine(VersionText());
+int Version(const ModeCall& call) {
+  WriteConsoleLine(call.run.console, VersionText());
   return kExitDone;
 }
 
 int InvalidCommandLine(const ModeCall& call) {
+  Console& console = call.run.console;
   if (call.command_line.Count() > 0) {
-    WriteConsoleLine("Error - invalid command line parameters given.");
-    WriteConsoleLine("");
+    WriteConsoleLine(console, "Error - invalid command line parameters given.");
+    WriteConsoleLine(console, "");
   }
-  ShowHelp(call.names.command);
+  ShowHelp(console, call.names.command);
   return kExitBadCommandLine;
 }
 
 int JobFileNotFound(const ModeCall& call) {
-  WriteConsoleLine("");
-  WriteConsoleLine("Error - INI file not found: " + call.parameter);
-  WriteConsoleLine("Use " + call.names.program + " /? for help");
+  Console& console = call.run.console;
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - INI file not found: " + call.parameter);
+  WriteConsoleLine(console, "Use " + call.names.program + " /? for help");
   return kExitJobNotFound;
 }
 
 int FolderNotFound(const ModeCall& call) {
-  WriteConsoleLine("");
-  WriteConsoleLine("Error - folder not found: " + call.parameter);
-  WriteConsoleLine("Use " + call.names.program + " /? for help");
+  Console& console = call.run.console;
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - folder not found: " + call.parameter);
+  WriteConsoleLine(console, "Use " + call.names.program + " /? for help");
   return kExitJobNotFound;
 }
 
 int JobFileIsAFolder(const ModeCall& call) {
-  WriteConsoleLine("");
-  WriteConsoleLine("Error - INI file is a folder: " + call.parameter);
+  Console& console = call.run.console;
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - INI file is a folder: " + call.parameter);
   return kExitJobNotFound;
 }
 
 int CheckWithoutJobFile(const ModeCall& call) {
+  Console& console = call.run.console;
   const std::string typed = call.command_line.Text(1);
-  WriteConsoleLine("");
-  WriteConsoleLine("Error - " + typed + " needs the job file to check: " + call.names.program + " " +
-                   typed + " JOBFILE.INI");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - " + typed + " needs the job file to check: " + call.names.program +
+                                " " + typed + " JOBFILE.INI");
   return kExitBadCommandLine;
 }
 
 int ExportWithoutFolder(const ModeCall& call) {
+  Console& console = call.run.console;
   const std::string typed = call.command_line.Text(1);
-  WriteConsoleLine("");
-  WriteConsoleLine("Error - " + typed + " needs the folder to export: " + call.names.program + " " +
-                   typed + " FOLDER");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - " + typed + " needs the folder to export: " + call.names.program +
+                                " " + typed + " FOLDER");
   return kExitBadCommandLine;
 }
 
@@ -146,15 +150,16 @@ const std::vector<RunMode>& RunModes() {
       // Two parameters: no command line that ran before these came changes
       // its meaning.
       {.name = "check", .form = Form::kBeforeItsParameter, .switches = {"C", "WhatIf"},
-       .parameter = &kJobFile, .run = CheckJob},
+       .parameter = &kJobFile, .text = ModeText::kOfJobFile, .run = CheckJob},
       {.name = "export", .form = Form::kBeforeItsParameter, .switches = {"E"},
-       .parameter = &kFolder, .run = Export},
+       .parameter = &kFolder, .text = ModeText::kUtf8, .run = Export},
       {.name = "help", .form = Form::kAlone, .switches = {"?"}, .banner_first = true, .run = Help},
       {.name = "listing", .form = Form::kAlone, .switches = {"L"}, .banner_first = true,
        .run = ListTokensWithValues},
       {.name = "demo", .form = Form::kAlone, .switches = {"D"}, .banner_first = true,
        .run = WriteDemo},
-      {.name = "job run", .form = Form::kParameterOnly, .parameter = &kJobFile, .run = RunJob},
+      {.name = "job run", .form = Form::kParameterOnly, .parameter = &kJobFile,
+       .text = ModeText::kOfJobFile, .run = RunJob},
       // These came later than job files of such names: below the job run,
       // they yield to one.
       {.name = "help", .form = Form::kAlone, .switches = {"H"}, .spellings = {"--help"},

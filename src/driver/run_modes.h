@@ -3,11 +3,12 @@
 
 // The run modes: one table, a row per mode, in the style of a small tool
 // table. A row holds the mode's name, how its switch is written, what its
-// parameter must name, whether the banner comes first, and the routine that
-// runs it. ClassifyCommandLine walks the rows in order and the first that
-// the command line asks for wins; the main routine (driver/program.h) shows
-// the banner when the row says so and runs the row's routine, whose result
-// is the exit code.
+// parameter must name, whether the banner comes first, the text form of its
+// run, and the routine that runs it. ClassifyCommandLine walks the rows in
+// order and the first that the command line asks for wins; the main routine
+// (driver/program.h) shows the banner when the row says so, makes the run's
+// context in the row's text form and runs the row's routine with it, whose
+// result is the exit code.
 //
 // The order of the rows is the order of the rules: the switches "?", "L"
 // and "D" win over a job file of the same name; the switches that came later
@@ -30,6 +31,7 @@
 namespace lw {
 
 class FileSystem;
+struct RunContext;
 
 // What a mode's parameter must name, and the row that reports it when it
 // names nothing.
@@ -66,12 +68,29 @@ enum class SwitchForm {
   kChosen,
 };
 
+// The text form of a mode's run (platform/run_text.h), decided by the main
+// routine before the mode's routine runs, and before anything of a job file
+// is read.
+enum class ModeText {
+  kSystemCodePage,  // the system's code page
+  // The job file's bytes decide (RunText::FormOfJobFile): UTF-8 for a
+  // Unicode job file. The parameter is handed on as the file's full path.
+  kOfJobFile,
+  // UTF-8 whatever: a run whose output is UTF-8 text anyway (an export), so
+  // that names beyond the system's code page come out whole.
+  kUtf8,
+};
+
 // What a mode's routine is given.
 struct ModeCall {
+  // The run's context, in the text form of the mode's run: what the routine
+  // reaches the system through.
+  const RunContext& run;
   const CommandLine& command_line;
-  // The mode's parameter exactly as typed: the job file of a job run or a
-  // check, the folder of an export; for the screens that report one missing,
-  // the parameter that names nothing. Empty for the other modes.
+  // The mode's parameter, in the run's text: the job file of a job run or a
+  // check as its full path, the folder of an export as typed; for the
+  // screens that report one missing, the parameter that names nothing, as
+  // typed. Empty for the other modes.
   const std::string& parameter;
   const ProgramNames& names;  // how the messages name the program
 };
@@ -84,6 +103,7 @@ struct RunMode {
   std::vector<std::string_view> spellings = {};  // whole parameters, matched as typed
   const ModeParameter* parameter = nullptr;      // null: the mode takes none
   bool banner_first = false;  // the banner comes before the routine (Quiet plays no part)
+  ModeText text = ModeText::kSystemCodePage;  // the text form of the mode's run
   // Runs the mode and returns the exit code. Raises EInOutError when a
   // console line (or the demo file) cannot be written.
   int (*run)(const ModeCall& call) = nullptr;

@@ -5,48 +5,49 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
-#include "platform/platform.h"
 
 namespace lw {
 
 const char kPublisherAddress[] = "https://linkwright.example.org";
 const char kDemoFileName[] = "LW_DEMO.INI";
 
-void WriteConsoleLine(const std::string& text) {
-  if (!Sys().console->WriteLine(text)) {
+void WriteConsoleLine(Console& console, const std::string& text) {
+  if (!console.WriteLine(text)) {
     throw EInOutError("Unable to write to standard output");
   }
 }
 
-void ShowBanner() {
-  WriteConsoleLine("");
-  WriteConsoleLine("Orvel Linkwright");
-  WriteConsoleLine("");
-  WriteConsoleLine("");
-  WriteConsoleLine("");
+void ShowBanner(Console& console) {
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Orvel Linkwright");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "");
 }
 
-void ShowHelp(const std::string& command) {
-  WriteConsoleLine("");
-  WriteConsoleLine("This program will create shortcuts that are defined in an INI file.");
-  WriteConsoleLine("Specify the name of the INI file you want to use on the command line");
-  WriteConsoleLine("Use " + command + " /D to dump LW_DEMO.INI to disk as an example.");
-  WriteConsoleLine("");
-  WriteConsoleLine("Special variables (known as Varisigns) may be used in the INI file.");
-  WriteConsoleLine("Use " + command + " /L to list the available tokens and their values.");
-  WriteConsoleLine(command + " /? will show this help screen.");
-  WriteConsoleLine("");
-  WriteConsoleLine(std::string("Visit us on the web: ") + kPublisherAddress);
-  WriteConsoleLine("");
+void ShowHelp(Console& console, const std::string& command) {
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "This program will create shortcuts that are defined in an INI file.");
+  WriteConsoleLine(console, "Specify the name of the INI file you want to use on the command line");
+  WriteConsoleLine(console, "Use " + command + " /D to dump LW_DEMO.INI to disk as an example.");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Special variables (known as Varisigns) may be used in the INI file.");
+  WriteConsoleLine(console, "Use " + command + " /L to list the available tokens and their values.");
+  WriteConsoleLine(console, command + " /? will show this help screen.");
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, std::string("Visit us on the web: ") + kPublisherAddress);
+  WriteConsoleLine(console, "");
   // The switches that came later, after the original screen (kept as it was,
   // word for word) and in its manner, and where the full key reference is:
   // every package puts job-files.md in a docs folder beside the README.
-  WriteConsoleLine("Use " + command + " /C JOB to see what the INI file JOB would do, without doing it.");
-  WriteConsoleLine("Use " + command + " /E FOLDER to print an INI file for the shortcuts in FOLDER.");
-  WriteConsoleLine(command + " --version will show the version number.");
-  WriteConsoleLine("Every INI file key is described in job-files.md, in the docs folder");
-  WriteConsoleLine("that comes with the program.");
-  WriteConsoleLine("");
+  WriteConsoleLine(console, "Use " + command +
+                                " /C JOB to see what the INI file JOB would do, without doing it.");
+  WriteConsoleLine(console, "Use " + command +
+                                " /E FOLDER to print an INI file for the shortcuts in FOLDER.");
+  WriteConsoleLine(console, command + " --version will show the version number.");
+  WriteConsoleLine(console, "Every INI file key is described in job-files.md, in the docs folder");
+  WriteConsoleLine(console, "that comes with the program.");
+  WriteConsoleLine(console, "");
 }
 
 std::string VersionText() { return std::string(LW_PRODUCT_NAME " ") + LW_VERSION; }
@@ -96,9 +97,9 @@ std::string DemoJobFileText() {
   return text;
 }
 
-void WriteDemoJobFile() {
-  const std::string path = ProgramFolder(Sys().files->ProgramPath()) + kDemoFileName;
-  std::string failure = Sys().files->WriteWholeFile(path, DemoJobFileText());
+void WriteDemoJobFile(FileSystem& files) {
+  const std::string path = ProgramFolder(files.ProgramPath()) + kDemoFileName;
+  std::string failure = files.WriteWholeFile(path, DemoJobFileText());
   // The report names the file, so that whoever reads it knows where to look.
   if (!failure.empty()) throw EInOutError("Cannot write " + path + ": " + failure);
 }

@@ -5,25 +5,28 @@
 
 namespace lw {
 
+class Console;
+class FileSystem;
+
 // The publisher's web address, shown on the help screen and in the demo file.
 extern const char kPublisherAddress[];
 
 // The demo job file's name; it is written into the program's folder.
 extern const char kDemoFileName[];
 
-// Writes one line on standard output (the platform console adds the line
-// end). Raises EInOutError when the write fails.
-void WriteConsoleLine(const std::string& text);
+// Writes one line on standard output, `console` (which adds the line end).
+// Raises EInOutError when the write fails.
+void WriteConsoleLine(Console& console, const std::string& text);
 
-// Prints the title banner: five lines, only the second holds text.
-// Raises EInOutError when a line cannot be written.
-void ShowBanner();
+// Prints the title banner on `console`: five lines, only the second holds
+// text. Raises EInOutError when a line cannot be written.
+void ShowBanner(Console& console);
 
-// Prints the help screen: the original eleven lines, then six more for the
-// later switches (/C, /E, --version) and the key reference; `command` is the
-// program's name in its examples ("LWBUILD /D", see ProgramNames). Raises
-// EInOutError when a line cannot be written.
-void ShowHelp(const std::string& command);
+// Prints the help screen on `console`: the original eleven lines, then six
+// more for the later switches (/C, /E, --version) and the key reference;
+// `command` is the program's name in its examples ("LWBUILD /D", see
+// ProgramNames). Raises EInOutError when a line cannot be written.
+void ShowHelp(Console& console, const std::string& command);
 
 // The product and its version, "Linkwright 1.0.0".
 std::string VersionText();
@@ -31,11 +34,12 @@ std::string VersionText();
 // The demo job file's bytes: 34 lines, each ending in CR LF.
 std::string DemoJobFileText();
 
-// Writes the demo job file to ProgramFolder() + kDemoFileName, replacing a
-// file of that name. Returns only when the file was written completely;
+// Writes the demo job file to kDemoFileName in the program's folder (the
+// folder of files.ProgramPath()) in `files`,
+// replacing a file of that name. Returns only when the file was written completely;
 // otherwise raises EInOutError with the file's path and the platform's
 // message ("Cannot write C:\Tools\LW_DEMO.INI: Access is denied").
-void WriteDemoJobFile();
+void WriteDemoJobFile(FileSystem& files);
 
 }  // namespace lw
 

@@ -20,7 +20,7 @@ std::vector<std::string> SplitCrlf(const std::string& text) {
 
 TEST(ScreensTest, BannerIsFiveLinesWithTheTitleSecond) {
   FakePlatform fake;
-  ShowBanner();
+  ShowBanner(fake.console);
   EXPECT_EQ(fake.console.lines,
             (std::vector<std::string>{"", "Orvel Linkwright", "", "", ""}));
 }
@@ -28,7 +28,7 @@ TEST(ScreensTest, BannerIsFiveLinesWithTheTitleSecond) {
 TEST(ScreensTest, HelpScreenNamesTheProgramAsGiven) {
   for (const std::string name : {"LWBUILD", "lwbuild"}) {
     FakePlatform fake;
-    ShowHelp(name);
+    ShowHelp(fake.console, name);
     EXPECT_EQ(fake.console.lines,
               (std::vector<std::string>{
                   "",
@@ -55,7 +55,7 @@ TEST(ScreensTest, HelpScreenNamesTheProgramAsGiven) {
 TEST(ScreensTest, FailedConsoleLineRaisesAnOutputError) {
   FakePlatform fake;
   fake.console.fail_after = 1;
-  EXPECT_THROW(ShowBanner(), EInOutError);
+  EXPECT_THROW(ShowBanner(fake.console), EInOutError);
   EXPECT_EQ(fake.console.lines.size(), 1u);
 }
 
@@ -63,7 +63,7 @@ TEST(ScreensTest, DemoFileIsWrittenBesideTheProgram) {
   FakePlatform fake;
   fake.files.program_path = "C:\\Tools\\LWBUILD.EXE";
   fake.files.current_folder = "C:\\Elsewhere";
-  WriteDemoJobFile();
+  WriteDemoJobFile(fake.files);
   const std::string bytes = fake.files.Content("C:\\Tools\\LW_DEMO.INI");
   EXPECT_FALSE(fake.files.Has("C:\\Elsewhere\\LW_DEMO.INI"));
   EXPECT_EQ(bytes, DemoJobFileText());
@@ -84,7 +84,7 @@ TEST(ScreensTest, DemoFileIsWrittenBesideTheProgram) {
 
   // A second run replaces the file with the same bytes.
   fake.files.AddFile("C:\\Tools\\LW_DEMO.INI", "old content that is longer than nothing");
-  WriteDemoJobFile();
+  WriteDemoJobFile(fake.files);
   EXPECT_EQ(fake.files.Content("C:\\Tools\\LW_DEMO.INI"), bytes);
 }
 
@@ -93,7 +93,7 @@ TEST(ScreensTest, UnwritableDemoFileRaisesThePlatformMessage) {
   fake.files.program_path = "C:\\Tools\\LWBUILD.EXE";
   fake.files.read_only.insert("C:\\TOOLS\\LW_DEMO.INI");
   try {
-    WriteDemoJobFile();
+    WriteDemoJobFile(fake.files);
     FAIL() << "no error raised";
   } catch (const EInOutError& e) {
     EXPECT_STREQ(e.what(), "Cannot write C:\\Tools\\LW_DEMO.INI: Access is denied");

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
-#include "platform/platform.h"
 
 namespace lw {
 namespace {
@@ -17,9 +17,13 @@ constexpr size_t kMaxQueued = 64;
 
 }  // namespace
 
-RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool background) {
-  SectionWriter writer(settings, background);
-  FileSystem& files = *Sys().files;
+SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background) {
+  SectionWriter writer(step, background);
+  const JobSettings& settings = step.settings;
+  FileSystem& files = step.run.files;
+  // All that preparing a section is given: it cannot write, nor look at what
+  // a carried-out plan changes.
+  const SectionSources sources{step.run.profile, step.run.files};
   // The job file's state taken before the sections since were read: as long
   // as the file is in this state when one of them is about to be carried
   // out, it was in it throughout, and that section read what a section read
@@ -27,10 +31,9 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
   // anything was dropped, and while the file is too fresh to have one.
   std::optional<FileSystem::FileState> stamp;
   int32_t n = 1;
-  // After plans were dropped: on from the first of them, as it stood then.
+  // After plans were dropped: on from the first of them.
   auto go_back = [&](const SectionWriter::Rewind& rewind) {
     n = rewind.section;
-    settings.LogPath = rewind.log_path;
     stamp.reset();
   };
   // An error raised while a section was prepared, and that section. The
@@ -51,10 +54,9 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
     pending.exact = writer.Idle();
     if (!pending.exact && !stamp) stamp = files.SettledState(settings.JobFile);
     if (!pending.exact) pending.read_state = stamp;
-    pending.log_path_before = settings.LogPath;
     try {
-      pending.plan = PrepareSection(settings, n, settings.LogPath, engine);
-      pending.plan.warnings = SectionWarnings(settings, pending.plan);
+      pending.plan = PrepareSection(sources, settings, n, engine);
+      pending.plan.warnings = SectionWarnings(sources.profile, settings, pending.plan);
     } catch (...) {
       failed = std::current_exception();
       failed_at = n;
@@ -72,14 +74,13 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
       if (!pending.exact) {
         const std::optional<FileSystem::FileState> now = files.SettledState(settings.JobFile);
         if (!(pending.read_state && now && *pending.read_state == *now)) {
-          go_back({n, pending.log_path_before});
+          go_back({n});
           continue;
         }
         pending.exact = true;  // nothing for the writer to check again
       }
-      DecideSection(pending.plan);
+      DecideSection(files, step.run.text, pending.plan);
     }
-    settings.LogPath = pending.plan.log_path;
     const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {
       go_back(*rewind);
@@ -98,8 +99,8 @@ RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool backgrou
   return writer.summary();
 }
 
-SectionWriter::SectionWriter(const JobSettings& settings, bool background)
-    : settings_(settings), background_(background) {
+SectionWriter::SectionWriter(const ApplyStep& step, bool background)
+    : step_(step), background_(background) {
   if (background_) thread_ = std::thread([this] { Work(); });
 }
 
@@ -114,15 +115,15 @@ SectionWriter::~SectionWriter() {
 }
 
 void SectionWriter::ApplyNow(const SectionPlan& plan) {
-  settings_.LogPath = plan.log_path;
-  summary_.Count(ApplySectionPlan(plan, settings_, &folders_));
-  ReportSectionWarnings(plan, settings_);
+  summary_.Count(ApplySectionPlan(step_, plan, &folders_));
+  ReportSectionWarnings(step_, plan);
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {
   if (pending.exact) return true;
   if (!pending.read_state) return false;
-  const std::optional<FileSystem::FileState> now = Sys().files->SettledState(settings_.JobFile);
+  const std::optional<FileSystem::FileState> now =
+      step_.run.files.SettledState(step_.settings.JobFile);
   return now && *now == *pending.read_state;
 }
 
@@ -180,7 +181,7 @@ void SectionWriter::Work() {
     std::optional<Rewind> rewind;
     for (const Pending& pending : batch) {
       if (!StillCurrent(pending)) {
-        rewind = Rewind{pending.plan.number, pending.log_path_before};
+        rewind = Rewind{pending.plan.number};
         break;
       }
       try {

@@ -15,27 +15,31 @@
 // the same counts and the same error ending it.
 //
 // THE TWO THREADS. The reading thread (RunSections) reads and expands
-// section after section (PrepareSection), decides the ones whose decision
-// looks at the disk (DecideSection), and hands the plans over in section
-// order (SectionWriter::Apply). The writer (SectionWriter::Work) carries
-// them out in that order (ApplySectionPlan: folder, link, log and console
-// lines).
+// section after section (PrepareSection, and the section's warnings,
+// SectionWarnings), decides the ones whose decision looks at the disk
+// (DecideSection), and hands the plans over in section order
+// (SectionWriter::Apply). The writer (SectionWriter::Work) carries them out
+// in that order (ApplySectionPlan: folder, link, log and console lines; then
+// the section's warnings).
 //
 // THE PREMISE. Preparing a section touches nothing that carrying out a plan
-// can change, except the job file. Preparing reads the job file (through the
-// profile), the environment and the token providers' facts, and turns text
-// by fixed rules; it writes, prints and logs nothing. Carrying out a plan
-// changes link files, folders, the run log and the console. The facts are
-// the system's settings, names, devices and folder names, none of which a
-// link, a folder or a log line changes, as long as no section writes its
-// link or log over a file a provider reads (/etc/hosts, the user's folder
-// settings; a job that did would depend on when a provider first gathers).
-// The job file is the exception: a section may write its link or its log
-// there, and any other program may change it at any moment. Preparing also
-// moves the token engine on: the facts it gathered stay gathered, and a
-// random token draws the next number. Facts do not depend on what a write
-// changes, so a section read again reads what it would read the first time
-// (a random token drawing anew).
+// can change, except the job file. This holds by construction: preparing is
+// handed SectionSources (jobs/section_plan.h) and the token engine, and
+// nothing else of the run's context. Through them it reads the job file (the
+// profile), the environment and the token providers' facts, and turns text by
+// fixed rules (PathForm, a rule on the text that looks at nothing on disk); it
+// has no way to write, print or log, nor to look at a link, a folder or the
+// log. Carrying out a plan changes link files, folders, the run log and the
+// console. The facts are the system's settings, names, devices and folder
+// names, none of which a link, a folder or a log line changes, as long as no
+// section writes its link or log over a file a provider reads (/etc/hosts, the
+// user's folder settings; a job that did would depend on when a provider first
+// gathers). The job file is the exception: a section may write its link or its
+// log there, and any other program may change it at any moment. Preparing also
+// moves the token engine on: the facts it gathered stay gathered, and a random
+// token draws the next number. Facts do not depend on what a write changes, so
+// a section read again reads what it would read the first time (a random token
+// drawing anew).
 //
 // WHY THE PROMISE HOLDS, given the premise.
 //
@@ -50,31 +54,31 @@
 //    before has been carried out and the writer is waiting: they see what a
 //    one-at-a-time run would see.
 //
-// 3. What a section read. A section read while nothing is outstanding
-//    (Idle) is read after everything before it was carried out, and stays
-//    so: only the reading thread hands plans over. Such a plan is exact and
-//    counts as it is (unless a Rewind of 3 is waiting to be told: then it
-//    is dropped when handed over, as the Rewind says). A section read ahead can, by the premise, differ from
-//    one read after the sections before it only through the job file. So
-//    before it is read the job file's settled state S is taken
-//    (FileSystem::SettledState: a state that any later change of the file is
-//    sure to alter; one look serves the sections after it until a plan is
-//    dropped), and right before the plan is carried out (StillCurrent on the
-//    writer, or before a decision of 2 on the reading thread) it is taken
-//    again. If it is S, the file has not changed since before the section
-//    was read: the section read what it would read now, after every section
-//    before it, and the plan counts. If it is not S, or either look could
-//    not tell (a file changed too recently), the plan is dropped, and with
-//    it every plan handed over after it, which were read after it. The
-//    reading thread is told where to go on (Rewind: the section, and the log
-//    path as it stood before it) and reads again from there; by then nothing
-//    is outstanding, so the section read again is exact.
+// 3. What a section read. A section read while nothing is outstanding (Idle)
+//    is read after everything before it was carried out, and stays so: only
+//    the reading thread hands plans over. Such a plan is exact and counts as
+//    it is (unless a Rewind of 3 is waiting to be told: then it is dropped
+//    when handed over, as the Rewind says). A section read ahead can, by the
+//    premise, differ from one read after the sections before it only through
+//    the job file. So before it is read the job file's settled state S is
+//    taken (FileSystem::SettledState: a state that any later change of the
+//    file is sure to alter; one look serves the sections after it until a plan
+//    is dropped), and right before the plan is carried out (StillCurrent on
+//    the writer, or before a decision of 2 on the reading thread) it is taken
+//    again. If it is S, the file has not changed since before the section was
+//    read: the section read what it would read now, after every section before
+//    it, and the plan counts. If it is not S, or either look could not tell (a
+//    file changed too recently), the plan is dropped, and with it every plan
+//    handed over after it, which were read after it. The reading thread is
+//    told where to go on (Rewind: the section) and reads again from there; by
+//    then nothing is outstanding, so the section read again is exact.
 //
-// 4. What runs from section to section. The log path follows each section's
-//    expansion: the reading thread carries it on, each plan holds the path
-//    its lines go to, and a Rewind puts it back. The folders earlier
-//    sections found or made (KnownFolders) and the counts belong to the
-//    writer.
+// 4. What runs from section to section. Nothing on the reading thread but
+//    the token engine (the premise): the run log's path is expanded once,
+//    before the first section (JobSession::OpenLog), and the log is one
+//    object that does not change (jobs/run_log.h), so a plan holds no log
+//    path and a Rewind puts nothing back. The folders earlier sections found
+//    or made (KnownFolders) and the counts belong to the writer.
 //
 // 5. Errors. A failed write is a line and a count like any other outcome.
 //    An error raised while carrying out a plan (a console line that cannot
@@ -93,21 +97,23 @@
 //    handed over, as a run ending there would have (a plan dropped then is
 //    not read again).
 //
-// 6. Memory. Everything both threads touch is under one mutex: the queue,
-//    the plans handed back to be freed (done_), busy_, stop_ and the outcome
+// 6. Memory. Everything both threads touch is under one mutex: the queue, the
+//    plans handed back to be freed (done_), busy_, stop_ and the outcome
 //    (rewind_, failure_). A plan belongs to the reading thread until Apply
 //    moves it into the queue, to the writer once it takes the queue, and to
-//    the reading thread again when it comes back through done_; each hand
-//    over happens under the mutex. The writer's own state (settings_,
-//    folders_, summary_) is made before the thread starts, changed only by
-//    the writer, and read by the reading thread only after Drain, whose wait
-//    under the mutex comes after the writer's last change. The platform parts
-//    that both threads call at once are the file system's SettledState and
-//    SystemPathForm, the clock and the run's text; their implementations
-//    keep no state between calls, or take it once under std::call_once. The
-//    rest of the file system is used by the reading thread only while nothing
-//    is outstanding (the decisions of 2). scripts/test runs the writer's
-//    tests and bulk runs under ThreadSanitizer (preset native-tsan).
+//    the reading thread again when it comes back through done_; each hand over
+//    happens under the mutex. The writer's own state (folders_, summary_) is
+//    made before the thread starts, changed only by the writer, and read by
+//    the reading thread only after Drain, whose wait under the mutex comes
+//    after the writer's last change; what step_ refers to (the run's context,
+//    settings and log) does not change while the writer lives, but for the
+//    log's LogTrouble flag, which is atomic. The platform parts that both
+//    threads call at once are the file system's SettledState and
+//    SystemPathForm, the clock and the run's text; their implementations keep
+//    no state between calls, or take it once under std::call_once. The rest of
+//    the file system is used by the reading thread only while nothing is
+//    outstanding (the decisions of 2). scripts/test runs the writer's tests
+//    and bulk runs under ThreadSanitizer (preset native-tsan).
 //
 // 7. Progress. The writer waits only for plans or for stop; the reading
 //    thread only for room (at most kMaxQueued outstanding), for an empty
@@ -126,7 +132,7 @@
 #include <thread>
 
 #include "driver/job_run.h"
-#include "jobs/job_file.h"
+#include "driver/job_session.h"
 #include "jobs/section_plan.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/file_system.h"
@@ -136,20 +142,20 @@ namespace lw {
 class TokenEngine;
 
 // Plans and carries out sections 1 to settings.LinkCount (section 1 at
-// least), each with its console and log lines, and returns their counts.
-// settings.LogPath follows the sections' expansions. With `background`
+// least) as `step` says, each with its console and log lines, and returns
+// their counts. Sections are prepared from the job file and `engine` alone
+// (SectionSources): nothing a carried-out plan changes. With `background`
 // false every section is carried out before the next is read.
-RunSummary RunSections(JobSettings& settings, TokenEngine* engine, bool background);
+SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background);
 
 // The carrying out of plans, in the order handed over, on a second thread.
 // Used by RunSections; its own tests drive it directly.
 class SectionWriter {
  public:
   // Where a run must go on after plans were dropped: the first section to
-  // read again, and the log path as it stood before that section.
+  // read again.
   struct Rewind {
     int32_t section = 0;
-    std::string log_path;
   };
 
   // A plan handed over.
@@ -160,14 +166,13 @@ class SectionWriter {
     // Otherwise: the job file's settled state taken before the section was
     // read (empty: unknown, and the plan is dropped).
     std::optional<FileSystem::FileState> read_state;
-    std::string log_path_before;  // the log path before this section
   };
 
-  // `settings` are the run's: the log lines of each plan go to the plan's
-  // log path, and settings.JobFile is the file checked before a plan read
-  // ahead is carried out. With `background` false every plan is carried out
-  // at once, on the caller's thread.
-  SectionWriter(const JobSettings& settings, bool background);
+  // Plans are carried out as `step` says (what it refers to must outlive the
+  // writer), and step.settings.JobFile is the file checked before a plan
+  // read ahead is carried out. With `background` false every plan is
+  // carried out at once, on the caller's thread.
+  SectionWriter(const ApplyStep& step, bool background);
   // Carries out what was handed over and is not done yet (as a run that
   // ends early would have done before it ends; see 5 above), then ends the
   // thread; an error raised then is lost.
@@ -191,7 +196,7 @@ class SectionWriter {
   std::optional<Rewind> Drain();
 
   // The counts so far (after Drain).
-  const RunSummary& summary() const { return summary_; }
+  const SectionCounts& summary() const { return summary_; }
 
  private:
   void ApplyNow(const SectionPlan& plan);
@@ -201,9 +206,9 @@ class SectionWriter {
   // What Apply and Drain return or raise (mutex_ held).
   std::optional<Rewind> TakeOutcome();
 
-  JobSettings settings_;  // LogPath follows the plan carried out
+  const ApplyStep step_;
   KnownFolders folders_;
-  RunSummary summary_;
+  SectionCounts summary_;
 
   const bool background_;
   std::mutex mutex_;

@@ -36,7 +36,6 @@ class SectionWriterTest : public ::testing::Test {
     p.plan.spec.LinkFile = "C:\\Links\\" + std::to_string(n) + ".lnk";
     p.exact = exact;
     p.read_state = read_state;
-    p.log_path_before = "C:\\Logs\\before" + std::to_string(n) + ".log";
     return p;
   }
 
@@ -48,13 +47,16 @@ class SectionWriterTest : public ::testing::Test {
 
   FakePlatform fake_;
   JobSettings settings_;
+  const RunLog log_;  // keeps nothing
+  const RunContext run_ = RunContextOf(fake_.platform);
+  const ApplyStep step_{run_, settings_, log_};
   const FileSystem::FileState read_{1, 2, 3, 4, 5};
   const FileSystem::FileState changed_{1, 2, 3, 4, 6};
 };
 
 TEST_F(SectionWriterTest, PlansReadFromTheCurrentStateAreCarriedOut) {
   fake_.files.settled_states[kJob] = read_;
-  SectionWriter writer(settings_, true);
+  SectionWriter writer(step_, true);
   for (int n = 1; n <= 100; ++n) EXPECT_FALSE(writer.Apply(Write(n, n == 1, read_)));
   EXPECT_FALSE(writer.Drain());
   EXPECT_EQ(writer.summary().created, 100);
@@ -71,13 +73,13 @@ TEST_F(SectionWriterTest, AChangedOrUnknownStateDropsThePlanAndEverythingAfterIt
     FakePlatform fake;
     fake.files.AddFolder("C:\\Links");
     if (c.known) fake.files.settled_states[kJob] = changed_;
-    SectionWriter writer(settings_, true);
+    const RunContext run = RunContextOf(fake.platform);
+    SectionWriter writer(ApplyStep{run, settings_, log_}, true);
     std::optional<SectionWriter::Rewind> rewind = writer.Apply(Write(1, true, std::nullopt));
     for (int n = 2; n <= 4 && !rewind; ++n) rewind = writer.Apply(Write(n, false, read_));
     if (!rewind) rewind = writer.Drain();
     ASSERT_TRUE(rewind) << c.name;
     EXPECT_EQ(rewind->section, 2) << c.name;
-    EXPECT_EQ(rewind->log_path, "C:\\Logs\\before2.log") << c.name;
     std::vector<std::string> saved;
     for (const auto& s : fake.links.saved) saved.push_back(s.path);
     EXPECT_EQ(saved, std::vector<std::string>{"C:\\Links\\1.lnk"}) << c.name;
@@ -133,7 +135,8 @@ TEST_F(SectionWriterTest, AnErrorStopsTheWriterAtItsPlanWithPlansQueuedBehindIt)
   fake_.files.settled_states[kJob] = read_;  // the plans behind would all count
   HeldSaver saver("C:\\Links\\1.lnk");
   fake_.platform.links = &saver;
-  SectionWriter writer(settings_, true);
+  const RunContext run = RunContextOf(fake_.platform);
+  SectionWriter writer(ApplyStep{run, settings_, log_}, true);
   EXPECT_FALSE(writer.Apply(Write(1, true, std::nullopt)));
   saver.AwaitHeld();
   // Queued while section 1 is being written: the writer takes them as one
@@ -160,8 +163,9 @@ TEST_F(SectionWriterTest, TheDestructorCarriesOutWhatIsQueued) {
   fake_.files.settled_states[kJob] = read_;
   HeldSaver saver("C:\\Links\\1.lnk");
   fake_.platform.links = &saver;
+  const RunContext run = RunContextOf(fake_.platform);
   std::optional<SectionWriter> writer;
-  writer.emplace(settings_, true);
+  writer.emplace(ApplyStep{run, settings_, log_}, true);
   EXPECT_FALSE(writer->Apply(Write(1, true, std::nullopt)));
   saver.AwaitHeld();
   for (int n = 2; n <= 5; ++n) EXPECT_FALSE(writer->Apply(Write(n, false, read_)));

@@ -11,7 +11,6 @@
 #include "lnk/shell_link_format.h"
 #include "lnk/shell_link_parse.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/run_text.h"
 
@@ -125,9 +124,8 @@ bool IsAscii(const std::string& text) {
 
 }  // namespace
 
-int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lines) {
-  FileSystem& files = *Sys().files;
-  RunText& text = *Sys().text;
+int ExportShortcuts(FileSystem& files, RunText& text, const std::string& folder,
+                    std::vector<std::string>& out_lines) {
   std::vector<std::string> paths;
   // Full paths, so that the job makes the links where they are from any
   // current folder.
@@ -151,7 +149,7 @@ int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lin
       why = "it cannot be read";
     } else if (bytes->size() >= kMaxLinkFileBytes) {
       why = "it is too big to be a shortcut";
-    } else if (!(link = ReadStored(*bytes, kind))) {
+    } else if (!(link = ReadStored(text, *bytes, kind))) {
       why = kind == LinkKind::kInternetShortcut ? "it is not an internet shortcut"
                                                 : "it is not a readable shell link";
     } else if (link->target.empty()) {

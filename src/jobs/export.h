@@ -9,8 +9,12 @@
 
 namespace lw {
 
+class FileSystem;
+class RunText;
+
 // The job file for the shortcuts under `folder`: every .lnk and .url file
-// below it, in path order, read with our own readers. `out_lines` gets the
+// below it in `files`, in path order, read with our own readers; `folder`
+// and the names found are in the run's text (`text`). `out_lines` gets the
 // lines (without line ends; the first begins with a UTF-8 byte order mark
 // when any text is not ASCII); the result is the number of files that could
 // not be exported (each is a comment line saying why).
@@ -23,7 +27,8 @@ namespace lw {
 // path (its ID list names a shell object, such as This PC or a device) is
 // one that cannot be exported: no section is ever written without a
 // TargetFile.
-int ExportShortcuts(const std::string& folder, std::vector<std::string>& out_lines);
+int ExportShortcuts(FileSystem& files, RunText& text, const std::string& folder,
+                    std::vector<std::string>& out_lines);
 
 }  // namespace lw
 

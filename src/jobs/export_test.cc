@@ -32,7 +32,7 @@ TEST(ExportTest, EveryShortcutBecomesASectionInPathOrder) {
   fake.files.AddFile("C:\\Other\\x.lnk", lnk::EncodeShellLink(app));  // not under the folder
 
   Lines lines;
-  EXPECT_EQ(ExportShortcuts("C:\\Menu", lines), 1);
+  EXPECT_EQ(ExportShortcuts(fake.files, fake.text, "C:\\Menu", lines), 1);
   EXPECT_EQ(lines, (Lines{"; The shortcuts under C:\\Menu, exported by Linkwright",
                           "[Config]",
                           "NumberOfShortcuts=2",
@@ -69,7 +69,7 @@ TEST(ExportTest, TextOutsideAsciiGetsAByteOrderMarkAndLineBreaksCannotBeExported
   link.description = "two\r\nlines";
   fake.files.AddFile("C:\\Menu\\b.lnk", lnk::EncodeShellLink(link));
   Lines lines;
-  EXPECT_EQ(ExportShortcuts("C:\\Menu", lines), 1);
+  EXPECT_EQ(ExportShortcuts(fake.files, fake.text, "C:\\Menu", lines), 1);
   EXPECT_EQ(lines.front(), "\xEF\xBB\xBF; The shortcuts under C:\\Menu, exported by Linkwright");
   EXPECT_EQ(lines[6], "TargetFile=C:\\Apps\\caf\xC3\xA9.exe");
   EXPECT_EQ(lines.back(), "; C:\\Menu\\b.lnk was not exported: a value holds a line break");
@@ -112,7 +112,7 @@ TEST(ExportTest, RelativeFolderGivesFullPathsAndShellObjectsAreNotExported) {
   fake.files.AddFile("C:\\Users\\Ann\\Desktop\\zero.lnk", IdListOnlyLink({}));
 
   Lines lines;
-  EXPECT_EQ(ExportShortcuts("Desktop", lines), 3);
+  EXPECT_EQ(ExportShortcuts(fake.files, fake.text, "Desktop", lines), 3);
   const std::string why = " was not exported: its target is ";
   const std::string what = ", not a file or folder, and TargetFile can only name a path";
   EXPECT_EQ(lines, (Lines{"; The shortcuts under Desktop, exported by Linkwright",

@@ -26,7 +26,7 @@ TEST(FolderRaceTest, AFolderMadeByAnotherProcessMeanwhileCounts) {
   RacingFileSystem racing;
   racing.AddFolder("C:\\Work");
   fake.platform.files = &racing;
-  EXPECT_TRUE(MakeFolderPath("C:\\Work\\tree\\f1\\deeper\\"));
+  EXPECT_TRUE(MakeFolderPath(racing, "C:\\Work\\tree\\f1\\deeper\\"));
   EXPECT_EQ(racing.lost_races, 3);
 }
 
@@ -34,7 +34,7 @@ TEST(FolderRaceTest, AFolderThatCannotBeMadeStillFails) {
   FakePlatform fake;
   fake.files.AddFolder("C:\\Work");
   fake.files.AddFile("C:\\Work\\blocker");
-  EXPECT_FALSE(MakeFolderPath("C:\\Work\\blocker\\sub\\"));
+  EXPECT_FALSE(MakeFolderPath(fake.files, "C:\\Work\\blocker\\sub\\"));
   EXPECT_FALSE(fake.files.FolderExists("C:\\Work\\blocker\\sub"));
 }
 

@@ -9,12 +9,12 @@
 #include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
 #include "jobs/write_problems.h"
 #include "lnk/text_codec.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
-#include "platform/platform.h"
 #include "platform/profile.h"
 #include "platform/run_text.h"
 #include "tokens/token_engine.h"
@@ -130,9 +130,9 @@ std::string UnknownKeyText(const std::string& key, const std::vector<std::string
   return text;
 }
 
-std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool settings_ok) {
+std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& settings,
+                                           bool settings_ok) {
   std::vector<CheckFinding> out;
-  Profile& profile = *Sys().profile;
   const std::string section(kConfigSection);
   UnknownKeys(profile.KeyNames(settings.JobFile, section), KnownConfigKeys(), "Config", out);
   if (!settings_ok) {
@@ -154,7 +154,7 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
     }
   }
   const std::string count =
-      ReadJobString(settings.JobFile, section, Name(JobKey::kNumberOfShortcuts));
+      ReadJobString(profile, settings.JobFile, section, Name(JobKey::kNumberOfShortcuts));
   if (count.empty() && sections > 1) {
     out.push_back({false, "Config", Name(JobKey::kNumberOfShortcuts) + " is missing: only [" +
                                         ShortcutSection(1) + "] is read"});
@@ -162,24 +162,21 @@ std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool set
   return out;
 }
 
-std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       TokenEngine* tokens, SectionCheckContext& context) {
-  return CheckSection(settings, plan, tokens, context, *Sys().files);
-}
-
-std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       TokenEngine* tokens, SectionCheckContext& context,
-                                       FileSystem& files) {
+std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings& settings,
+                                       const SectionPlan& plan, TokenEngine* tokens,
+                                       SectionCheckContext& context) {
   std::vector<CheckFinding> out;
   const std::string where = ShortcutSection(plan.number);
   const ShortcutSpec& spec = plan.spec;
   // What a run warns about too (unknown keys, a quoted TargetFile).
-  for (std::string& text : SectionWarnings(settings, plan)) out.push_back({false, where, std::move(text)});
+  for (std::string& text : SectionWarnings(run.profile, settings, plan)) {
+    out.push_back({false, where, std::move(text)});
+  }
   if (plan.action == SectionAction::kNotRead) return out;
 
   // Values the reader turns into a default without a word.
   const std::string& file = settings.JobFile;
-  const std::string show = ReadJobString(file, where, Name(JobKey::kShowWindow));
+  const std::string show = ReadJobString(run.profile, file, where, Name(JobKey::kShowWindow));
   if (!show.empty() && spec.show_window != 0 && spec.show_window != 1 && spec.show_window != 2) {
     out.push_back({false, where,
                    KeyText(JobKey::kShowWindow, show) + " is not 0, 1 or 2: the window opens normally"});
@@ -187,12 +184,12 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
     out.push_back({false, where,
                    KeyText(JobKey::kShowWindow, show) + " is not a number: the window opens normally"});
   }
-  const std::string icon_index = ReadJobString(file, where, Name(JobKey::kIconIndex));
+  const std::string icon_index = ReadJobString(run.profile, file, where, Name(JobKey::kIconIndex));
   if (!icon_index.empty() && !IsInteger(icon_index)) {
     out.push_back(
         {false, where, KeyText(JobKey::kIconIndex, icon_index) + " is not a number: 0 is used"});
   }
-  const std::string hot_char = ReadJobString(file, where, Name(JobKey::kHotKeyChar));
+  const std::string hot_char = ReadJobString(run.profile, file, where, Name(JobKey::kHotKeyChar));
   const HotKeyParts& hk = spec.hot_key;
   if (!spec.hot_key_text.empty()) {
     // HotKey wins; the HotKey_* keys of the same section are not used.
@@ -221,7 +218,8 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
   // Tokens of the link's path that are empty on this system.
   if (tokens != nullptr) {
     const std::string link_file = Name(JobKey::kShortcutFile);
-    for (const std::string& name : EmptyTokensIn(ReadJobString(file, where, link_file), *tokens)) {
+    for (const std::string& name :
+         EmptyTokensIn(ReadJobString(run.profile, file, where, link_file), *tokens)) {
       out.push_back({false, where, name + " in " + link_file + " is empty on this system"});
     }
   }
@@ -231,13 +229,14 @@ std::vector<CheckFinding> CheckSection(const JobSettings& settings, const Sectio
     for (const LinkKeyDefinition& property : LinkKeys()) {
       if (property.in_url_file) continue;
       for (std::optional<JobKey> key : {std::optional<JobKey>(property.key), property.other_key}) {
-        if (key && !ReadJobString(file, where, Name(*key)).empty()) {
+        if (key && !ReadJobString(run.profile, file, where, Name(*key)).empty()) {
           out.push_back({false, where, Name(*key) + " is not part of a .url file and is left out"});
         }
       }
     }
   }
-  if (lnk::Utf8ToUtf16(Sys().text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
+  FileSystem& files = run.files;
+  if (lnk::Utf8ToUtf16(run.text.ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);

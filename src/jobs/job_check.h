@@ -15,8 +15,9 @@
 
 namespace lw {
 
-class FileSystem;
+class Profile;
 class TokenEngine;
+struct RunContext;
 
 struct CheckFinding {
   bool error = false;  // a run would fail at this; otherwise a warning
@@ -42,26 +43,26 @@ std::string UnknownKeyText(const std::string& key, const std::vector<std::string
 
 // The findings about CONFIG: unknown keys, a refused NumberOfShortcuts,
 // sections beyond NumberOfShortcuts that are never read, and a missing
-// NumberOfShortcuts when more than one section exists.
-std::vector<CheckFinding> CheckJobSettings(const JobSettings& settings, bool settings_ok);
+// NumberOfShortcuts when more than one section exists. The job file is read
+// through `profile`.
+std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& settings,
+                                           bool settings_ok);
 
 // Carries what one section's checks need to know about the sections before it.
 struct SectionCheckContext {
   std::map<uint16_t, int32_t> hot_keys;  // hot key -> the first section using it
 };
 
-// The findings about one planned section. `tokens` is the run's token engine
+// The findings about one planned section, looked for through `run` (the job
+// file, the disk; nothing is written). `tokens` is the run's token engine
 // (null with replacements off), for tokens of the link path that are empty
-// here.
-std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       TokenEngine* tokens, SectionCheckContext& context);
-// The same, looking at `files`: check mode's file system as the earlier
-// sections will have left it, with this section's ForceDir folders made
-// (jobs/job_forecast.h). A write that the run will see fail there (a
-// missing folder, one that cannot be made, a path too long) is an error.
-std::vector<CheckFinding> CheckSection(const JobSettings& settings, const SectionPlan& plan,
-                                       TokenEngine* tokens, SectionCheckContext& context,
-                                       FileSystem& files);
+// here. In check mode, run.files is the file system as the earlier sections
+// will have left it, with this section's ForceDir folders made
+// (jobs/job_forecast.h): a write that the run will see fail there (a missing
+// folder, one that cannot be made, a path too long) is an error.
+std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings& settings,
+                                       const SectionPlan& plan, TokenEngine* tokens,
+                                       SectionCheckContext& context);
 
 }  // namespace lw
 

@@ -50,9 +50,9 @@ TEST(JobCheckTest, UnknownConfigKeyGetsItsSuggestion) {
   fake.profile.Set(settings.JobFile, "Config", "Quite", "1");
   fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
   fake.profile.Set(settings.JobFile, "Shortcut1", "TargetFile", "a.exe");
-  ASSERT_TRUE(ReadJobSettings(settings));
+  ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, settings));
   std::vector<std::string> lines;
-  for (const CheckFinding& f : CheckJobSettings(settings, true)) lines.push_back(f.Line());
+  for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines.push_back(f.Line());
   EXPECT_EQ(lines, std::vector<std::string>{"Warning [Config]: unknown key Quite (did you mean Quiet?)"});
 }
 

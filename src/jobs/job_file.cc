@@ -8,9 +8,7 @@
 #include "common/ascii_case.h"
 #include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
-#include "platform/file_system.h"
 #include "platform/path_rules.h"
-#include "platform/platform.h"
 #include "platform/profile.h"
 
 namespace lw {
@@ -29,9 +27,9 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::string ReadJobString(const std::string& file, const std::string& section,
+std::string ReadJobString(Profile& profile, const std::string& file, const std::string& section,
                           const std::string& key) {
-  return Sys().profile->ReadString(file, section, key);
+  return profile.ReadString(file, section, key);
 }
 
 std::optional<int32_t> ParseJobInteger(const std::string& text) {
@@ -80,30 +78,31 @@ std::optional<int32_t> ParseJobInteger(const std::string& text) {
 
 int32_t ConvertJobInteger(const std::string& text) { return ParseJobInteger(text).value_or(0); }
 
-int32_t ReadJobInteger(const std::string& file, const std::string& section,
+int32_t ReadJobInteger(Profile& profile, const std::string& file, const std::string& section,
                        const std::string& key) {
-  return ConvertJobInteger(ReadJobString(file, section, key));
+  return ConvertJobInteger(ReadJobString(profile, file, section, key));
 }
 
-bool ReadJobFlag(const std::string& file, const std::string& section, const std::string& key) {
-  return ReadJobInteger(file, section, key) != 0;
+bool ReadJobFlag(Profile& profile, const std::string& file, const std::string& section,
+                 const std::string& key) {
+  return ReadJobInteger(profile, file, section, key) != 0;
 }
 
-bool ReadJobSettings(JobSettings& settings) {
+bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings) {
   const std::string section(kConfigSection);
   const std::string& file = settings.JobFile;
   for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) {
-    key.set_setting(settings, ReadJobString(file, section, std::string(key.name)));
+    key.set_setting(settings, ReadJobString(profile, file, section, std::string(key.name)));
   }
-  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(Sys().files->ProgramPath()) + "LW_LOG.TXT";
+  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(program_path) + "LW_LOG.TXT";
   return settings.LinkCount >= -1;
 }
 
-bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec) {
+bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32_t n,
+                            ShortcutSpec& spec) {
   const std::string section = ShortcutSection(n);
   // One state of the job file answers every key of the section.
-  const std::unique_ptr<ProfileSection> values =
-      Sys().profile->ReadSection(settings.JobFile, section);
+  const std::unique_ptr<ProfileSection> values = profile.ReadSection(settings.JobFile, section);
   spec = ShortcutSpec{};
   spec.number = n;
   for (const JobKeyDefinition& key : JobKeys(KeySection::kShortcut, KeyLookup::kAlways)) {
@@ -126,7 +125,8 @@ bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec
   return spec.action == LinkAction::kDelete || !spec.link.target.empty();
 }
 
-std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& spec) {
+std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
+                              const ShortcutSpec& spec) {
   if (spec.action == LinkAction::kInvalid) {
     return KeyText(JobKey::kAction, spec.action_value) +
            " is not Create, Replace, Update or Delete";
@@ -138,7 +138,7 @@ std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& s
   const std::string link_file(KeyName(JobKey::kShortcutFile));
   if (no_target && no_link) {
     const std::string section = ShortcutSection(spec.number);
-    for (const std::string& name : Sys().profile->SectionNames(settings.JobFile)) {
+    for (const std::string& name : profile.SectionNames(settings.JobFile)) {
       if (SameKeyName(name, section)) return target + " and " + link_file + " missing";
     }
     return "section missing";

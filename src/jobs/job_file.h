@@ -5,7 +5,6 @@
 // values that the job run holds and hands on by reference.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 
 namespace lw {
 
-struct LogTrouble;
+class Profile;
 
 // The run's settings, read once from the CONFIG section.
 struct JobSettings {
@@ -25,8 +24,6 @@ struct JobSettings {
   bool QuietOn = false;    // Quiet
   bool TokensOff = false;  // DisableReplacements
   int32_t LinkCount = 0;   // NumberOfShortcuts
-  // Set by a job run: where the run log's failure is told (jobs/run_log.h).
-  std::shared_ptr<LogTrouble> log_trouble;
 };
 
 // The four HotKey_* keys of a section.
@@ -77,15 +74,17 @@ constexpr int32_t kShowNormal = 1;       // SW_SHOWNORMAL
 constexpr int32_t kShowMaximized = 3;    // SW_SHOWMAXIMIZED
 constexpr int32_t kShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE
 
-// One lookup of one value, empty when missing (one profile lookup; nothing cached here).
-std::string ReadJobString(const std::string& file, const std::string& section,
+// One lookup of one value in `profile`, empty when missing (one profile
+// lookup; nothing cached here).
+std::string ReadJobString(Profile& profile, const std::string& file, const std::string& section,
                           const std::string& key);
 // ReadJobString converted to a 32-bit integer (decimal, or hexadecimal after
 // $, x, X, 0x or 0X); 0 when missing or not a number.
-int32_t ReadJobInteger(const std::string& file, const std::string& section,
+int32_t ReadJobInteger(Profile& profile, const std::string& file, const std::string& section,
                        const std::string& key);
 // ReadJobInteger is not 0.
-bool ReadJobFlag(const std::string& file, const std::string& section, const std::string& key);
+bool ReadJobFlag(Profile& profile, const std::string& file, const std::string& section,
+                 const std::string& key);
 // The integer conversion of a value text, as ReadJobInteger applies it; 0
 // when the text is not a number.
 int32_t ConvertJobInteger(const std::string& text);
@@ -93,11 +92,14 @@ int32_t ConvertJobInteger(const std::string& text);
 // of range...).
 std::optional<int32_t> ParseJobInteger(const std::string& text);
 
-// Reads the CONFIG section of settings.JobFile into `settings`; false only
-// when NumberOfShortcuts < -1.
-bool ReadJobSettings(JobSettings& settings);
+// Reads the CONFIG section of settings.JobFile through `profile` into
+// `settings`; false only when NumberOfShortcuts < -1. The log's default is
+// LW_LOG.TXT in the folder of `program_path` (the program file's full path,
+// FileSystem::ProgramPath).
+bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);
 
-// Reads section "SHORTCUT" + `n` of settings.JobFile into a fresh `spec`;
+// Reads section "SHORTCUT" + `n` of settings.JobFile through `profile` into
+// a fresh `spec`;
 // false when the section is not usable: its Action is not one of the four,
 // its HotKey cannot be read, ShortcutFile is empty, or TargetFile is empty
 // for any action but Delete.
@@ -108,13 +110,15 @@ bool ReadJobSettings(JobSettings& settings);
 // ones that came after the first release (Action, the conditions, HotKey,
 // RunAsAdmin, AppUserModelID, PreventPinning) only when the section's key
 // list holds them. HotKey wins over the HotKey_* keys.
-bool ReadShortcutDefinition(const JobSettings& settings, int32_t n, ShortcutSpec& spec);
+bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32_t n,
+                            ShortcutSpec& spec);
 
 // What is wrong with a definition that ReadShortcutDefinition refused:
 // "section missing", "TargetFile missing", "ShortcutFile missing",
 // "TargetFile and ShortcutFile missing", or the Action value that is not one
 // of the four. Looks the section up in the job file only for the first case.
-std::string DefinitionProblem(const JobSettings& settings, const ShortcutSpec& spec);
+std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
+                              const ShortcutSpec& spec);
 
 // The action named by an Action value (letter case ignored; empty is Replace).
 LinkAction ParseLinkAction(const std::string& value);

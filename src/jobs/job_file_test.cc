@@ -21,7 +21,7 @@ class JobFileTest : public ::testing::Test {
     fake.profile.Set(kJob, section, key, value);
   }
   // Reads section n as the driver does.
-  bool ReadSection(int n) { return ReadShortcutDefinition(job, n, spec); }
+  bool ReadSection(int n) { return ReadShortcutDefinition(fake.profile, job, n, spec); }
 
   FakePlatform fake;
   ShortcutSpec spec;
@@ -81,10 +81,10 @@ TEST_F(JobFileTest, ReadersMakeOneLookupEach) {
   Set("CONFIG", "KeepLog", "2");
   Set("CONFIG", "Quiet", "yes");
   Set("CONFIG", "NumberOfShortcuts", "0x1");
-  EXPECT_TRUE(ReadJobFlag(kJob, "CONFIG", "KeepLog"));
-  EXPECT_FALSE(ReadJobFlag(kJob, "CONFIG", "Quiet"));
-  EXPECT_EQ(ReadJobInteger(kJob, "CONFIG", "NumberOfShortcuts"), 1);
-  EXPECT_EQ(ReadJobString(kJob, "CONFIG", "Missing"), "");
+  EXPECT_TRUE(ReadJobFlag(fake.profile, kJob, "CONFIG", "KeepLog"));
+  EXPECT_FALSE(ReadJobFlag(fake.profile, kJob, "CONFIG", "Quiet"));
+  EXPECT_EQ(ReadJobInteger(fake.profile, kJob, "CONFIG", "NumberOfShortcuts"), 1);
+  EXPECT_EQ(ReadJobString(fake.profile, kJob, "CONFIG", "Missing"), "");
   EXPECT_EQ(fake.profile.lookups, 4);
 }
 
@@ -106,7 +106,7 @@ TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
   Set("Shortcut1", "Hotkey_Alt", "1");
   Set("Shortcut1", "Hotkey_char", "N");
   Set("Shortcut1", "ForceDir", "0");
-  ASSERT_TRUE(ReadJobSettings(job));
+  ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, job));
   EXPECT_EQ(job.LinkCount, 1);
   EXPECT_FALSE(job.LogOn || job.QuietOn || job.TokensOff);
   EXPECT_EQ(job.LogPath, "");
@@ -121,7 +121,7 @@ TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
 }
 
 TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
-  ReadJobSettings(job);
+  ReadJobSettings(fake.profile, fake.files.program_path, job);
   EXPECT_EQ(fake.profile.lookups, 5);
   ReadSection(1);
   EXPECT_EQ(fake.profile.lookups, 18);
@@ -132,7 +132,7 @@ TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
 // them, whatever order the section writes them in.
 TEST_F(JobFileTest, LookupsKeepTheirOrder) {
   using Keys = std::vector<std::string>;
-  ReadJobSettings(job);
+  ReadJobSettings(fake.profile, fake.files.program_path, job);
   EXPECT_EQ(fake.profile.looked_up,
             (Keys{"LogFile", "KeepLog", "Quiet", "DisableReplacements", "NumberOfShortcuts"}));
   const Keys first_release = {"TargetFile",  "Arguments",   "WorkingDirectory", "IconFile",
@@ -180,7 +180,7 @@ TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {
     j.JobFile = kJob;
     local.profile.Set(kJob, "CONFIG", "KeepLog", c.keep_log);
     if (c.log_file) local.profile.Set(kJob, "CONFIG", "LogFile", c.log_file);
-    ReadJobSettings(j);
+    ReadJobSettings(local.profile, local.files.program_path, j);
     EXPECT_EQ(j.LogPath, c.expected) << c.keep_log << " '" << (c.log_file ? c.log_file : "-")
                                      << "'";
   }
@@ -203,7 +203,7 @@ TEST_F(JobFileTest, FlagsAndShortcutCount) {
     local.profile.Set(kJob, "CONFIG", "KeepLog", "yes");
     local.profile.Set(kJob, "CONFIG", "Quiet", "2");
     local.profile.Set(kJob, "CONFIG", "DisableReplacements", "-1");
-    EXPECT_EQ(ReadJobSettings(j), c.accepted) << (c.count ? c.count : "-");
+    EXPECT_EQ(ReadJobSettings(local.profile, local.files.program_path, j), c.accepted) << (c.count ? c.count : "-");
     EXPECT_EQ(j.LinkCount, c.expected);
     EXPECT_FALSE(j.LogOn);
     EXPECT_TRUE(j.QuietOn);
@@ -264,9 +264,9 @@ TEST_F(JobFileTest, ShowWindowStandsAlonePerSection) {
     j.JobFile = kJob;
     local.profile.Set(kJob, "SHORTCUT1", "ShowWindow", "2");
     if (c.value) local.profile.Set(kJob, "SHORTCUT2", "ShowWindow", c.value);
-    ReadShortcutDefinition(j, 1, s);
+    ReadShortcutDefinition(local.profile, j, 1, s);
     ASSERT_EQ(s.link.show_command, kShowMaximized);
-    ReadShortcutDefinition(j, 2, s);
+    ReadShortcutDefinition(local.profile, j, 2, s);
     EXPECT_EQ(s.link.show_command, c.expected) << (c.value ? c.value : "-");
   }
 }
@@ -308,7 +308,7 @@ TEST_F(JobFileTest, HotKeyPerSection) {
       local.profile.Set(kJob, section, "HotKey_Alt", c.alt);
       local.profile.Set(kJob, section, "HotKey_Shift", c.shift);
       if (c.key) local.profile.Set(kJob, section, "HotKey_Char", c.key);
-      for (int n = 1; n <= 1 + before; ++n) ReadShortcutDefinition(j, n, s);
+      for (int n = 1; n <= 1 + before; ++n) ReadShortcutDefinition(local.profile, j, n, s);
       const std::string label = std::string(c.key ? c.key : "-") + " after " +
                                 std::to_string(before);
       EXPECT_EQ(s.link.hotkey, c.expected) << label;
@@ -333,7 +333,8 @@ TEST(ComposeHotKeyTest, FlagsAndKey) {
 // The job file on disk through the system's own profile lookup: letter case
 // of names, blanks, quotes and comment lines as the demo file writes them.
 TEST(JobFileOnDiskTest, DemoStyleFileReadsThroughTheSystemProfile) {
-  if (Sys().profile == nullptr) GTEST_SKIP() << "no profile reader in this build yet";
+  Profile* profile = SystemPlatform().profile;
+  if (profile == nullptr) GTEST_SKIP() << "no profile reader in this build yet";
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / "lw_job_file_test.ini";
   {
@@ -348,18 +349,18 @@ TEST(JobFileOnDiskTest, DemoStyleFileReadsThroughTheSystemProfile) {
   JobSettings j;
   ShortcutSpec s;
   j.JobFile = path.string();
-  EXPECT_TRUE(ReadJobSettings(j));
+  EXPECT_TRUE(ReadJobSettings(*profile, SystemPlatform().files->ProgramPath(), j));
   EXPECT_EQ(j.LinkCount, 2);
   EXPECT_TRUE(j.QuietOn);
   EXPECT_FALSE(j.LogOn);
   EXPECT_EQ(j.LogPath, "");
-  EXPECT_TRUE(ReadShortcutDefinition(j, 1, s));
+  EXPECT_TRUE(ReadShortcutDefinition(*profile, j, 1, s));
   EXPECT_EQ(s.link.target, "Notepad.exe");
   EXPECT_EQ(s.link.arguments, "/a /b");
   EXPECT_EQ(s.link.show_command, kShowMinNoActive);
   EXPECT_EQ(s.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
   EXPECT_EQ(s.link.hotkey, 0x064E);
-  EXPECT_TRUE(ReadShortcutDefinition(j, 2, s));
+  EXPECT_TRUE(ReadShortcutDefinition(*profile, j, 2, s));
   EXPECT_EQ(s.link.target, "b.exe");
   EXPECT_EQ(s.LinkFile, "b.lnk");
   EXPECT_EQ(s.link.arguments, "");

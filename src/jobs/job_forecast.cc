@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/path_rules.h"
 #include "jobs/link_compare.h"
+#include "jobs/run_context.h"
 #include "jobs/shortcut_writer.h"
+#include "platform/path_rules.h"
 
 namespace lw {
 
@@ -13,12 +14,15 @@ bool SectionForecast::Fails() const {
   return std::any_of(findings.begin(), findings.end(), [](const CheckFinding& f) { return f.error; });
 }
 
-SectionForecast ForeseeSection(const JobSettings& settings, int32_t n, TokenEngine* tokens,
-                               SectionCheckContext& context, ForeseenFileSystem& files) {
+SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
+                               const JobSettings& settings, int32_t n, TokenEngine* tokens,
+                               SectionCheckContext& context) {
+  // The check's context: the run's, looking at the foreseen file system.
+  const RunContext check = WithFiles(run, files);
   SectionForecast forecast;
   SectionPlan& plan = forecast.plan;
-  plan = PrepareSection(settings, n, settings.LogPath, tokens);
-  DecideSection(plan, files);
+  plan = PrepareSection({check.profile, check.files}, settings, n, tokens);
+  DecideSection(check.files, check.text, plan);
   const ShortcutSpec& spec = plan.spec;
   if (plan.action == SectionAction::kWrite && spec.MakeFolder) {
     // As EnsureShortcutFolder makes it; a folder that cannot be made is
@@ -26,15 +30,15 @@ SectionForecast ForeseeSection(const JobSettings& settings, int32_t n, TokenEngi
     const std::string folder = FolderPart(spec.LinkFile);
     if (!folder.empty()) {
       try {
-        MakeFolderPathOn(files, folder);
+        MakeFolderPath(files, folder);
       } catch (...) {
       }
     }
   }
-  forecast.findings = CheckSection(settings, plan, tokens, context, files);
+  forecast.findings = CheckSection(check, settings, plan, tokens, context);
   if (forecast.Fails()) return forecast;
   if (plan.action == SectionAction::kWrite) {
-    files.WriteWholeFile(spec.LinkFile, StoredBytes(spec.link, LinkKindOf(spec.LinkFile)));
+    files.WriteWholeFile(spec.LinkFile, StoredBytes(check.text, spec.link, LinkKindOf(spec.LinkFile)));
   } else if (plan.action == SectionAction::kDelete) {
     files.RemoveFile(spec.LinkFile);
   }

@@ -17,6 +17,7 @@
 namespace lw {
 
 class TokenEngine;
+struct RunContext;
 
 // One section as the check reports it.
 struct SectionForecast {
@@ -34,9 +35,12 @@ struct SectionForecast {
 // there as the run would make them, and checked; then what the run will do
 // to the link's path is done to `files` too, for the sections after it: the
 // link written (as our own encoder writes it) or deleted. A section that will
-// fail leaves only the folders the run makes before failing.
-SectionForecast ForeseeSection(const JobSettings& settings, int32_t n, TokenEngine* tokens,
-                               SectionCheckContext& context, ForeseenFileSystem& files);
+// fail leaves only the folders the run makes before failing. The job file and
+// the rest come from `run`, whose own file system is not touched: `files` is
+// handed down in its place (WithFiles).
+SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
+                               const JobSettings& settings, int32_t n, TokenEngine* tokens,
+                               SectionCheckContext& context);
 
 }  // namespace lw
 

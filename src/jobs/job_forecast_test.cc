@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jobs/foreseen_file_system.h"
+#include "jobs/run_context.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/fake/fake_platform.h"
 
@@ -128,16 +129,17 @@ TEST_F(JobForecastTest, EachSectionMeetsWhatTheSectionsBeforeDid) {
       {SectionAction::kWrite, {"folder C:\\Gone\\ does not exist; ForceDir=1 creates it"}},
       {SectionAction::kDelete, {}},  // section 2's link, which the disk never had
   };
+  const RunContext run = RunContextOf(fake.platform);
   ForeseenFileSystem files(fake.files);
   SectionCheckContext context;
   for (int n = 1; n <= 11; ++n) {
-    const SectionForecast f = ForeseeSection(settings, n, nullptr, context, files);
+    const SectionForecast f = ForeseeSection(run, files, settings, n, nullptr, context);
     const auto& want = expected[n - 1];
     EXPECT_EQ(f.plan.action, want.action) << n;
     EXPECT_EQ(Errors(f), want.errors) << n;
     EXPECT_EQ(f.Fails(), !want.errors.empty() || want.action == SectionAction::kRefuse) << n;
   }
-  EXPECT_EQ(ForeseeSection(settings, 9, nullptr, context, files).plan.problem, "not a shortcut");
+  EXPECT_EQ(ForeseeSection(run, files, settings, 9, nullptr, context).plan.problem, "not a shortcut");
   EXPECT_TRUE(fake.links.saved.empty());
   EXPECT_TRUE(fake.files.made_folders.empty());
   EXPECT_TRUE(fake.files.removed.empty());

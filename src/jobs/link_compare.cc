@@ -4,7 +4,6 @@
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_read.h"
-#include "platform/platform.h"
 #include "platform/run_text.h"
 
 namespace lw {
@@ -18,9 +17,8 @@ LinkKind LinkKindOf(const std::string& link_path) {
   return ext == ".url" ? LinkKind::kInternetShortcut : LinkKind::kShellLink;
 }
 
-std::string StoredBytes(const LinkProperties& wanted, LinkKind kind) {
+std::string StoredBytes(RunText& text, const LinkProperties& wanted, LinkKind kind) {
   // The encoders take UTF-8 as UTF-8, so the run's text goes in as UTF-8.
-  RunText& text = *Sys().text;
   LinkProperties utf8 = wanted;
   for (std::string LinkProperties::*field :
        {&LinkProperties::target, &LinkProperties::arguments, &LinkProperties::working_directory,
@@ -30,20 +28,19 @@ std::string StoredBytes(const LinkProperties& wanted, LinkKind kind) {
   return kind == LinkKind::kInternetShortcut ? lnk::EncodeInternetShortcut(utf8) : lnk::EncodeShellLink(utf8);
 }
 
-LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind) {
+LinkProperties AsStored(RunText& text, const LinkProperties& wanted, LinkKind kind) {
   // Every record encodes, and every encoding reads back (our own encoder's
   // 8-bit fields are Windows-1252, the reader's default); should that ever
   // fail, comparing the record itself still gives an answer.
-  const std::string bytes = StoredBytes(wanted, kind);
+  const std::string bytes = StoredBytes(text, wanted, kind);
   const std::optional<LinkProperties> stored = kind == LinkKind::kInternetShortcut
                                                    ? lnk::ReadInternetShortcut(bytes)
                                                    : lnk::ReadShellLink(bytes);
   return stored.value_or(wanted);
 }
 
-std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind) {
+std::optional<LinkProperties> ReadStored(RunText& text, std::string_view bytes, LinkKind kind) {
   if (kind == LinkKind::kInternetShortcut) return lnk::ReadInternetShortcut(bytes);
-  RunText& text = *Sys().text;
   return lnk::ReadShellLink(bytes, [&text](std::string_view legacy) { return text.SystemCodePageToUtf16(legacy); });
 }
 

@@ -12,6 +12,8 @@
 
 namespace lw {
 
+class RunText;
+
 // The two kinds of file a section writes.
 enum class LinkKind {
   kShellLink,         // .lnk (and any other name)
@@ -24,20 +26,21 @@ LinkKind LinkKindOf(const std::string& link_path);
 // The properties as they read back once written: our own encoder's bytes
 // read by our own reader, so that both sides of a comparison went through the
 // same normalisation (quotes and "/" in the target, the show command's
-// values, text encodings) on either build. The run's text is taken as the
-// run has it (platform/run_text.h): UTF-8 in a Unicode run, the system's code
+// values, text encodings) on either build. `wanted` is in the run's text
+// (`text`, platform/run_text.h): UTF-8 in a Unicode run, the system's code
 // page in an ANSI run on Windows.
-LinkProperties AsStored(const LinkProperties& wanted, LinkKind kind);
+LinkProperties AsStored(RunText& text, const LinkProperties& wanted, LinkKind kind);
 
 // The bytes our own encoder writes for `wanted` as a file of `kind` (the
-// run's text taken as AsStored takes it): what check mode foresees at a
-// link's path once an earlier section of the job has written it.
-std::string StoredBytes(const LinkProperties& wanted, LinkKind kind);
+// run's text, `text`, taken as AsStored takes it): what check mode foresees
+// at a link's path once an earlier section of the job has written it.
+std::string StoredBytes(RunText& text, const LinkProperties& wanted, LinkKind kind);
 
 // What our own reader makes of the file `bytes` as a file of `kind`, text as
 // UTF-8; a link's 8-bit fields are read in the system's code page (that of
-// the shell that wrote it). nullopt when it is not one that can be read.
-std::optional<LinkProperties> ReadStored(std::string_view bytes, LinkKind kind);
+// the shell that wrote it; `text` converts it). nullopt when it is not one
+// that can be read.
+std::optional<LinkProperties> ReadStored(RunText& text, std::string_view bytes, LinkKind kind);
 
 // The job-file names of the properties in which `existing` differs from
 // `wanted` (both as stored), in the order the job file lists them: TargetFile,

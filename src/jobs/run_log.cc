@@ -1,12 +1,13 @@
 #include "jobs/run_log.h"
 
 #include <string>
+#include <utility>
 
-#include "platform/path_rules.h"
+#include "common/join.h"
 #include "common/regional_text.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
+#include "platform/path_rules.h"
 #include "platform/run_text.h"
 
 namespace lw {
@@ -23,35 +24,42 @@ constexpr int kBusyWaitTotalMs = 2000;
 
 }  // namespace
 
-void LogMessage(const JobSettings& settings, const std::string& message) {
+RunLog::RunLog(FileSystem& files, Clock& clock, RunText& text, std::string path,
+               std::shared_ptr<LogTrouble> trouble)
+    : files_(&files), clock_(&clock), text_(&text), path_(std::move(path)), trouble_(std::move(trouble)) {}
+
+void RunLog::Write(const std::string& message) const {
   // An empty path comes only from an expansion of LogFile to nothing: there
   // is no file to write to, and the program folder's default was not asked for.
-  if (!KeepsLog(settings)) return;
+  if (!Keeps()) return;
   try {
-    const std::string path = settings.LogPath.substr(0, kMaxLogPath);
-    Clock& clock = *Sys().clock;
+    const std::string path = path_.substr(0, kMaxLogPath);
     // The regional texts are in the system's code page, the message in the
     // run's text: the line is all in the run's.
     const std::string line =
-        Sys().text->FromSystemText(DateTimeText(clock.Now(), clock.Regional())) + "  " + message + "\r\n";
+        text_->FromSystemText(DateTimeText(clock_->Now(), clock_->Regional())) + "  " + message + "\r\n";
     int waited = 0;
     for (;;) {
-      FileSystem::AppendResult result = Sys().files->AppendToFile(path, line);
+      FileSystem::AppendResult result = files_->AppendToFile(path, line);
       if (result == FileSystem::AppendResult::kOk) return;
       if (result == FileSystem::AppendResult::kFailed) break;
       if (waited >= kBusyWaitTotalMs) break;
-      clock.Sleep(kBusyWaitMs);
+      clock_->Sleep(kBusyWaitMs);
       waited += kBusyWaitMs;
     }
     // The line is lost; the first time in a run, the console says so.
-    LogTrouble* trouble = settings.log_trouble.get();
+    LogTrouble* trouble = trouble_.get();
     if (trouble != nullptr && trouble->tell && !trouble->told.exchange(true)) {
       trouble->tell("Warning - cannot write the log file " + path + ": " +
-                    WhyLogCannotBeWritten(*Sys().files, path));
+                    WhyLogCannotBeWritten(*files_, path));
     }
   } catch (...) {
     // The log never disturbs the run: a line that cannot be written is lost.
   }
+}
+
+void RunLog::Write(std::initializer_list<std::string_view> pieces) const {
+  if (Keeps()) Write(JoinTexts(pieces));
 }
 
 std::string WhyLogCannotBeWritten(FileSystem& files, const std::string& path) {

@@ -3,33 +3,62 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
-
-#include "jobs/job_file.h"
+#include <string_view>
 
 namespace lw {
 
+class Clock;
 class FileSystem;
-
-// True when the run writes log lines: settings.LogOn is set and the log's
-// path is not empty (only an expansion of LogFile to nothing makes it so).
-inline bool KeepsLog(const JobSettings& settings) {
-  return settings.LogOn && !settings.LogPath.empty();
-}
-
-// Appends "<date-time text>  <message>" and a line end to settings.LogPath
-// when KeepsLog. Never fails towards its caller. A line that cannot be
-// written is lost; the first such line of a run whose settings carry a
-// LogTrouble is told through it.
-void LogMessage(const JobSettings& settings, const std::string& message);
+class RunText;
 
 // How a run tells, once, that its log cannot be written: one line naming the
 // file and why ("Warning - cannot write the log file PATH: its folder F does
-// not exist"). Shared by the copies of a run's settings; the run's threads
-// log one at a time.
+// not exist"). Shared by the copies of a run's log; the run's threads log one
+// at a time.
 struct LogTrouble {
   std::function<void(const std::string& line)> tell;
   std::atomic<bool> told{false};
+};
+
+// The run log of one run: one object, made once its path is known (LogFile
+// expanded once, in the system's path form) and used by every step that
+// logs, on whichever thread carries the sections out. It never changes once
+// made (but for its LogTrouble's flag, which is atomic), so the two threads
+// of a run may both hold it; the parts it writes through follow the
+// platform's rules for threads (platform/link_saver.h).
+class RunLog {
+ public:
+  // A log that keeps nothing.
+  RunLog() = default;
+  // The log at `path` (empty: no log, as with KeepLog off or a LogFile that
+  // expands to nothing), written through `files`, stamped by `clock`, its
+  // stamp brought into the run's text by `text`. The parts must outlive it.
+  // `trouble`, when given, is told the first line that is lost.
+  RunLog(FileSystem& files, Clock& clock, RunText& text, std::string path,
+         std::shared_ptr<LogTrouble> trouble = nullptr);
+
+  // True when the run writes log lines.
+  bool Keeps() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+  // Appends "<date-time text>  <message>" and a line end to the file when
+  // Keeps. Never fails towards its caller. A line that cannot be written is
+  // lost; the first such line of a log that carries a LogTrouble is told
+  // through it.
+  void Write(const std::string& message) const;
+  // The same for a line in pieces, joined only when it is logged: a bulk
+  // job usually keeps no log, and its lines then cost nothing.
+  void Write(std::initializer_list<std::string_view> pieces) const;
+
+ private:
+  FileSystem* files_ = nullptr;
+  Clock* clock_ = nullptr;
+  RunText* text_ = nullptr;
+  std::string path_;
+  std::shared_ptr<LogTrouble> trouble_;
 };
 
 // Why the file at `path` cannot be written as a log, from what is there: it

@@ -16,18 +16,18 @@ const char kLog[] = "C:\\Logs\\run.txt";
 class RunLogTest : public ::testing::Test {
  protected:
   RunLogTest() {
-    job.LogOn = true;
-    job.LogPath = kLog;
     // 3:04:05 PM on Saturday 14 December 2002, US settings.
     fake.clock.now = LocalTime{2002, 12, 14, 6, 15, 4, 5, 250};
   }
+  // The log at `path` on the fake, in the system's code page.
+  RunLog Log(const std::string& path = kLog) { return RunLog(fake.files, fake.clock, fake.text, path); }
   FakePlatform fake;
-  JobSettings job;
+  const RunLog log = Log();
 };
 
 TEST_F(RunLogTest, AppendsOneStampedLinePerMessage) {
-  LogMessage(job, "Reading [SHORTCUT1]");
-  LogMessage(job, "");
+  log.Write("Reading [SHORTCUT1]");
+  log.Write("");
   EXPECT_EQ(fake.files.Content(kLog),
             "12/14/2002 3:04:05 PM  Reading [SHORTCUT1]\r\n"
             "12/14/2002 3:04:05 PM  \r\n");
@@ -39,9 +39,9 @@ TEST_F(RunLogTest, StampFollowsRegionAndMidnightHasDateAlone) {
   fake.clock.regional.clock_24h = true;
   fake.clock.regional.hour_leading_zero = true;
   fake.clock.now = LocalTime{2002, 1, 5, 6, 0, 0, 0, 900};
-  LogMessage(job, "midnight");
+  log.Write("midnight");
   fake.clock.now.second = 1;
-  LogMessage(job, "a second later");
+  log.Write("a second later");
   EXPECT_EQ(fake.files.Content(kLog),
             "05.01.2002  midnight\r\n"
             "05.01.2002 00:00:01  a second later\r\n");
@@ -51,27 +51,25 @@ TEST_F(RunLogTest, StampFollowsRegionAndMidnightHasDateAlone) {
 // a Unicode run's lines are UTF-8 throughout.
 TEST_F(RunLogTest, AUnicodeRunWritesTheStampInUtf8Too) {
   fake.clock.regional.pm = "p.\xA0m.";
-  LogMessage(job, "Caf\xC3\xA9");
-  fake.text.unicode = true;
-  LogMessage(job, "Caf\xC3\xA9");
+  log.Write("Caf\xC3\xA9");
+  RunLog(fake.files, fake.clock, fake.utf8_text, kLog).Write("Caf\xC3\xA9");
   EXPECT_EQ(fake.files.Content(kLog),
             "12/14/2002 3:04:05 p.\xA0m.  Caf\xC3\xA9\r\n"
             "12/14/2002 3:04:05 p.\xC2\xA0m.  Caf\xC3\xA9\r\n");
 }
 
 TEST_F(RunLogTest, OffOrWithoutPathTouchesNothing) {
-  job.LogOn = false;
-  LogMessage(job, "x");
-  job.LogOn = true;
-  job.LogPath.clear();
-  LogMessage(job, "x");
+  RunLog().Write("x");
+  Log("").Write("x");
+  Log("").Write({"x", "y"});
+  EXPECT_FALSE(Log("").Keeps());
   EXPECT_EQ(fake.files.append_calls, 0);
   EXPECT_FALSE(fake.files.Has(kLog));
 }
 
 TEST_F(RunLogTest, FailuresAreSwallowed) {
   fake.files.read_only.insert("C:\\LOGS\\RUN.TXT");
-  LogMessage(job, "lost");
+  log.Write("lost");
   EXPECT_FALSE(fake.files.Has(kLog));
   EXPECT_EQ(fake.files.append_calls, 1);  // a plain failure is not retried
   EXPECT_EQ(fake.clock.slept_ms, 0);
@@ -81,8 +79,11 @@ TEST_F(RunLogTest, FailuresAreSwallowed) {
 // the file and why; the lines after it are lost without a word more.
 TEST_F(RunLogTest, TheFirstLostLineOfARunIsToldOnceWithWhy) {
   std::vector<std::string> told;
-  job.log_trouble = std::make_shared<LogTrouble>();
-  job.log_trouble->tell = [&told](const std::string& line) { told.push_back(line); };
+  const auto trouble = std::make_shared<LogTrouble>();
+  trouble->tell = [&told](const std::string& line) { told.push_back(line); };
+  auto troubled = [&](const std::string& path) {
+    return RunLog(fake.files, fake.clock, fake.text, path, trouble);
+  };
   const struct {
     const char* path;
     const char* why;
@@ -100,37 +101,35 @@ TEST_F(RunLogTest, TheFirstLostLineOfARunIsToldOnceWithWhy) {
   fake.files.read_only = {"C:\\MISSING\\RUN.TXT", "C:\\LOGS\\LOCKED.TXT", "C:\\LOGS\\NEW.TXT"};
   for (const auto& c : cases) {
     told.clear();
-    job.log_trouble->told = false;
-    job.LogPath = c.path;
-    LogMessage(job, "lost");
-    LogMessage(job, "lost too");
+    trouble->told = false;
+    const RunLog lost = troubled(c.path);
+    lost.Write("lost");
+    lost.Write("lost too");
     EXPECT_EQ(told, (std::vector<std::string>{std::string("Warning - cannot write the log file ") + c.path + ": " +
                                               c.why}))
         << c.path;
   }
   // A log that works says nothing; nor does one without a LogTrouble.
   told.clear();
-  job.log_trouble->told = false;
-  job.LogPath = kLog;
-  LogMessage(job, "kept");
+  trouble->told = false;
+  troubled(kLog).Write("kept");
   EXPECT_TRUE(told.empty());
-  job.log_trouble.reset();
-  job.LogPath = "C:\\Missing\\run.txt";
-  LogMessage(job, "lost");
+  Log("C:\\Missing\\run.txt").Write("lost");
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(RunLogTest, UsesAtMost259CharactersOfThePath) {
   const std::string folder = "C:\\" + std::string(250, 'f') + "\\";
-  job.LogPath = folder + "run-log-file.txt";
-  LogMessage(job, "x");
-  EXPECT_TRUE(fake.files.Has(job.LogPath.substr(0, 259)));
-  EXPECT_FALSE(fake.files.Has(job.LogPath));
+  const std::string path = folder + "run-log-file.txt";
+  Log(path).Write("x");
+  EXPECT_TRUE(fake.files.Has(path.substr(0, 259)));
+  EXPECT_FALSE(fake.files.Has(path));
 }
 
 TEST_F(RunLogTest, BusyFileIsRetriedForAboutTwoSeconds) {
   // Held for a while by another writer: the line still arrives.
   fake.files.busy_appends = 5;
-  LogMessage(job, "kept");
+  log.Write("kept");
   EXPECT_EQ(fake.files.Content(kLog), "12/14/2002 3:04:05 PM  kept\r\n");
   EXPECT_EQ(fake.files.append_calls, 6);
   EXPECT_GT(fake.clock.slept_ms, 0);
@@ -139,7 +138,7 @@ TEST_F(RunLogTest, BusyFileIsRetriedForAboutTwoSeconds) {
   // Held for good: the line is given up after about two seconds of waiting.
   FakePlatform held;
   held.files.busy_appends = 1000000;
-  LogMessage(job, "lost");
+  RunLog(held.files, held.clock, held.text, kLog).Write("lost");
   EXPECT_FALSE(held.files.Has(kLog));
   EXPECT_GE(held.clock.slept_ms, 1500);
   EXPECT_LE(held.clock.slept_ms, 2500);

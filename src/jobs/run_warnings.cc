@@ -28,7 +28,8 @@ std::string QuotedTargetAdvice(const std::string& target, const std::string& arg
          (own.empty() ? "" : " " + own);
 }
 
-std::vector<std::string> SectionWarnings(const JobSettings& settings, const SectionPlan& plan) {
+std::vector<std::string> SectionWarnings(Profile& profile, const JobSettings& settings,
+                                         const SectionPlan& plan) {
   std::vector<std::string> warnings;
   for (const std::string& key : plan.spec.keys) {
     std::string text = UnknownKeyText(key, KnownSectionKeys());
@@ -40,8 +41,9 @@ std::vector<std::string> SectionWarnings(const JobSettings& settings, const Sect
     // The advice names the lines as the job file has them, tokens unexpanded;
     // the expanded target serves when only a token's value brought the quote.
     const std::string section = "SHORTCUT" + std::to_string(plan.number);
-    std::string advice = QuotedTargetAdvice(ReadJobString(settings.JobFile, section, "TargetFile"),
-                                            ReadJobString(settings.JobFile, section, "Arguments"));
+    std::string advice =
+        QuotedTargetAdvice(ReadJobString(profile, settings.JobFile, section, "TargetFile"),
+                           ReadJobString(profile, settings.JobFile, section, "Arguments"));
     if (advice.empty()) advice = QuotedTargetAdvice(target, plan.spec.link.arguments);
     if (!advice.empty()) warnings.push_back(std::move(advice));
   }

@@ -13,14 +13,17 @@
 
 namespace lw {
 
+class Profile;
+
 // The warnings about the section of `plan` (read, not decided): each key the
 // section holds that this version does not know, with the known key nearest
 // to it ("unknown key Descripton (did you mean Description?)"), and a
 // TargetFile written as a quoted path followed by more text (see
 // QuotedTargetAdvice). Texts without the "Warning [SHORTCUTn]: " before them.
-// Looks the raw TargetFile and Arguments up in the job file only when the
-// target begins with a quote.
-std::vector<std::string> SectionWarnings(const JobSettings& settings, const SectionPlan& plan);
+// Looks the raw TargetFile and Arguments up in the job file (through
+// `profile`) only when the target begins with a quote.
+std::vector<std::string> SectionWarnings(Profile& profile, const JobSettings& settings,
+                                         const SectionPlan& plan);
 
 // The advice for a TargetFile that begins with a path in quotes and goes on
 // after them (`"C:\Program Files\App\app.exe" /silent`): the whole text

@@ -37,14 +37,14 @@ TEST(RunWarningsTest, UnknownKeysAndTheQuotedTargetAsTheJobWroteThem) {
   plan.number = 2;
   plan.spec.keys = {"TargetFile", "Descripton", "shortcutfile", "Frobnicate"};
   plan.spec.link.target = "\"C:\\Menu\\a.exe\" /s";  // as expanded
-  EXPECT_EQ(SectionWarnings(settings, plan),
+  EXPECT_EQ(SectionWarnings(fake.profile, settings, plan),
             (std::vector<std::string>{
                 "unknown key Descripton (did you mean Description?)", "unknown key Frobnicate",
                 "TargetFile is a quoted path followed by more text, and all of it becomes the link's target; "
                 "write TargetFile=#PROGRAMS#\\a.exe and Arguments=/s"}));
   plan.spec.link.target = "C:\\Menu\\a.exe";
   plan.spec.keys = {"TargetFile"};
-  EXPECT_TRUE(SectionWarnings(settings, plan).empty());
+  EXPECT_TRUE(SectionWarnings(fake.profile, settings, plan).empty());
 }
 
 }  // namespace

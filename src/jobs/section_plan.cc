@@ -7,11 +7,12 @@
 #include "jobs/conditions.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/run_context.h"
 #include "jobs/write_problems.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_read.h"
 #include "platform/file_system.h"
-#include "platform/platform.h"
+#include "platform/profile.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -75,7 +76,7 @@ bool RefuseOverwrite(SectionPlan& plan, FileSystem& files) {
 }
 
 // Decides what the action asks, given what is at the link's path now.
-void DecideAction(SectionPlan& plan, FileSystem& files) {
+void DecideAction(SectionPlan& plan, FileSystem& files, RunText& text) {
   const ShortcutSpec& spec = plan.spec;
   switch (spec.action) {
     case LinkAction::kReplace:
@@ -96,12 +97,12 @@ void DecideAction(SectionPlan& plan, FileSystem& files) {
       const LinkKind kind = LinkKindOf(spec.LinkFile);
       const std::optional<std::string> bytes = files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
       std::optional<LinkProperties> existing;
-      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = ReadStored(*bytes, kind);
+      if (bytes && bytes->size() < kMaxLinkFileBytes) existing = ReadStored(text, *bytes, kind);
       if (!existing) {
         plan.changes = {"unreadable link replaced"};
         return;
       }
-      plan.changes = DifferingProperties(AsStored(spec.link, kind), *existing);
+      plan.changes = DifferingProperties(AsStored(text, spec.link, kind), *existing);
       if (plan.changes.empty()) plan.action = SectionAction::kUnchanged;
       return;
     }
@@ -171,14 +172,13 @@ std::array<std::string*, 6> LinkFields(LinkProperties& link) {
 
 }  // namespace
 
-SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& settings, int32_t n,
                            TokenEngine* engine) {
   SectionPlan plan;
   plan.number = n;
-  plan.log_path = log_path;
   plan.tokens_on = engine != nullptr;
-  if (!ReadShortcutDefinition(settings, n, plan.spec)) {
-    plan.problem = DefinitionProblem(settings, plan.spec);
+  if (!ReadShortcutDefinition(sources.profile, settings, n, plan.spec)) {
+    plan.problem = DefinitionProblem(sources.profile, settings, plan.spec);
     return plan;
   }
   const std::array<std::string*, 6> fields = LinkFields(plan.spec.link);
@@ -190,13 +190,12 @@ SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::st
                      ", which is empty on this system";
       return plan;
     }
-    ExpandShortcutFields(plan.spec, plan.log_path, *engine);
+    ExpandShortcutFields(plan.spec, *engine);
   }
   for (std::string* field : fields) RestoreKeptVariables(*field);
-  // The files the run creates, in the system's own form, printed and logged
+  // The file the run creates, in the system's own form, printed and logged
   // as created; the link's own fields stay as the job wrote them.
-  plan.spec.LinkFile = Sys().files->SystemPathForm(plan.spec.LinkFile);
-  plan.log_path = Sys().files->SystemPathForm(plan.log_path);
+  plan.spec.LinkFile = sources.paths.SystemPathForm(plan.spec.LinkFile);
   if (LinkKindOf(plan.spec.LinkFile) == LinkKind::kInternetShortcut &&
       plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
     plan.problem = KeyText(JobKey::kTargetFile, plan.spec.link.target) +
@@ -216,32 +215,29 @@ bool DecisionLooksAtFiles(const SectionPlan& plan) {
          (action != LinkAction::kReplace && action != LinkAction::kInvalid);
 }
 
-void DecideSection(SectionPlan& plan) { DecideSection(plan, *Sys().files); }
-
-void DecideSection(SectionPlan& plan, FileSystem& files) {
+void DecideSection(FileSystem& files, RunText& text, SectionPlan& plan) {
   if (plan.action != SectionAction::kPending) return;
   plan.condition = FailedCondition(plan.spec, files);
   if (!plan.condition.empty()) {
     plan.action = SectionAction::kSkip;
     return;
   }
-  DecideAction(plan, files);
+  DecideAction(plan, files, text);
 }
 
-SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
                         TokenEngine* engine) {
-  SectionPlan plan = PrepareSection(settings, n, log_path, engine);
-  DecideSection(plan);
+  SectionPlan plan = PrepareSection({run.profile, run.files}, settings, n, engine);
+  DecideSection(run.files, run.text, plan);
   return plan;
 }
 
-void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine& engine) {
+void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine) {
   LinkProperties& link = spec.link;
   engine.ExpandTokensInPlace(link.target);
   engine.ExpandTokensInPlace(link.working_directory);
   engine.ExpandTokensInPlace(link.description);
   engine.ExpandTokensInPlace(spec.LinkFile);
-  engine.ExpandTokensInPlace(log_path);
   engine.ExpandTokensInPlace(link.icon_path);
   engine.ExpandTokensInPlace(link.arguments);
   engine.ExpandTokensInPlace(link.app_user_model_id);

@@ -5,6 +5,9 @@
 // to it, and why) and carries the plan out afterwards. Planning reads the job
 // file, asks the token engine and looks at what is on disk at the link's
 // path, but writes nothing, so a plan can be shown without touching the disk.
+// It comes in two halves: preparing (the section read and expanded), which is
+// given no way to write or to look at the disk at all, and deciding, which
+// looks at the disk.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +18,11 @@
 namespace lw {
 
 class FileSystem;
+class PathForm;
+class Profile;
+class RunText;
 class TokenEngine;
+struct RunContext;
 
 // What the run does with a section.
 enum class SectionAction {
@@ -44,7 +51,6 @@ struct SectionPlan {
   SectionAction action = SectionAction::kNotRead;
   ShortcutSpec spec;       // the definition, its fields expanded when tokens are on
   bool tokens_on = false;  // the fields went through the token engine
-  std::string log_path;    // the run log's path after this section's expansion
   WriteOutcome outcome = WriteOutcome::kCreated;
   // For an update: the job-file names of the properties that differ, or the
   // note "unreadable link replaced".
@@ -56,18 +62,28 @@ struct SectionPlan {
   std::vector<std::string> warnings;
 };
 
+// What preparing a section is given of the run's context, and all it is
+// given: the job file's values and the rule for the system's form of a path
+// (with the token engine beside them). None of them can write, nor look at
+// anything a run writes (link files, folders, the log), so a section can be
+// prepared while earlier ones are being carried out (driver/section_writer.h);
+// the job file is the one thing read that the world may change meanwhile.
+struct SectionSources {
+  Profile& profile;  // the job file
+  PathForm& paths;   // the system's form of a path
+};
+
 // Reads section `n` of the job, passes its fields through `engine` (null
 // when replacements are off), tests its conditions and compares with what is at
-// the link's path as its action asks. `log_path` is the run log's path as it
-// stands before this section; the plan holds it after this section's
-// expansion. The same as PrepareSection, then DecideSection.
-SectionPlan PlanSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+// the link's path as its action asks, all through `run`. The same as
+// PrepareSection, then DecideSection.
+SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
                         TokenEngine* engine);
 
-// The first half of PlanSection: the section read and expanded, without a
-// look at the file system. The plan is kPending, or kNotRead with its
-// problem.
-SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::string& log_path,
+// The first half of PlanSection: the section read from `sources` and
+// expanded, without a look at the file system. The plan is kPending, or
+// kNotRead with its problem.
+SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& settings, int32_t n,
                            TokenEngine* engine);
 
 // True when deciding a kPending `plan` looks at the file system: it has
@@ -77,17 +93,17 @@ SectionPlan PrepareSection(const JobSettings& settings, int32_t n, const std::st
 bool DecisionLooksAtFiles(const SectionPlan& plan);
 
 // The second half of PlanSection: a kPending plan's conditions tested and
-// its action decided from what is at the link's path. Other plans are left
-// as they are.
-void DecideSection(SectionPlan& plan);
-// The same, looking at `files` (check mode: the file system as the earlier
-// sections will have left it, jobs/foreseen_file_system.h).
-void DecideSection(SectionPlan& plan, FileSystem& files);
+// its action decided from what is at the link's path in `files` (read only;
+// `text` reads an existing link back): the run's file system, or check
+// mode's as the earlier sections will have left it
+// (jobs/foreseen_file_system.h). Other plans are left as they are.
+void DecideSection(FileSystem& files, RunText& text, SectionPlan& plan);
 
 // Passes the link's target, working folder, description, the link file, the
-// log path, the icon file and the arguments, in this order, through the token
-// engine; then the AppUserModelID and the values of the section's conditions.
-void ExpandShortcutFields(ShortcutSpec& spec, std::string& log_path, TokenEngine& engine);
+// icon file and the arguments, in this order, through the token engine; then
+// the AppUserModelID and the values of the section's conditions. (The run
+// log's path is expanded once, before the first section.)
+void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine);
 
 // The most a link file may hold for it to be read back; a bigger file at a
 // link's path is no link this tool wrote.

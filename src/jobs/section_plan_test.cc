@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lnk/internet_shortcut.h"
+#include "jobs/run_context.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/fake/fake_platform.h"
 #include "support/section_plan_description.h"
@@ -23,6 +24,7 @@ class SectionPlanTest : public ::testing::Test {
   void Section(int n, const std::string& key, const std::string& value) {
     fake.profile.Set(kJob, "SHORTCUT" + std::to_string(n), key, value);
   }
+  SectionPlan Plan(int n) { return PlanSection(RunContextOf(fake.platform), settings, n, nullptr); }
   // Planning may read, never write: no link, folder, file or log line.
   void ExpectNothingWritten() {
     EXPECT_TRUE(fake.links.saved.empty());
@@ -44,12 +46,11 @@ TEST_F(SectionPlanTest, ValidSectionIsPlannedAsAWriteAndPrintsItsProperties) {
   Section(2, "HotKey_Char", "a");
   Section(2, "ForceDir", "1");
 
-  const SectionPlan plan = PlanSection(settings, 2, "C:\\Logs\\run.log", nullptr);
+  const SectionPlan plan = Plan(2);
   ExpectNothingWritten();
   EXPECT_EQ(plan.action, SectionAction::kWrite);
   EXPECT_EQ(plan.number, 2);
   EXPECT_FALSE(plan.tokens_on);
-  EXPECT_EQ(plan.log_path, "C:\\Logs\\run.log");
   EXPECT_EQ(DescribeSectionPlan(plan),
             (Lines{"[SHORTCUT2] write C:\\Links\\New\\app.lnk",
                    "    TargetFile=C:\\Apps\\app.exe",
@@ -68,12 +69,12 @@ TEST_F(SectionPlanTest, ValidSectionIsPlannedAsAWriteAndPrintsItsProperties) {
 
 TEST_F(SectionPlanTest, SectionWithoutTargetOrLinkIsNotRead) {
   Section(1, "TargetFile", "C:\\Apps\\app.exe");  // no ShortcutFile
-  const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+  const SectionPlan plan = Plan(1);
   ExpectNothingWritten();
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(DescribeSectionPlan(plan),
             (Lines{"[SHORTCUT1] not read: ShortcutFile missing"}));
-  EXPECT_EQ(PlanSection(settings, 7, "", nullptr).action, SectionAction::kNotRead);  // no section at all
+  EXPECT_EQ(Plan(7).action, SectionAction::kNotRead);  // no section at all
 }
 
 }  // namespace
@@ -100,6 +101,7 @@ class SectionDecisionTest : public ::testing::Test {
   void Set(const std::string& key, const std::string& value) {
     fake.profile.Set(kJob, "SHORTCUT1", key, value);
   }
+  SectionPlan Plan(int n) { return PlanSection(RunContextOf(fake.platform), settings, n, nullptr); }
   LinkProperties Wanted() {
     LinkProperties p;
     p.target = "C:\\Apps\\app.exe";
@@ -173,7 +175,7 @@ TEST_F(SectionDecisionTest, EveryActionAgainstEveryStateOfTheLinkPath) {
         local.files.AddFile(kLink, "[InternetShortcut]\r\nURL=https://example.org/\r\n");
         break;
     }
-    const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+    const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 1, nullptr);
     const std::string label = std::string(c.action ? c.action : "-") + " / " +
                               std::to_string(static_cast<int>(c.state));
     EXPECT_EQ(plan.action, c.expected) << label;
@@ -218,7 +220,7 @@ TEST_F(SectionDecisionTest, WritesOverWhatIsNoShortcutAreRefused) {
     }
     local.profile.Set(kJob, "SHORTCUT1", "ShortcutFile", c.path);
     local.profile.Set(kJob, "SHORTCUT1", "Action", c.action);
-    const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+    const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 1, nullptr);
     EXPECT_EQ(plan.action, c.expected) << c.action << " " << c.path;
     EXPECT_EQ(plan.problem, c.problem) << c.action << " " << c.path;
   }
@@ -227,9 +229,9 @@ TEST_F(SectionDecisionTest, WritesOverWhatIsNoShortcutAreRefused) {
 TEST_F(SectionDecisionTest, DeleteNeedsNoTargetButALinkPath) {
   Set("Action", "Delete");
   Set("TargetFile", "");
-  EXPECT_EQ(PlanSection(settings, 1, "", nullptr).action, SectionAction::kUnchanged);
+  EXPECT_EQ(Plan(1).action, SectionAction::kUnchanged);
   Set("ShortcutFile", "");
-  const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+  const SectionPlan plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(plan.problem, "ShortcutFile missing");
 }
@@ -251,7 +253,7 @@ TEST_F(SectionDecisionTest, MissingPartsAreNamedExactly) {
     if (c.section) local.profile.Set(kJob, "Shortcut3", "Description", "here");
     if (*c.target) local.profile.Set(kJob, "SHORTCUT3", "TargetFile", c.target);
     if (*c.link) local.profile.Set(kJob, "SHORTCUT3", "ShortcutFile", c.link);
-    const SectionPlan plan = PlanSection(settings, 3, "", nullptr);
+    const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 3, nullptr);
     EXPECT_EQ(plan.action, SectionAction::kNotRead);
     EXPECT_EQ(plan.problem, c.problem);
   }
@@ -287,7 +289,7 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
       local.profile.Set(kJob, "SHORTCUT1", key, fake.profile.ReadString(kJob, "SHORTCUT1", key));
     }
     for (const auto& [key, value] : c.conditions) local.profile.Set(kJob, "SHORTCUT1", key, value);
-    const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+    const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 1, nullptr);
     EXPECT_EQ(plan.action, c.expected) << c.conditions.front().second;
     EXPECT_EQ(c.expected == SectionAction::kNotRead ? plan.problem : plan.condition, c.detail);
   }
@@ -308,7 +310,7 @@ TEST_F(SectionDecisionTest, NewKeysReachTheLinkAndHotKeyWinsOverItsParts) {
   Set("PreventPinning", "1");
   Set("Arguments", "%<USERPROFILE>%\\x %WINDIR%");
   fake.environment.block = {"WINDIR=C:\\Windows", "USERPROFILE=C:\\Users\\here"};
-  const SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+  const SectionPlan plan = Plan(1);
   ASSERT_EQ(plan.action, SectionAction::kWrite);
   const LinkProperties& link = plan.spec.link;
   EXPECT_EQ(link.hotkey, 0x0376);
@@ -319,14 +321,14 @@ TEST_F(SectionDecisionTest, NewKeysReachTheLinkAndHotKeyWinsOverItsParts) {
   EXPECT_EQ(link.arguments, "%USERPROFILE%\\x %WINDIR%");
 
   Set("HotKey", "Ctrl+Esc");
-  const SectionPlan refused = PlanSection(settings, 1, "", nullptr);
+  const SectionPlan refused = Plan(1);
   EXPECT_EQ(refused.action, SectionAction::kNotRead);
   EXPECT_EQ(refused.problem, "HotKey=Ctrl+Esc: Windows does not start shortcuts with Esc");
 }
 
 TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
   Set("ShortcutFile", "C:\\Links\\Intranet.URL");
-  SectionPlan plan = PlanSection(settings, 1, "", nullptr);
+  SectionPlan plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(plan.problem, "TargetFile=C:\\Apps\\app.exe is not a URL, which a .url file needs");
 
@@ -339,17 +341,17 @@ TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
   url.icon_index = 2;
   fake.files.AddFile("C:\\Links\\Intranet.URL", lnk::EncodeInternetShortcut(url));
   // Arguments are no part of a .url: they do not make it differ.
-  plan = PlanSection(settings, 1, "", nullptr);
+  plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kUnchanged);
   Set("IconIndex", "5");
-  plan = PlanSection(settings, 1, "", nullptr);
+  plan = Plan(1);
   EXPECT_EQ(plan.changes, (std::vector<std::string>{"IconIndex"}));
 
   // Delete takes only what reads as an internet shortcut.
   Set("Action", "Delete");
-  EXPECT_EQ(PlanSection(settings, 1, "", nullptr).action, SectionAction::kDelete);
+  EXPECT_EQ(Plan(1).action, SectionAction::kDelete);
   fake.files.AddFile("C:\\Links\\Intranet.URL", "just text");
-  plan = PlanSection(settings, 1, "", nullptr);
+  plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kRefuse);
   EXPECT_EQ(plan.problem, "not an internet shortcut");
 }

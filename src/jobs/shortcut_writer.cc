@@ -6,7 +6,6 @@
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
 #include "platform/path_rules.h"
-#include "platform/platform.h"
 
 namespace lw {
 namespace {
@@ -36,13 +35,11 @@ bool IsRoot(const std::string& path) {
 
 }  // namespace
 
-int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_file) {
-  return Sys().links->Save(link, link_file);
+int32_t CreateShortcutFile(LinkSaver& links, const LinkProperties& link, const std::string& link_file) {
+  return links.Save(link, link_file);
 }
 
-bool MakeFolderPath(const std::string& folder) { return MakeFolderPathOn(*Sys().files, folder); }
-
-bool MakeFolderPathOn(FileSystem& files, const std::string& folder) {
+bool MakeFolderPath(FileSystem& files, const std::string& folder) {
   if (folder.empty()) throw EFolderError("Unable to create directory");
   std::string path = folder;
   if (IsSlash(path.back())) path.pop_back();
@@ -59,9 +56,9 @@ bool MakeFolderPathOn(FileSystem& files, const std::string& folder) {
       // A doubled trailing separator ("C:\A\\"): the folder is still wanted,
       // so the next separator goes too. A name ending in ":" is a device or
       // drive and is left alone.
-      return IsSlash(path.back()) ? MakeFolderPathOn(files, path) : true;
+      return IsSlash(path.back()) ? MakeFolderPath(files, path) : true;
     }
-    if (!MakeFolderPathOn(files, parent)) return false;
+    if (!MakeFolderPath(files, parent)) return false;
   }
   // Another run of the same script may make the folder between the test
   // above and this call; it is there, which is all that was asked.

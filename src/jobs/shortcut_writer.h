@@ -11,18 +11,17 @@
 namespace lw {
 
 class FileSystem;
+class LinkSaver;
 
-// Writes the shortcut file at `link_file`; returns an HRESULT, 0 when saved.
-int32_t CreateShortcutFile(const LinkProperties& link, const std::string& link_file);
+// Writes the shortcut file at `link_file` through `links`; returns an
+// HRESULT, 0 when saved.
+int32_t CreateShortcutFile(LinkSaver& links, const LinkProperties& link, const std::string& link_file);
 
-// Creates `folder` with its missing parents. True when it exists afterwards
-// (or is a root that is never created). Raises EFolderError("Unable to create
-// directory") for an empty path.
-bool MakeFolderPath(const std::string& folder);
-
-// MakeFolderPath on `files` (check mode makes the folders in its foreseen
-// file system, jobs/foreseen_file_system.h).
-bool MakeFolderPathOn(FileSystem& files, const std::string& folder);
+// Creates `folder` with its missing parents in `files` (check mode makes
+// them in its foreseen file system, jobs/foreseen_file_system.h). True when
+// it exists afterwards (or is a root that is never created). Raises
+// EFolderError("Unable to create directory") for an empty path.
+bool MakeFolderPath(FileSystem& files, const std::string& folder);
 
 // The link folders that a run's earlier sections found or made (ForceDir),
 // so that sections sharing a folder look for it on disk once. Only a folder

@@ -27,9 +27,9 @@ TEST(CreateShortcutFileTest, HandsEveryFieldToTheSaverAndReturnsItsResult) {
   link.icon_path = "C:\\i.dll";
   link.icon_index = 3;
   link.hotkey = 0x064E;
-  EXPECT_EQ(CreateShortcutFile(link, "C:\\Links\\x.lnk"), 0);
+  EXPECT_EQ(CreateShortcutFile(fake.links, link, "C:\\Links\\x.lnk"), 0);
   fake.links.result = static_cast<int32_t>(0x80070003);
-  EXPECT_EQ(CreateShortcutFile(LinkProperties{}, "C:\\Missing\\y.lnk"),
+  EXPECT_EQ(CreateShortcutFile(fake.links, LinkProperties{}, "C:\\Missing\\y.lnk"),
             static_cast<int32_t>(0x80070003));
   ASSERT_EQ(fake.links.saved.size(), 2u);
   const LinkProperties& p = fake.links.saved[0].props;
@@ -50,61 +50,61 @@ class MakeFolderPathTest : public ::testing::Test {
 };
 
 TEST_F(MakeFolderPathTest, MissingLevelsAreMadeOutermostFirst) {
-  EXPECT_TRUE(MakeFolderPath("C:\\A\\B\\"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "C:\\A\\B\\"));
   EXPECT_EQ(fake.files.made_folders, (std::vector<std::string>{"C:\\A", "C:\\A\\B"}));
   // Already there: nothing more is made.
-  EXPECT_TRUE(MakeFolderPath("C:\\A\\B"));
-  EXPECT_TRUE(MakeFolderPath("C:\\A\\"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "C:\\A\\B"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "C:\\A\\"));
   EXPECT_EQ(fake.files.made_folders.size(), 2u);
   // A doubled trailing separator still makes the folder.
-  EXPECT_TRUE(MakeFolderPath("C:\\E\\\\"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "C:\\E\\\\"));
   EXPECT_EQ(fake.files.made_folders.back(), "C:\\E");
   fake.files.made_folders.pop_back();
   // Only the missing levels below an existing one.
-  EXPECT_TRUE(MakeFolderPath("C:\\A\\B\\C\\D"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "C:\\A\\B\\C\\D"));
   EXPECT_EQ(fake.files.made_folders,
             (std::vector<std::string>{"C:\\A", "C:\\A\\B", "C:\\A\\B\\C", "C:\\A\\B\\C\\D"}));
 }
 
 TEST_F(MakeFolderPathTest, RootsAreNeverMade) {
   for (const char* root : {"C:", "C:\\", "\\\\server\\share", "\\\\server\\share\\", "/", "\\"}) {
-    EXPECT_TRUE(MakeFolderPath(root)) << root;
+    EXPECT_TRUE(MakeFolderPath(fake.files, root)) << root;
   }
   EXPECT_TRUE(fake.files.made_folders.empty());
   // A share's folders are made below the share.
   fake.files.AddFolder("\\\\server\\share");
-  EXPECT_TRUE(MakeFolderPath("\\\\server\\share\\new\\"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "\\\\server\\share\\new\\"));
   EXPECT_EQ(fake.files.made_folders, (std::vector<std::string>{"\\\\server\\share\\new"}));
 }
 
 TEST_F(MakeFolderPathTest, RelativePathsAndShortNames) {
-  EXPECT_TRUE(MakeFolderPath("sub\\deeper\\"));
-  EXPECT_TRUE(MakeFolderPath("ab\\"));
-  EXPECT_TRUE(MakeFolderPath("x"));
-  EXPECT_TRUE(MakeFolderPath("C:\\ab\\c\\"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "sub\\deeper\\"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "ab\\"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "x"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "C:\\ab\\c\\"));
   EXPECT_EQ(fake.files.made_folders,
             (std::vector<std::string>{"sub", "sub\\deeper", "ab", "x", "C:\\ab", "C:\\ab\\c"}));
 }
 
 TEST_F(MakeFolderPathTest, ForwardSlashesSeparateWhereThePlatformSaysSo) {
   if (std::strchr(FolderPartSeparators(), '/') == nullptr) GTEST_SKIP() << "\"/\" is no separator here";
-  EXPECT_TRUE(MakeFolderPath("C:/p/q/"));
+  EXPECT_TRUE(MakeFolderPath(fake.files, "C:/p/q/"));
   ASSERT_EQ(fake.files.made_folders.size(), 2u);
   EXPECT_EQ(fake.files.made_folders[0], "C:/p");
 }
 
 TEST_F(MakeFolderPathTest, FailureStopsAndKeepsWhatWasMade) {
   fake.files.read_only.insert("C:\\A\\B");
-  EXPECT_FALSE(MakeFolderPath("C:\\A\\B\\C\\"));
+  EXPECT_FALSE(MakeFolderPath(fake.files, "C:\\A\\B\\C\\"));
   EXPECT_EQ(fake.files.made_folders, (std::vector<std::string>{"C:\\A"}));
   // A file in the way of a folder.
   fake.files.AddFile("C:\\F");
-  EXPECT_FALSE(MakeFolderPath("C:\\F\\G"));
+  EXPECT_FALSE(MakeFolderPath(fake.files, "C:\\F\\G"));
 }
 
 TEST_F(MakeFolderPathTest, EmptyPathRaises) {
   try {
-    MakeFolderPath("");
+    MakeFolderPath(fake.files, "");
     FAIL() << "no error";
   } catch (const EFolderError& e) {
     EXPECT_STREQ(e.what(), "Unable to create directory");
@@ -124,12 +124,13 @@ TEST(MakeFolderPathOnDiskTest, MakesNestedFolders) {
   const fs::path base = fs::temp_directory_path() / "lw_make_folder_test";
   fs::remove_all(base);
   const std::string root = base.string();
-  EXPECT_TRUE(MakeFolderPath(root + "\\a\\bb\\c\\"));
+  FileSystem& files = *SystemPlatform().files;
+  EXPECT_TRUE(MakeFolderPath(files, root + "\\a\\bb\\c\\"));
   EXPECT_TRUE(fs::is_directory(base / "a" / "bb" / "c"));
-  EXPECT_TRUE(MakeFolderPath(root + "\\a\\bb\\c"));
+  EXPECT_TRUE(MakeFolderPath(files, root + "\\a\\bb\\c"));
   // A file in the way.
   { std::ofstream(base / "f") << "x"; }
-  EXPECT_FALSE(MakeFolderPath(root + "\\f\\g\\"));
+  EXPECT_FALSE(MakeFolderPath(files, root + "\\f\\g\\"));
   EXPECT_FALSE(fs::exists(base / "f" / "g"));
   fs::remove_all(base);
 }

@@ -8,12 +8,26 @@
 
 namespace lw {
 
-// What the tool needs of files and folders. Paths are 8-bit text in the
-// system's code page. On POSIX a "\" in a path counts as a separator too, so
-// that Windows-style job files work unchanged.
-class FileSystem {
+// The system's own form of the paths the tool opens or creates: a rule on
+// the text alone, which looks at nothing on disk. A part of FileSystem that
+// can be handed on by itself, to a step that must neither write nor look at
+// what the run writes (preparing a section, jobs/section_plan.h).
+class PathForm {
  public:
-  virtual ~FileSystem() = default;
+  virtual ~PathForm() = default;
+
+  // `path`, a path the tool is about to open or create (a link file, the run
+  // log) as the job wrote it, in this system's own form, for printing and
+  // logging as well as for the file itself. Windows: unchanged. POSIX:
+  // PosixPathForm ("/" between folders, UTF-8 names).
+  virtual std::string SystemPathForm(const std::string& path) = 0;
+};
+
+// What the tool needs of files and folders. Paths are 8-bit text in the
+// run's text (platform/run_text.h). On POSIX a "\" in a path counts as a
+// separator too, so that Windows-style job files work unchanged.
+class FileSystem : public PathForm {
+ public:
 
   // True when `pattern` (a path that may hold the wildcards * and ?) matches at
   // least one file-system entry of any kind (file, folder, hidden, system...),
@@ -82,12 +96,6 @@ class FileSystem {
   // The current folder, without a trailing separator except at a root; empty
   // when it cannot be read.
   virtual std::string CurrentFolder() = 0;
-
-  // `path`, a path the tool is about to open or create (a link file, the run
-  // log) as the job wrote it, in this system's own form, for printing and
-  // logging as well as for the file itself. Windows: unchanged. POSIX:
-  // PosixPathForm ("/" between folders, UTF-8 names).
-  virtual std::string SystemPathForm(const std::string& path) = 0;
 
   // One state of a file on disk: a change to the file gives another.
   struct FileState {

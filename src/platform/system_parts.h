@@ -3,7 +3,10 @@
 
 // Factories of the real platform parts. Each is defined by the file of its
 // area in src/platform/win32 or src/platform/posix; SystemPlatform() calls
-// each once and keeps the object for the process.
+// each once (the parts that take or answer text once per text form) and
+// keeps the object for the process.
+
+#include "platform/run_text.h"
 
 namespace lw {
 
@@ -14,7 +17,6 @@ class Environment;
 class FileSystem;
 class LinkSaver;
 class Profile;
-class RunText;
 class AdapterFacts;
 class DisplayFacts;
 class FolderFacts;
@@ -23,14 +25,25 @@ class PrinterFacts;
 class RegistryFacts;
 class WmiFacts;
 
+// False where the system's own 8-bit text is UTF-8 (POSIX): both text forms
+// are one, and so are their parts.
+bool TextFormsDiffer();
+
+// The parts whose text takes a form: made for `form`, which they keep.
+FileSystem* NewSystemFileSystem(TextForm form = TextForm::kSystemCodePage);
+Console* NewSystemConsole(TextForm form = TextForm::kSystemCodePage);
+LinkSaver* NewSystemLinkSaver(TextForm form = TextForm::kSystemCodePage);
+Environment* NewSystemEnvironment(TextForm form = TextForm::kSystemCodePage);
+RunText* NewSystemRunText(TextForm form = TextForm::kSystemCodePage);
+
+// The profile lookup, and the same lookup answering in `form` (on Windows a
+// view of `profile` that makes each of its calls in `form`, see
+// platform/win32/run_text_win32.h; on POSIX `profile` itself).
 Profile* NewSystemProfile();
-FileSystem* NewSystemFileSystem();
-Console* NewSystemConsole();
+Profile* SystemProfileInTextForm(Profile& profile, TextForm form);
+
 Clock* NewSystemClock();
 Com* NewSystemCom();
-LinkSaver* NewSystemLinkSaver();
-Environment* NewSystemEnvironment();
-RunText* NewSystemRunText();
 MachineFacts* NewSystemMachineFacts();
 PrinterFacts* NewSystemPrinterFacts();
 RegistryFacts* NewSystemRegistryFacts();

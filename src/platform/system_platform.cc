@@ -2,30 +2,61 @@
 #include "platform/system_parts.h"
 
 namespace lw {
+namespace {
 
-Platform& SystemPlatform() {
+// The parts that take no text, shared by both forms.
+Platform MakeSharedParts() {
+  Platform p;
+  p.profile = NewSystemProfile();
+  p.clock = NewSystemClock();
+  p.com = NewSystemCom();
+  p.machine = NewSystemMachineFacts();
+  p.printers = NewSystemPrinterFacts();
+  p.registry = NewSystemRegistryFacts();
+  p.adapters = NewSystemAdapterFacts();
+  p.display = NewSystemDisplayFacts();
+  p.folders = NewSystemFolderFacts();
+  p.wmi = NewSystemWmiFacts();
+  return p;
+}
+
+Platform* MakePlatform(const Platform& shared, TextForm form) {
+  auto* p = new Platform(shared);
+  p->profile = SystemProfileInTextForm(*shared.profile, form);
+  p->files = NewSystemFileSystem(form);
+  p->console = NewSystemConsole(form);
+  p->links = NewSystemLinkSaver(form);
+  p->environment = NewSystemEnvironment(form);
+  p->text = NewSystemRunText(form);
+  p->text_form = form;
+  return p;
+}
+
+class SystemPlatformsOfThisBuild : public Platforms {
+ public:
+  Platform& InTextForm(TextForm form) override { return SystemPlatform(form); }
+};
+
+}  // namespace
+
+Platform& SystemPlatform(TextForm form) {
   // Made once and never destroyed: the parts may be used until the very end
   // of the process (the crash report, the unit's shutdown).
-  static Platform* platform = [] {
-    auto* p = new Platform;
-    p->profile = NewSystemProfile();
-    p->files = NewSystemFileSystem();
-    p->console = NewSystemConsole();
-    p->clock = NewSystemClock();
-    p->com = NewSystemCom();
-    p->links = NewSystemLinkSaver();
-    p->environment = NewSystemEnvironment();
-    p->text = NewSystemRunText();
-    p->machine = NewSystemMachineFacts();
-    p->printers = NewSystemPrinterFacts();
-    p->registry = NewSystemRegistryFacts();
-    p->adapters = NewSystemAdapterFacts();
-    p->display = NewSystemDisplayFacts();
-    p->folders = NewSystemFolderFacts();
-    p->wmi = NewSystemWmiFacts();
-    return p;
+  static const Platform shared = MakeSharedParts();
+  static Platform* const system = MakePlatform(shared, TextForm::kSystemCodePage);
+  if (form == TextForm::kSystemCodePage) return *system;
+  static Platform* const utf8 = [] {
+    if (TextFormsDiffer()) return MakePlatform(shared, TextForm::kUtf8);
+    auto* same = new Platform(*system);
+    same->text_form = TextForm::kUtf8;
+    return same;
   }();
-  return *platform;
+  return *utf8;
+}
+
+Platforms& SystemPlatforms() {
+  static SystemPlatformsOfThisBuild platforms;
+  return platforms;
 }
 
 }  // namespace lw

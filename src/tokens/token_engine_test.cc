@@ -242,8 +242,8 @@ TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
   ASSERT_EQ(providers[0].label, "system");
   providers[0].add = [](TokenTable& t, ProviderContext&) { t.Add("#USER#=J\xFCrgen"); };
   for (bool unicode : {false, true}) {
-    fake.text.unicode = unicode;
-    TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, providers);
+    TokenEngine engine(TokenServicesOf(fake.InTextForm(unicode ? TextForm::kUtf8 : TextForm::kSystemCodePage)),
+                       tParms{}, providers);
     engine.Start();
     EXPECT_EQ(engine.ExpandTokens("\xD0\xAF #USER#"), unicode ? "\xD0\xAF J\xC3\xBCrgen" : "\xD0\xAF J\xFCrgen");
     const std::vector<std::string> names = Names(engine);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/join.h"
 #include "jobs/job_keys.h"
 
 namespace lw {
@@ -27,11 +28,7 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
     case SectionAction::kWrite:
       head = section + (plan.outcome == WriteOutcome::kUpdated ? " update " : " write ") +
              spec.LinkFile;
-      if (!plan.changes.empty()) {
-        std::string list;
-        for (const std::string& c : plan.changes) list += (list.empty() ? "" : ", ") + c;
-        head += " (" + list + ")";
-      }
+      if (!plan.changes.empty()) head += " (" + JoinTexts(plan.changes, ", ") + ")";
       break;
   }
   const LinkProperties& link = spec.link;

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The arguments as the command line has them in UTF-16, in the run's text.
-  lw::SetUtf8Run(unicode);
+  const lw::TextForm form = unicode ? lw::TextForm::kUtf8 : lw::TextForm::kSystemCodePage;
   int wide_count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
   if (wide == nullptr || wide_count != argc) {
@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> args;
-  for (int k = 0; k < argc; ++k) args.push_back(lw::RunFromWide(wide[k]));
+  for (int k = 0; k < argc; ++k) args.push_back(lw::TextFromWide(form, wide[k]));
   LocalFree(wide);
   CoInitialize(nullptr);
   int status = 0;
   {
-    std::unique_ptr<lw::LinkSaver> saver(lw::NewSystemLinkSaver());
+    std::unique_ptr<lw::LinkSaver> saver(lw::NewSystemLinkSaver(form));
     for (int k = first; k + 1 < argc; k += 2) {
-      const std::optional<std::string> text = lw::ReadWholeFileW(lw::WideFromRun(args[k]));
+      const std::optional<std::string> text = lw::ReadWholeFileW(lw::WideFromText(form, args[k]));
       lw::LinkProperties props;
       std::string error;
       if (!text || !lw::lnk::ParseLinkDescription(*text, props, error)) {

@@ -229,24 +229,24 @@ std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
   return map;
 }
 
-std::string FakeRunText::UseTextOfJobFile(const std::string& path) {
+TextForm FakeRunText::FormOfJobFile(const std::string& path) {
   job_files.push_back(path);
-  unicode = unicode_job_files.count(path) > 0;
-  return path;
+  return unicode_job_files.count(path) > 0 ? TextForm::kUtf8 : TextForm::kSystemCodePage;
 }
 
-std::string FakeRunText::UseUtf8Text(const std::string& text) {
-  const std::string utf8 = ToUtf8(text);
-  unicode = true;
-  return utf8;
+std::string FakeRunText::InForm(TextForm to, const std::string& text) {
+  if (to == form) return text;
+  if (to == TextForm::kUtf8) return ToUtf8(text);
+  return lnk::Utf16ToCp1252(lnk::Utf8ToUtf16(text));
 }
 
 std::string FakeRunText::FromSystemText(const std::string& text) {
-  return unicode ? lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text)) : text;
+  return form == TextForm::kUtf8 ? lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text)) : text;
 }
 
 std::string FakeRunText::ToUtf8(const std::string& text) {
-  return unicode || lnk::IsValidUtf8(text) ? text : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
+  return form == TextForm::kUtf8 || lnk::IsValidUtf8(text) ? text
+                                                           : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
 }
 
 std::u16string FakeRunText::SystemCodePageToUtf16(std::string_view text) { return lnk::Cp1252ToUtf16(text); }
@@ -256,6 +256,15 @@ FakePlatform::FakePlatform()
                &machine,  &printers, &registry, &adapters, &display, &folders, &wmi},
       scope_(platform) {
   links.files = &files;
+}
+
+Platform& FakePlatform::InTextForm(TextForm form) {
+  text_forms.push_back(form);
+  if (form == TextForm::kSystemCodePage) return platform;
+  utf8_platform_ = platform;
+  utf8_platform_.text = &utf8_text;
+  utf8_platform_.text_form = TextForm::kUtf8;
+  return utf8_platform_;
 }
 
 }  // namespace lw

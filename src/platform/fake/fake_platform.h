@@ -3,7 +3,9 @@
 
 // In-memory stand-ins for the platform, for unit tests. Each records what was
 // asked of it so that tests can check calls as well as results. A test makes
-// a FakePlatform and installs it with ScopedPlatform (see FakePlatform::Install).
+// a FakePlatform and hands its parts (or the run context made of them) to
+// what it tests; the FakePlatform is also installed as the platform in force
+// while it lives (Sys()).
 
 #include <map>
 #include <memory>
@@ -157,25 +159,27 @@ class FakeEnvironment : public Environment {
   std::map<uint8_t, uint8_t> upper_cases;
 };
 
-// The run's text. The fake system code page is Windows-1252; a job file
-// listed in `unicode_job_files`, or UseUtf8Text, makes a Unicode run
-// (IsUnicodeRun), whose text is UTF-8: FromSystemText then converts. Otherwise text is taken as the
-// native build takes it (UTF-8 when valid, else Windows-1252).
+// The run's text in one form. The fake system code page is Windows-1252; a
+// job file listed in `unicode_job_files` makes a Unicode run, whose text is
+// UTF-8 (kUtf8): FromSystemText then converts. Text in the system's code page
+// is taken as the native build takes it (UTF-8 when valid, else
+// Windows-1252).
 class FakeRunText : public RunText {
  public:
-  std::string UseTextOfJobFile(const std::string& path) override;
-  std::string UseUtf8Text(const std::string& text) override;
-  bool IsUnicodeRun() override { return unicode; }
+  explicit FakeRunText(TextForm text_form = TextForm::kSystemCodePage) : form(text_form) {}
+  TextForm FormOfJobFile(const std::string& path) override;
+  std::string InForm(TextForm to, const std::string& text) override;
   std::string FromSystemText(const std::string& text) override;
   std::string ToUtf8(const std::string& text) override;
   std::u16string SystemCodePageToUtf16(std::string_view text) override;
+  TextForm form;
   std::set<std::string> unicode_job_files;
-  bool unicode = false;
-  std::vector<std::string> job_files;  // UseTextOfJobFile calls, in order
+  std::vector<std::string> job_files;  // FormOfJobFile calls, in order
 };
 
-// All fakes together, installed while the object lives.
-class FakePlatform {
+// All fakes together, in both text forms (Platforms); installed as the
+// platform in force while the object lives.
+class FakePlatform : public Platforms {
  public:
   FakePlatform();
   FakeProfile profile;
@@ -192,10 +196,18 @@ class FakePlatform {
   FakeDisplayFacts display;
   FakeFolderFacts folders;
   FakeWmiFacts wmi;
-  FakeRunText text;
+  FakeRunText text;                       // the system's code page
+  FakeRunText utf8_text{TextForm::kUtf8};  // a Unicode run's
+  // The fakes in the system's code page; a test may put other parts in.
   Platform platform;
 
+  // `platform` (kSystemCodePage), or `platform` as it is now with utf8_text
+  // as its text (kUtf8).
+  Platform& InTextForm(TextForm form) override;
+  std::vector<TextForm> text_forms;  // InTextForm calls, in order
+
  private:
+  Platform utf8_platform_;
   ScopedPlatform scope_;
 };
 

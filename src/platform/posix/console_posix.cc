@@ -28,6 +28,6 @@ class PosixConsole : public Console {
 
 }  // namespace
 
-Console* NewSystemConsole() { return new PosixConsole; }
+Console* NewSystemConsole(TextForm) { return new PosixConsole; }
 
 }  // namespace lw

@@ -50,6 +50,6 @@ class PosixEnvironment : public Environment {
 
 }  // namespace
 
-Environment* NewSystemEnvironment() { return new PosixEnvironment; }
+Environment* NewSystemEnvironment(TextForm) { return new PosixEnvironment; }
 
 }  // namespace lw

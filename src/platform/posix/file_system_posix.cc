@@ -263,6 +263,6 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-FileSystem* NewSystemFileSystem() { return new PosixFileSystem; }
+FileSystem* NewSystemFileSystem(TextForm) { return new PosixFileSystem; }
 
 }  // namespace lw

@@ -207,6 +207,6 @@ class PosixLinkSaver : public LinkSaver {
 
 }  // namespace
 
-LinkSaver* NewSystemLinkSaver() { return new PosixLinkSaver(); }
+LinkSaver* NewSystemLinkSaver(TextForm) { return new PosixLinkSaver(); }
 
 }  // namespace lw

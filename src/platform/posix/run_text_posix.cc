@@ -12,12 +12,11 @@ namespace {
 // Unicode job file's values over as UTF-8 already, and the system's own texts
 // are UTF-8 in the locales this build runs in. A text that is not valid UTF-8
 // (a job file saved on Windows in its code page) is Windows-1252, as the link
-// encoder reads it.
+// encoder reads it. Both text forms are this one.
 class PosixRunText : public RunText {
  public:
-  std::string UseTextOfJobFile(const std::string& path) override { return path; }
-  std::string UseUtf8Text(const std::string& text) override { return text; }
-  bool IsUnicodeRun() override { return false; }
+  TextForm FormOfJobFile(const std::string&) override { return TextForm::kSystemCodePage; }
+  std::string InForm(TextForm, const std::string& text) override { return text; }
   std::string FromSystemText(const std::string& text) override { return text; }
   std::string ToUtf8(const std::string& text) override {
     return lnk::IsValidUtf8(text) ? text : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
@@ -29,6 +28,12 @@ class PosixRunText : public RunText {
 
 }  // namespace
 
-RunText* NewSystemRunText() { return new PosixRunText; }
+bool TextFormsDiffer() { return false; }
+
+RunText* NewSystemRunText(TextForm) { return new PosixRunText; }
+
+// The INI reader takes every job file's text as it is (UTF-8 or, where that
+// is not valid, the bytes as written), whatever the form.
+Profile* SystemProfileInTextForm(Profile& profile, TextForm) { return &profile; }
 
 }  // namespace lw

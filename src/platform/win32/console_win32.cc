@@ -12,19 +12,22 @@ namespace {
 // Writes straight to the standard output handle, so that a full disk, a
 // closed handle or a broken pipe shows up in the result of every line.
 //
-// The bytes are the run's text. An ANSI run writes its code page's bytes, as
-// it always did. A Unicode run writes UTF-8 into a file or pipe (nothing is
-// lost, and it is what the native build writes); on a console window it
-// writes the characters themselves (WriteConsoleW), so that they show as
-// they are whatever code page the console has.
+// The bytes are text of the form the console was made for. In the ANSI code
+// page it writes them as they are, as it always did. In UTF-8 it writes
+// UTF-8 into a file or pipe (nothing is lost, and it is what the native
+// build writes); on a console window it writes the characters themselves
+// (WriteConsoleW), so that they show as they are whatever code page the
+// console has.
 class Win32Console : public Console {
  public:
+  explicit Win32Console(TextForm form) : form_(form) {}
+
   bool WriteLine(const std::string& text) override {
     std::string line = text + "\r\n";
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == INVALID_HANDLE_VALUE || out == nullptr) return false;
     DWORD mode = 0;
-    if (Utf8Run() && GetConsoleMode(out, &mode)) return WriteToConsole(out, WideFromRun(line));
+    if (form_ == TextForm::kUtf8 && GetConsoleMode(out, &mode)) return WriteToConsole(out, WideFromText(form_, line));
     const char* p = line.data();
     DWORD left = static_cast<DWORD>(line.size());
     while (left > 0) {
@@ -48,10 +51,12 @@ class Win32Console : public Console {
     }
     return true;
   }
+
+  const TextForm form_;
 };
 
 }  // namespace
 
-Console* NewSystemConsole() { return new Win32Console; }
+Console* NewSystemConsole(TextForm form) { return new Win32Console(form); }
 
 }  // namespace lw

@@ -1,6 +1,6 @@
 // The process environment on Windows, straight from the system calls: the
-// ANSI ones in an ANSI run, the Unicode ones in a Unicode run (see
-// platform/run_text.h), whose UTF-8 text the ANSI code page could not carry.
+// ANSI ones for text in the ANSI code page, the Unicode ones for text in
+// UTF-8 (see platform/run_text.h), which the ANSI code page could not carry.
 #include <windows.h>
 
 #include <array>
@@ -43,25 +43,27 @@ std::optional<std::basic_string<Char>> Expand(const Char* text, Call expand) {
 
 class Win32Environment : public Environment {
  public:
+  explicit Win32Environment(TextForm form) : form_(form), utf8_(form == TextForm::kUtf8) {}
+
   std::optional<std::string> ExpandVariables(const std::string& text) override {
-    if (Utf8Run()) {
+    if (utf8_) {
       // The text up to its first zero, as the ANSI call would see it.
-      const std::wstring wide = WideFromRun(std::string_view(text.c_str()));
+      const std::wstring wide = WideFromText(form_, std::string_view(text.c_str()));
       std::optional<std::wstring> expanded = Expand(wide.c_str(), [](const WCHAR* s, WCHAR* b, DWORD n) {
         return ExpandEnvironmentStringsW(s, b, n);
       });
       if (!expanded) return std::nullopt;
-      return RunFromWide(*expanded);
+      return TextFromWide(form_, *expanded);
     }
     return Expand(text.c_str(), [](const char* s, char* b, DWORD n) { return ExpandEnvironmentStringsA(s, b, n); });
   }
 
   std::vector<std::string> Block() override {
     std::vector<std::string> texts;
-    if (Utf8Run()) {
+    if (utf8_) {
       WCHAR* wide = GetEnvironmentStringsW();
       if (wide == nullptr) return texts;
-      for (const WCHAR* p = wide; *p != 0; p += std::wcslen(p) + 1) texts.push_back(RunFromWide(p));
+      for (const WCHAR* p = wide; *p != 0; p += std::wcslen(p) + 1) texts.push_back(TextFromWide(form_, p));
       FreeEnvironmentStringsW(wide);
       return texts;
     }
@@ -74,7 +76,7 @@ class Win32Environment : public Environment {
   }
 
   std::array<uint8_t, 256> UpperCaseMap() override {
-    if (Utf8Run()) {
+    if (utf8_) {
       // UTF-8: only the ASCII letters change, so that no byte of a
       // multi-byte character is ever taken for another.
       std::array<uint8_t, 256> map{};
@@ -91,10 +93,14 @@ class Win32Environment : public Environment {
     for (int b = 1; b <= 255; ++b) map[b] = static_cast<uint8_t>(bytes[b - 1]);
     return map;
   }
+
+ private:
+  const TextForm form_;
+  const bool utf8_;
 };
 
 }  // namespace
 
-Environment* NewSystemEnvironment() { return new Win32Environment; }
+Environment* NewSystemEnvironment(TextForm form) { return new Win32Environment(form); }
 
 }  // namespace lw

@@ -13,15 +13,16 @@
 namespace lw {
 namespace {
 
-std::string LastErrorMessage() {
+// The last error's message, in text of `form`.
+std::string LastErrorMessage(TextForm form) {
   DWORD code = GetLastError();
   std::string msg;
-  if (Utf8Run()) {
+  if (form == TextForm::kUtf8) {
     WCHAR* text = nullptr;
     DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<WCHAR*>(&text), 0, nullptr);
-    msg = n && text ? RunFromWide(std::wstring_view(text, n)) : "System error " + std::to_string(code);
+    msg = n && text ? TextFromWide(form, std::wstring_view(text, n)) : "System error " + std::to_string(code);
     if (text) LocalFree(text);
   } else {
     char* text = nullptr;
@@ -38,30 +39,31 @@ std::string LastErrorMessage() {
   return msg;
 }
 
-// CreateFile on a path in the run's text.
-HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
-  if (Utf8Run()) {
-    return CreateFileW(WideFromRun(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+// CreateFile on a path in text of `form`.
+HANDLE OpenFile(TextForm form, const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  if (form == TextForm::kUtf8) {
+    return CreateFileW(WideFromText(form, path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   }
   return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-DWORD Attributes(const std::string& path) {
-  return Utf8Run() ? GetFileAttributesW(WideFromRun(path).c_str()) : GetFileAttributesA(path.c_str());
+DWORD Attributes(TextForm form, const std::string& path) {
+  return form == TextForm::kUtf8 ? GetFileAttributesW(WideFromText(form, path).c_str())
+                                 : GetFileAttributesA(path.c_str());
 }
 
 // A path answered by a call of the form "length = Call(size, buffer)" (the
 // length without the terminating zero on success, the size needed when the
-// buffer is too small), in the run's text; empty when the call fails.
+// buffer is too small), in text of `form`; empty when the call fails.
 template <typename CallA, typename CallW>
-std::string AnsweredPath(CallA call_a, CallW call_w) {
-  if (Utf8Run()) {
+std::string AnsweredPath(TextForm form, CallA call_a, CallW call_w) {
+  if (form == TextForm::kUtf8) {
     DWORD n = call_w(0, nullptr);
     if (n == 0) return std::string();
     std::vector<WCHAR> buf(n + 1);
     DWORD m = call_w(static_cast<DWORD>(buf.size()), buf.data());
-    return m == 0 || m >= buf.size() ? std::string() : RunFromWide(std::wstring_view(buf.data(), m));
+    return m == 0 || m >= buf.size() ? std::string() : TextFromWide(form, std::wstring_view(buf.data(), m));
   }
   DWORD n = call_a(0, nullptr);
   if (n == 0) return std::string();
@@ -70,10 +72,10 @@ std::string AnsweredPath(CallA call_a, CallW call_w) {
   return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
 }
 
-// Appends the files under `folder` to `out`, names in the run's text. A
+// Appends the files under `folder` to `out`, names in text of `form`. A
 // folder that is a reparse point (a junction or symbolic link) is not
 // entered, so no loop is followed.
-void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
+void AddFilesUnder(TextForm form, const std::string& folder, std::vector<std::string>& out) {
   const bool ends_in_separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
   const std::string prefix = ends_in_separator ? folder : folder + "\\";
   struct Entry {
@@ -82,11 +84,11 @@ void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
   };
   std::vector<Entry> entries;
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-  if (Utf8Run()) {
+  if (form == TextForm::kUtf8) {
     WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(WideFromRun(prefix + "*").c_str(), &data);
+    HANDLE h = FindFirstFileW(WideFromText(form, prefix + "*").c_str(), &data);
     if (h != INVALID_HANDLE_VALUE) {
-      do entries.push_back({RunFromWide(data.cFileName), data.dwFileAttributes});
+      do entries.push_back({TextFromWide(form, data.cFileName), data.dwFileAttributes});
       while (FindNextFileW(h, &data));
       FindClose(h);
     }
@@ -109,21 +111,24 @@ void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
       out.push_back(prefix + entry.name);
     }
   }
-  for (const std::string& sub : subfolders) AddFilesUnder(sub, out);
+  for (const std::string& sub : subfolders) AddFilesUnder(form, sub, out);
 }
 
-// Every path is text of the run: in an ANSI run the ANSI calls take it as it
-// is, in a Unicode run it is converted and handed to the Unicode calls.
+// Every path is text of the form the file system was made for: in the ANSI
+// code page the ANSI calls take it as it is, in UTF-8 it is converted and
+// handed to the Unicode calls.
 class Win32FileSystem : public FileSystem {
  public:
+  explicit Win32FileSystem(TextForm form) : form_(form), utf8_(form == TextForm::kUtf8) {}
+
   bool EntryExists(const std::string& pattern) override {
     // No "insert a disk" dialog for a drive without a medium: such a path
     // simply does not exist. The previous mode comes back on every path.
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
     HANDLE h;
-    if (Utf8Run()) {
+    if (utf8_) {
       WIN32_FIND_DATAW data;
-      h = FindFirstFileW(WideFromRun(pattern).c_str(), &data);
+      h = FindFirstFileW(WideFromText(form_, pattern).c_str(), &data);
     } else {
       WIN32_FIND_DATAA data;
       h = FindFirstFileA(pattern.c_str(), &data);
@@ -135,17 +140,17 @@ class Win32FileSystem : public FileSystem {
   }
 
   bool FolderExists(const std::string& path) override {
-    DWORD attrs = Attributes(path);
+    DWORD attrs = Attributes(form_, path);
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   bool FileExists(const std::string& path) override {
-    DWORD attrs = Attributes(path);
+    DWORD attrs = Attributes(form_, path);
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   bool MakeFolder(const std::string& path) override {
-    if (Utf8Run()) return CreateDirectoryW(WideFromRun(path).c_str(), nullptr) != 0;
+    if (utf8_) return CreateDirectoryW(WideFromText(form_, path).c_str(), nullptr) != 0;
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
   }
 
@@ -153,7 +158,7 @@ class Win32FileSystem : public FileSystem {
     // Others may read the file while the line is written, not write it.
     // Write access (not only append) so that a line the disk cannot take
     // whole is cut off again: a torn line would run into the next one.
-    HANDLE h = OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+    HANDLE h = OpenFile(form_, path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD err = GetLastError();
       return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? AppendResult::kBusy
@@ -172,18 +177,18 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::string WriteWholeFile(const std::string& path, const std::string& bytes) override {
-    HANDLE h = OpenFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE) return LastErrorMessage();
+    HANDLE h = OpenFile(form_, path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return LastErrorMessage(form_);
     DWORD written = 0;
     bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
               written == bytes.size();
-    std::string msg = ok ? std::string() : LastErrorMessage();
-    if (!CloseHandle(h) && ok) msg = LastErrorMessage();
+    std::string msg = ok ? std::string() : LastErrorMessage(form_);
+    if (!CloseHandle(h) && ok) msg = LastErrorMessage(form_);
     return msg;
   }
 
   std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override {
-    HANDLE h = OpenFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    HANDLE h = OpenFile(form_, path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     // Only a disk file: a device or pipe at a link's path is no link.
     std::optional<std::string> result = ReadDiskFile(h, max_bytes);
@@ -192,7 +197,7 @@ class Win32FileSystem : public FileSystem {
   }
 
   int32_t RemoveFile(const std::string& path) override {
-    if (Utf8Run() ? DeleteFileW(WideFromRun(path).c_str()) : DeleteFileA(path.c_str())) return 0;
+    if (utf8_ ? DeleteFileW(WideFromText(form_, path).c_str()) : DeleteFileA(path.c_str())) return 0;
     return static_cast<int32_t>(HRESULT_FROM_WIN32(GetLastError()));
   }
 
@@ -200,7 +205,7 @@ class Win32FileSystem : public FileSystem {
     std::vector<std::string> files;
     std::string root = folder;
     while (root.size() > 3 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
-    AddFilesUnder(root, files);
+    AddFilesUnder(form_, root, files);
     return files;
   }
 
@@ -217,20 +222,21 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::string FullPath(const std::string& path) override {
-    const std::wstring wide = Utf8Run() ? WideFromRun(path) : std::wstring();
+    const std::wstring wide = utf8_ ? WideFromText(form_, path) : std::wstring();
     const std::string full = AnsweredPath(
+        form_,
         [&](DWORD size, char* buf) { return GetFullPathNameA(path.c_str(), size, buf, nullptr); },
         [&](DWORD size, WCHAR* buf) { return GetFullPathNameW(wide.c_str(), size, buf, nullptr); });
     return full.empty() ? path : full;
   }
 
   std::string ProgramPath() override {
-    if (Utf8Run()) {
+    if (utf8_) {
       std::vector<WCHAR> buf(MAX_PATH + 1);
       for (;;) {
         DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
         if (n == 0) return std::string();
-        if (n < buf.size()) return RunFromWide(std::wstring_view(buf.data(), n));
+        if (n < buf.size()) return TextFromWide(form_, std::wstring_view(buf.data(), n));
         buf.resize(buf.size() * 2);
       }
     }
@@ -244,17 +250,21 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::string CurrentFolder() override {
-    return AnsweredPath([](DWORD size, char* buf) { return GetCurrentDirectoryA(size, buf); },
+    return AnsweredPath(form_, [](DWORD size, char* buf) { return GetCurrentDirectoryA(size, buf); },
                         [](DWORD size, WCHAR* buf) { return GetCurrentDirectoryW(size, buf); });
   }
 
   // Paths are used as the job wrote them: "\" and "/" both separate folders
   // here, and the bytes are the run's text, which the calls here take.
   std::string SystemPathForm(const std::string& path) override { return path; }
+
+ private:
+  const TextForm form_;
+  const bool utf8_;
 };
 
 }  // namespace
 
-FileSystem* NewSystemFileSystem() { return new Win32FileSystem; }
+FileSystem* NewSystemFileSystem(TextForm form) { return new Win32FileSystem(form); }
 
 }  // namespace lw

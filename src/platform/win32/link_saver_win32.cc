@@ -2,11 +2,11 @@
 // internet shortcut is our own encoder's text (lnk/internet_shortcut.h),
 // written whole through a temporary file.
 //
-// Text is the run's (platform/run_text.h): an ANSI run hands the link object
-// its text through IShellLinkA, as it always did, and the object converts it
-// with the ANSI code page; a Unicode run converts its UTF-8 to UTF-16 and
-// hands it over through IShellLinkW, so that no character is lost to the
-// code page.
+// Text is of the form the saver was made for (platform/run_text.h): in the
+// ANSI code page it hands the link object its text through IShellLinkA, as
+// it always did, and the object converts it with the ANSI code page; in
+// UTF-8 it converts the text to UTF-16 and hands it over through
+// IShellLinkW, so that no character is lost to the code page.
 #include <windows.h>
 #include <objidl.h>
 #include <propidl.h>
@@ -38,16 +38,18 @@ constexpr PROPERTYKEY kPreventPinning = {
 
 int32_t LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
 
-// The run's text up to its first zero character (where the text of the ANSI
+// Text of `form` up to its first zero character (where the text of the ANSI
 // calls ends), in UTF-16.
-std::wstring Widen(const std::string& text) { return WideFromRun(std::string_view(text.c_str())); }
+std::wstring Widen(TextForm form, const std::string& text) {
+  return WideFromText(form, std::string_view(text.c_str()));
+}
 
-// A path of the run's text in a MAX_PATH buffer; false when it does not fit.
-bool PathToBuffer(const std::string& path, WCHAR (&wide)[MAX_PATH]) {
+// A path in text of `form` in a MAX_PATH buffer; false when it does not fit.
+bool PathToBuffer(TextForm form, const std::string& path, WCHAR (&wide)[MAX_PATH]) {
   // MB_PRECOMPOSED is the ANSI conversion's flag as it always was; the UTF-8
   // conversion takes no such flag.
-  const UINT code_page = Utf8Run() ? CP_UTF8 : CP_ACP;
-  const DWORD flags = Utf8Run() ? 0 : MB_PRECOMPOSED;
+  const UINT code_page = CodePageOf(form);
+  const DWORD flags = form == TextForm::kUtf8 ? 0 : MB_PRECOMPOSED;
   return MultiByteToWideChar(code_page, flags, path.c_str(), -1, wide, MAX_PATH) != 0;
 }
 
@@ -72,12 +74,12 @@ HRESULT SetRunAsUser(IUnknown* link) {
 // Wine 8's link object has a stub property store: SetValue and Commit answer
 // S_OK and keep nothing (GetValue answers E_NOTIMPL), so the save succeeds
 // and the file holds neither property.
-HRESULT SetAppUserModel(IUnknown* link, const LinkProperties& props) {
+HRESULT SetAppUserModel(TextForm form, IUnknown* link, const LinkProperties& props) {
   ComRef<IPropertyStore> store;
   HRESULT hr = link->QueryInterface(IID_IPropertyStore, store.Put());
   if (FAILED(hr)) return hr;
   if (!props.app_user_model_id.empty()) {
-    std::wstring id = Widen(props.app_user_model_id);
+    std::wstring id = Widen(form, props.app_user_model_id);
     PROPVARIANT value;
     PropVariantInit(&value);
     value.vt = VT_LPWSTR;
@@ -105,10 +107,11 @@ std::wstring LongForm(const std::wstring& full) {
 }
 
 // Writes `bytes` at `path` whole or not at all: a new temporary file in the
-// same folder, moved over the target. Windows' own error codes.
-int32_t WriteWhole(const std::string& bytes, const std::string& path) {
+// same folder, moved over the target (`path` in text of `form`). Windows'
+// own error codes.
+int32_t WriteWhole(TextForm form, const std::string& bytes, const std::string& path) {
   WCHAR wide[MAX_PATH];
-  if (!PathToBuffer(path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
+  if (!PathToBuffer(form, path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
   // The full path, with the trailing blanks and dots of its names dropped as
   // every Windows file function drops them.
   DWORD n = GetFullPathNameW(wide, 0, nullptr, nullptr);
@@ -162,16 +165,18 @@ void SetProperties(Link* link, const LinkProperties& props, Text text) {
 
 class Win32LinkSaver : public LinkSaver {
  public:
+  explicit Win32LinkSaver(TextForm form) : form_(form) {}
+
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
     // The references are released on every path, in the reverse order of
     // their making.
     ComRef<IUnknown> link;
     HRESULT hr;
-    if (Utf8Run()) {
+    if (form_ == TextForm::kUtf8) {
       ComRef<IShellLinkW> wide;
       hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, wide.Put());
       if (FAILED(hr)) return hr;
-      SetProperties(wide.get(), props, Widen);
+      SetProperties(wide.get(), props, [this](const std::string& text) { return Widen(form_, text); });
       hr = wide->QueryInterface(IID_IUnknown, link.Put());
     } else {
       ComRef<IShellLinkA> ansi;
@@ -190,7 +195,7 @@ class Win32LinkSaver : public LinkSaver {
       if (FAILED(hr)) return hr;
     }
     if (!props.app_user_model_id.empty() || props.prevent_pinning) {
-      hr = SetAppUserModel(link.get(), props);
+      hr = SetAppUserModel(form_, link.get(), props);
       if (FAILED(hr)) return hr;
     }
 
@@ -199,7 +204,7 @@ class Win32LinkSaver : public LinkSaver {
     if (FAILED(hr)) return hr;
 
     WCHAR wide[MAX_PATH];
-    if (!PathToBuffer(link_path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
+    if (!PathToBuffer(form_, link_path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
     return file->Save(wide, TRUE);
   }
 
@@ -207,17 +212,20 @@ class Win32LinkSaver : public LinkSaver {
     // Our encoder takes UTF-8 as UTF-8 and other text as Windows-1252, so an
     // ANSI run's text goes in converted from its own code page: the file then
     // says what the job said whatever that code page is.
-    if (Utf8Run()) return WriteWhole(lnk::EncodeInternetShortcut(props), path);
+    if (form_ == TextForm::kUtf8) return WriteWhole(form_, lnk::EncodeInternetShortcut(props), path);
     LinkProperties utf8 = props;
     for (std::string LinkProperties::*field : {&LinkProperties::target, &LinkProperties::icon_path}) {
       utf8.*field = NarrowFrom(CP_UTF8, WideFrom(CP_ACP, props.*field));
     }
-    return WriteWhole(lnk::EncodeInternetShortcut(utf8), path);
+    return WriteWhole(form_, lnk::EncodeInternetShortcut(utf8), path);
   }
+
+ private:
+  const TextForm form_;
 };
 
 }  // namespace
 
-LinkSaver* NewSystemLinkSaver() { return new Win32LinkSaver(); }
+LinkSaver* NewSystemLinkSaver(TextForm form) { return new Win32LinkSaver(form); }
 
 }  // namespace lw

@@ -1,22 +1,23 @@
 #include "platform/win32/run_text_win32.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_text.h"
+#include "platform/profile.h"
 #include "platform/run_text.h"
 #include "platform/system_parts.h"
 
 namespace lw {
 namespace {
 
-// The one switch every Windows part reads; a job run sets it once, before
-// anything of the job is read.
-std::atomic<bool> utf8_run{false};
+// The form the profile's calls are made in on this thread (see Utf8Run).
+thread_local bool profile_utf8 = false;
 
 // A job file bigger than this is no job file; it is judged by its first
 // bytes alone.
@@ -24,32 +25,26 @@ constexpr DWORD kMaxJudgedBytes = 256u << 20;
 
 class Win32RunText : public RunText {
  public:
-  std::string UseTextOfJobFile(const std::string& path) override {
-    const bool was_utf8 = Utf8Run();
-    const std::wstring wide = WideFromRun(path);
-    const std::optional<std::string> bytes = ReadWholeFileW(wide);
-    const bool utf8 = bytes && IsUnicodeText(DetectFileText(*bytes));
-    SetUtf8Run(utf8);
+  explicit Win32RunText(TextForm form) : form_(form) {}
+
+  TextForm FormOfJobFile(const std::string& path) override {
+    const std::optional<std::string> bytes = ReadWholeFileW(WideFromText(form_, path));
+    return bytes && IsUnicodeText(DetectFileText(*bytes)) ? TextForm::kUtf8 : TextForm::kSystemCodePage;
+  }
+
+  std::string InForm(TextForm form, const std::string& text) override {
     // Unchanged text keeps its very bytes (no trip through UTF-16 and back).
-    if (utf8 == was_utf8) return path;
-    return RunFromWide(wide);
+    if (form == form_) return text;
+    return TextFromWide(form, WideFromText(form_, text));
   }
-
-  std::string UseUtf8Text(const std::string& text) override {
-    if (Utf8Run()) return text;
-    SetUtf8Run(true);
-    return NarrowFrom(CP_UTF8, WideFrom(CP_ACP, text));
-  }
-
-  bool IsUnicodeRun() override { return Utf8Run(); }
 
   std::string FromSystemText(const std::string& text) override {
-    if (!Utf8Run()) return text;
+    if (form_ != TextForm::kUtf8) return text;
     return NarrowFrom(CP_UTF8, WideFrom(CP_ACP, text));
   }
 
   std::string ToUtf8(const std::string& text) override {
-    if (Utf8Run()) return text;
+    if (form_ == TextForm::kUtf8) return text;
     return NarrowFrom(CP_UTF8, WideFrom(CP_ACP, text));
   }
 
@@ -57,13 +52,72 @@ class Win32RunText : public RunText {
     const std::wstring wide = WideFrom(CP_ACP, text);
     return std::u16string(wide.begin(), wide.end());
   }
+
+ private:
+  const TextForm form_;
+};
+
+// The profile lookup takes the form of its calls from the thread (Utf8Run);
+// these views make every call of theirs in their own form.
+class SectionInTextForm : public ProfileSection {
+ public:
+  SectionInTextForm(std::unique_ptr<ProfileSection> section, bool utf8)
+      : section_(std::move(section)), utf8_(utf8) {}
+  std::string ReadString(std::string_view key) override {
+    ScopedRunText form(utf8_);
+    return section_->ReadString(key);
+  }
+  std::vector<std::string> KeyNames() override {
+    ScopedRunText form(utf8_);
+    return section_->KeyNames();
+  }
+
+ private:
+  const std::unique_ptr<ProfileSection> section_;
+  const bool utf8_;
+};
+
+class ProfileInTextForm : public Profile {
+ public:
+  ProfileInTextForm(Profile& profile, TextForm form)
+      : profile_(profile), utf8_(form == TextForm::kUtf8) {}
+  std::string ReadString(const std::string& file, const std::string& section,
+                         const std::string& key) override {
+    ScopedRunText form(utf8_);
+    return profile_.ReadString(file, section, key);
+  }
+  std::vector<std::string> SectionNames(const std::string& file) override {
+    ScopedRunText form(utf8_);
+    return profile_.SectionNames(file);
+  }
+  std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
+    ScopedRunText form(utf8_);
+    return profile_.KeyNames(file, section);
+  }
+  std::unique_ptr<ProfileSection> ReadSection(const std::string& file,
+                                              const std::string& section) override {
+    ScopedRunText form(utf8_);
+    return std::make_unique<SectionInTextForm>(profile_.ReadSection(file, section), utf8_);
+  }
+
+ private:
+  Profile& profile_;
+  const bool utf8_;
 };
 
 }  // namespace
 
-bool Utf8Run() { return utf8_run.load(std::memory_order_relaxed); }
+bool TextFormsDiffer() { return true; }
 
-void SetUtf8Run(bool utf8) { utf8_run.store(utf8, std::memory_order_relaxed); }
+UINT CodePageOf(TextForm form) { return form == TextForm::kUtf8 ? CP_UTF8 : CP_ACP; }
+
+std::wstring WideFromText(TextForm form, std::string_view text) { return WideFrom(CodePageOf(form), text); }
+
+std::string TextFromWide(TextForm form, std::wstring_view text) { return NarrowFrom(CodePageOf(form), text); }
+
+bool Utf8Run() { return profile_utf8; }
+
+void SetUtf8Run(bool utf8) { profile_utf8 = utf8; }
 
 std::wstring WideFrom(UINT code_page, std::string_view text) {
   if (text.empty() || text.size() > INT_MAX) return std::wstring();
@@ -114,6 +168,8 @@ std::optional<std::string> ReadWholeFileW(const std::wstring& path) {
   return result;
 }
 
-RunText* NewSystemRunText() { return new Win32RunText; }
+RunText* NewSystemRunText(TextForm form) { return new Win32RunText(form); }
+
+Profile* SystemProfileInTextForm(Profile& profile, TextForm form) { return new ProfileInTextForm(profile, form); }
 
 }  // namespace lw

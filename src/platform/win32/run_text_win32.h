@@ -2,9 +2,10 @@
 #define LW_PLATFORM_WIN32_RUN_TEXT_WIN32_H_
 
 // The run's 8-bit text as the Windows platform parts see it (see
-// platform/run_text.h): the ANSI code page, where every part makes the ANSI
-// calls it always made, or UTF-8 for a Unicode job file, where the parts that
-// take or answer text convert it and make the Unicode calls instead.
+// platform/run_text.h): the ANSI code page, where a part makes the ANSI
+// calls it always made, or UTF-8 for a Unicode job file, where it converts
+// the text and makes the Unicode calls instead. Each part is made for one
+// form and keeps it.
 
 #include <windows.h>
 
@@ -12,19 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/run_text.h"
+
 namespace lw {
 
-// True while the run's text is UTF-8.
-bool Utf8Run();
+// The code page of text in `form`: CP_UTF8 or CP_ACP.
+UINT CodePageOf(TextForm form);
 
-// Makes the run's text UTF-8 (true) or the ANSI code page (false).
-void SetUtf8Run(bool utf8);
-
-// The run's text in UTF-16, and back (CP_UTF8 or CP_ACP; in an ANSI run a
-// character the code page lacks becomes its best-fit byte or "?", as the
-// ANSI calls answer it).
-std::wstring WideFromRun(std::string_view text);
-std::string RunFromWide(std::wstring_view text);
+// Text in `form` in UTF-16, and back (in the ANSI code page a character it
+// lacks becomes its best-fit byte or "?", as the ANSI calls answer it).
+std::wstring WideFromText(TextForm form, std::string_view text);
+std::string TextFromWide(TextForm form, std::wstring_view text);
 
 // The same for a given code page.
 std::wstring WideFrom(UINT code_page, std::string_view text);
@@ -38,8 +37,19 @@ std::optional<std::string> ReadDiskFile(HANDLE h, size_t max_bytes);
 // The whole content of the file at `path`; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFileW(const std::wstring& path);
 
-// Sets the run's text for the lifetime of the object, then restores the
-// previous one (tests).
+// The form the profile lookup (profile_win32.cc) makes its calls in, which
+// it reads here rather than keeping one of its own: UTF-8 (true) or the
+// ANSI code page (false), for the calling thread. Set only for the length
+// of one call, by the profile's view in a text form
+// (SystemProfileInTextForm) through ScopedRunText; false otherwise.
+bool Utf8Run();
+void SetUtf8Run(bool utf8);
+// Text in that form in UTF-16, and back.
+std::wstring WideFromRun(std::string_view text);
+std::string RunFromWide(std::wstring_view text);
+
+// Sets the form of Utf8Run for the lifetime of the object, then restores
+// the previous one.
 class ScopedRunText {
  public:
   explicit ScopedRunText(bool utf8) : previous_(Utf8Run()) { SetUtf8Run(utf8); }

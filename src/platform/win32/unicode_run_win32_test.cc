@@ -49,8 +49,7 @@ std::string Utf16Be(const std::wstring& text) {
 }
 
 // A fresh folder in the temporary folder (an ASCII name, so that a path in
-// it is the same text in either run), emptied and removed afterwards; the run
-// is an ANSI one again after each test.
+// it is the same text in either form), emptied and removed afterwards.
 class UnicodeRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,10 +59,7 @@ class UnicodeRunTest : public ::testing::Test {
     CreateDirectoryW(dir_.c_str(), nullptr);
     dir8_ = U8(dir_);
   }
-  void TearDown() override {
-    SetUtf8Run(false);
-    Remove(dir_);
-  }
+  void TearDown() override { Remove(dir_); }
   static void Remove(const std::wstring& path) {
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &found);
@@ -111,7 +107,9 @@ class UnicodeRunTest : public ::testing::Test {
 
   std::wstring dir_;
   std::string dir8_;
-  std::unique_ptr<RunText> text_{NewSystemRunText()};
+  // The run's text in each form.
+  std::unique_ptr<RunText> ansi_{NewSystemRunText(TextForm::kSystemCodePage)};
+  std::unique_ptr<RunText> utf8_{NewSystemRunText(TextForm::kUtf8)};
 };
 
 const char kText[] = "\xC3\x84\xC3\x96\xE2\x82\xAC \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
@@ -133,36 +131,37 @@ TEST_F(UnicodeRunTest, TheJobFileChoosesTheRunsText) {
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.name, c.bytes);
-    for (bool before : {false, true}) {
-      SetUtf8Run(before);
-      EXPECT_EQ(text_->UseTextOfJobFile(path), path) << c.name;
-      EXPECT_EQ(text_->IsUnicodeRun(), c.unicode) << c.name;
+    const TextForm expected = c.unicode ? TextForm::kUtf8 : TextForm::kSystemCodePage;
+    for (RunText* before : {ansi_.get(), utf8_.get()}) {
+      const TextForm form = before->FormOfJobFile(path);
+      EXPECT_EQ(form, expected) << c.name;
+      EXPECT_EQ(before->InForm(form, path), path) << c.name;
     }
   }
-  SetUtf8Run(true);
-  EXPECT_EQ(text_->UseTextOfJobFile(dir8_ + "\\missing.ini"), dir8_ + "\\missing.ini");
-  EXPECT_FALSE(text_->IsUnicodeRun());
+  EXPECT_EQ(utf8_->FormOfJobFile(dir8_ + "\\missing.ini"), TextForm::kSystemCodePage);
+  EXPECT_EQ(utf8_->InForm(TextForm::kSystemCodePage, dir8_ + "\\missing.ini"), dir8_ + "\\missing.ini");
 
-  // A path the ANSI code page can hold is handed back in the new run's text.
+  // A path the ANSI code page can hold is handed on in the run's text.
   if (GetACP() == 1252) {
     const std::string utf8_path = Write("J\xC3\xB6" "b.ini", utf8_job);   // Jöb.ini
     const std::string ansi_path = dir8_ + "\\J\xF6" "b.ini";
-    SetUtf8Run(false);
-    EXPECT_EQ(text_->UseTextOfJobFile(ansi_path), utf8_path);
+    ASSERT_EQ(ansi_->FormOfJobFile(ansi_path), TextForm::kUtf8);
+    EXPECT_EQ(ansi_->InForm(TextForm::kUtf8, ansi_path), utf8_path);
     Write("J\xC3\xB6" "b.ini", "[Config]\r\n");
-    EXPECT_EQ(text_->UseTextOfJobFile(utf8_path), ansi_path);
+    ASSERT_EQ(utf8_->FormOfJobFile(utf8_path), TextForm::kSystemCodePage);
+    EXPECT_EQ(utf8_->InForm(TextForm::kSystemCodePage, utf8_path), ansi_path);
   }
 }
 
 TEST_F(UnicodeRunTest, ConversionsOfTheRunsText) {
   if (GetACP() != 1252) GTEST_SKIP() << "the texts below are in code page 1252";
-  SetUtf8Run(false);
-  EXPECT_EQ(text_->FromSystemText("Caf\xE9"), "Caf\xE9");
-  EXPECT_EQ(text_->ToUtf8("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
-  SetUtf8Run(true);
-  EXPECT_EQ(text_->FromSystemText("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
-  EXPECT_EQ(text_->ToUtf8("Caf\xC3\xA9"), "Caf\xC3\xA9");
-  EXPECT_EQ(text_->SystemCodePageToUtf16("\xE9\x80"), u"\u00E9\u20AC");
+  EXPECT_EQ(ansi_->FromSystemText("Caf\xE9"), "Caf\xE9");
+  EXPECT_EQ(ansi_->ToUtf8("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(utf8_->FromSystemText("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(utf8_->ToUtf8("Caf\xC3\xA9"), "Caf\xC3\xA9");
+  EXPECT_EQ(utf8_->SystemCodePageToUtf16("\xE9\x80"), u"\u00E9\u20AC");
+  EXPECT_EQ(ansi_->InForm(TextForm::kUtf8, "Caf\xE9"), "Caf\xC3\xA9");
+  EXPECT_EQ(utf8_->InForm(TextForm::kSystemCodePage, "Caf\xC3\xA9"), "Caf\xE9");
 }
 
 TEST_F(UnicodeRunTest, ProfileAnswersInUtf8WhateverTheFilesEncoding) {
@@ -178,14 +177,14 @@ TEST_F(UnicodeRunTest, ProfileAnswersInUtf8WhateverTheFilesEncoding) {
       {"utf16le.ini", Utf16Le(W(job))},
       {"utf16be.ini", Utf16Be(W(job))},
   };
-  std::unique_ptr<Profile> profile(NewSystemProfile());
+  std::unique_ptr<Profile> system(NewSystemProfile());
+  std::unique_ptr<Profile> profile(SystemProfileInTextForm(*system, TextForm::kUtf8));
   // What the system's own lookup answers in the file it reads as Unicode.
   const std::string reference = Write("reference.ini", Utf16Le(W(job)));
   WCHAR buf[64];
   const DWORD n = GetPrivateProfileStringW(L"\x0440\x0430\x0437\x0434\x0435\x043B", L"\x041A\x041B\x042E\x0427",
                                            L"", buf, 64, W(reference).c_str());
   const std::string system_answer = U8(std::wstring(buf, n));
-  SetUtf8Run(true);
   for (const Case& c : cases) {
     const std::string path = Write(c.name, c.bytes);
     EXPECT_EQ(profile->ReadString(path, "config", "NAME"), kText) << c.name;
@@ -216,8 +215,8 @@ TEST_F(UnicodeRunTest, ProfileAnswersInUtf8WhateverTheFilesEncoding) {
 }
 
 TEST_F(UnicodeRunTest, ProfileSeesTheFileAsItIsAndCutsLongValuesWhole) {
-  std::unique_ptr<Profile> profile(NewSystemProfile());
-  SetUtf8Run(true);
+  std::unique_ptr<Profile> system(NewSystemProfile());
+  std::unique_ptr<Profile> profile(SystemProfileInTextForm(*system, TextForm::kUtf8));
   std::string long_value;
   for (int k = 0; k < 1500; ++k) long_value += "\xD0\xAF";  // Я, two bytes each
   const std::string path = Write("job.ini", "[Config]\r\nName=\xD0\xAF\r\nLong=" + long_value + "\r\n");
@@ -236,8 +235,7 @@ TEST_F(UnicodeRunTest, ProfileSeesTheFileAsItIsAndCutsLongValuesWhole) {
 }
 
 TEST_F(UnicodeRunTest, FilesAndFoldersBeyondTheCodePage) {
-  std::unique_ptr<FileSystem> files(NewSystemFileSystem());
-  SetUtf8Run(true);
+  std::unique_ptr<FileSystem> files(NewSystemFileSystem(TextForm::kUtf8));
   const std::string folder = dir8_ + "\\\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0 \xE6\x97\xA5";  // Папка 日
   const std::string file = folder + "\\\xD0\xB6\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB.txt";    // журнал.txt
   EXPECT_FALSE(files->FolderExists(folder));
@@ -267,8 +265,7 @@ TEST_F(UnicodeRunTest, FilesAndFoldersBeyondTheCodePage) {
 TEST_F(UnicodeRunTest, TheLinkObjectGetsTheTextWhole) {
   CoInitialize(nullptr);
   {
-    std::unique_ptr<LinkSaver> saver(NewSystemLinkSaver());
-    SetUtf8Run(true);
+    std::unique_ptr<LinkSaver> saver(NewSystemLinkSaver(TextForm::kUtf8));
     LinkProperties props;
     props.target = "C:\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\\\xE6\x97\xA5\xE6\x9C\xAC.exe";  // C:\Прог\日本.exe
     props.arguments = "--\xD0\xB8\xD0\xBC\xD1\x8F \"\xE5\x90\x8D\"";                   // --имя "名"
@@ -318,9 +315,8 @@ TEST_F(UnicodeRunTest, TheLinkObjectGetsTheTextWhole) {
 }
 
 TEST_F(UnicodeRunTest, EnvironmentInUtf8) {
-  std::unique_ptr<Environment> env(NewSystemEnvironment());
+  std::unique_ptr<Environment> env(NewSystemEnvironment(TextForm::kUtf8));
   SetEnvironmentVariableW(L"LWTEST_UNI", W(kText).c_str());
-  SetUtf8Run(true);
   EXPECT_EQ(env->ExpandVariables("%LWTEST_UNI%\\\xD0\xAF"), std::string(kText) + "\\\xD0\xAF");
   const std::vector<std::string> block = env->Block();
   EXPECT_NE(std::find(block.begin(), block.end(), std::string("LWTEST_UNI=") + kText), block.end());

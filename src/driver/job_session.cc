@@ -1,0 +1,86 @@
+#include "driver/job_session.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "driver/screens.h"
+#include "platform/file_system.h"
+
+namespace lw {
+
+void SectionCounts::Count(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+      ++created;
+      break;
+    case SectionResult::kUpdated:
+      ++updated;
+      break;
+    case SectionResult::kUnchanged:
+      ++unchanged;
+      break;
+    case SectionResult::kDeleted:
+      ++deleted;
+      break;
+    case SectionResult::kSkipped:
+      ++skipped;
+      break;
+    case SectionResult::kFailed:
+      ++failed;
+      break;
+  }
+}
+
+std::string SectionCounts::DoneLine() const {
+  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
+         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
+}
+
+std::string SectionCounts::CheckLine() const {
+  return "Check: " + std::to_string(created) + " to create, " + std::to_string(updated) +
+         " to update, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " to delete, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) +
+         " errors, " + std::to_string(warnings) + " warnings";
+}
+
+JobSession::JobSession(const RunContext& run, const std::string& job_file) : run_(run) {
+  settings_.JobFile = job_file;
+  settings_ok_ = ReadJobSettings(run.profile, run.files.ProgramPath(), settings_);
+  if (settings_.TokensOff) return;
+  engine_.emplace(run.tokens);
+  try {
+    engine_->Start();
+  } catch (...) {
+    // A provider's failure leaves the engine running with what it gathered,
+    // and the destructor of a session not made whole does not run.
+    StopEngine();
+    throw;
+  }
+}
+
+JobSession::~JobSession() { StopEngine(); }
+
+void JobSession::StopEngine() noexcept {
+  if (!engine_ || !engine_->Running()) return;
+  try {
+    engine_->Stop();
+  } catch (...) {
+    // Nothing is left to tell it to: the run is over.
+  }
+}
+
+RunLog JobSession::OpenLog() {
+  std::string path = settings_.LogPath;
+  if (engine_) engine_->ExpandTokensInPlace(path);
+  path = run_.files.SystemPathForm(path);
+  auto trouble = std::make_shared<LogTrouble>();
+  trouble->tell = [&console = run_.console, quiet = settings_.QuietOn](const std::string& line) {
+    if (!quiet) WriteConsoleLine(console, line);
+  };
+  return RunLog(run_.files, run_.clock, run_.text, settings_.LogOn ? path : std::string(),
+                std::move(trouble));
+}
+
+}  // namespace lw

@@ -1,0 +1,72 @@
+#ifndef LW_DRIVER_JOB_SESSION_H_
+#define LW_DRIVER_JOB_SESSION_H_
+
+// What a job run and a job check share: the job's settings, read once; the
+// token engine, started before anything of the job is expanded and stopped
+// by its one owner on every way out; and the record of what became of the
+// sections, which both end with.
+
+#include <optional>
+#include <string>
+
+#include "jobs/job_file.h"
+#include "jobs/run_context.h"
+#include "jobs/run_log.h"
+#include "tokens/token_engine.h"
+
+namespace lw {
+
+// What became of one section in a run.
+enum class SectionResult { kCreated, kUpdated, kUnchanged, kDeleted, kSkipped, kFailed };
+
+// The counts of a run's or a check's closing line.
+struct SectionCounts {
+  int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0;
+  int failed = 0;    // a run: the sections that failed; a check: every error found
+  int warnings = 0;  // a check's findings that are no errors
+  void Count(SectionResult result);
+  // "Done: N created, N updated, N unchanged, N deleted, N skipped, N failed"
+  std::string DoneLine() const;
+  // "Check: N to create, N to update, N unchanged, N to delete, N skipped,
+  // N errors, N warnings"
+  std::string CheckLine() const;
+};
+
+// One job, from its settings to its token engine's end.
+class JobSession {
+ public:
+  // Reads the CONFIG section of `job_file` (its full path, in the run's
+  // text) through `run`, then starts the token engine unless the job turns
+  // replacements off. `run` must outlive the session.
+  JobSession(const RunContext& run, const std::string& job_file);
+  // Stops the engine, also when an error ends the run early.
+  ~JobSession();
+  JobSession(const JobSession&) = delete;
+  JobSession& operator=(const JobSession&) = delete;
+
+  const JobSettings& settings() const { return settings_; }
+  // False when the job's NumberOfShortcuts is refused (below -1).
+  bool settings_ok() const { return settings_ok_; }
+  // The running engine; null when replacements are off.
+  TokenEngine* engine() { return engine_ ? &*engine_ : nullptr; }
+
+  // The run's log: LogFile with its tokens expanded, once for the whole run,
+  // in the system's path form (so that no line, not even one before the
+  // first section, goes to a file named after unexpanded tokens); a log that
+  // keeps nothing when KeepLog is off or the path expands to nothing. The
+  // first line it loses is told once on the console, unless Quiet
+  // (LogTrouble, jobs/run_log.h).
+  RunLog OpenLog();
+
+ private:
+  void StopEngine() noexcept;
+
+  const RunContext& run_;
+  JobSettings settings_;
+  bool settings_ok_ = false;
+  std::optional<TokenEngine> engine_;
+};
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_JOB_SESSION_H_

@@ -1,0 +1,17 @@
+#include "jobs/run_context.h"
+
+#include "platform/platform.h"
+
+namespace lw {
+
+RunContext RunContextOf(Platform& p) {
+  return RunContext{*p.profile, *p.files,    *p.console, *p.links,         *p.clock,
+                    *p.com,     p.text_form, *p.text,    TokenServicesOf(p)};
+}
+
+RunContext WithFiles(const RunContext& run, FileSystem& files) {
+  return RunContext{run.profile, files,          run.console, run.links, run.clock,
+                    run.com,     run.text_form, run.text,    run.tokens};
+}
+
+}  // namespace lw
