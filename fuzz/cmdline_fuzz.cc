@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (params[0][0] != '/' && params[0][0] != '-') return false;
     return Upper(params[0].substr(1)) == name;
   };
+  // A job file that is a folder is refused by name, in a run and a check.
+  const auto job_mode = [&](const std::string& path, const char* found) {
+    if (!fake.files.EntryExists(path)) return "job file not found";
+    return fake.files.FolderExists(path) ? "job file is a folder" : found;
+  };
+  // "/C" or "/E" alone, written plain (no value), names what is missing.
+  const auto alone = [&](std::initializer_list<const char*> names) {
+    if (params.size() != 1 || params[0].size() < 2) return false;
+    if (params[0][0] != '/' && params[0][0] != '-') return false;
+    for (const char* name : names) {
+      if (Upper(params[0].substr(1)) == name) return true;
+    }
+    return false;
+  };
   if (two_form("C") || two_form("WHATIF")) {
-    Check(mode == (fake.files.EntryExists(params[1]) ? "check" : "job file not found"),
-          "check form classified wrongly");
+    Check(mode == job_mode(params[1], "check"), "check form classified wrongly");
   } else if (two_form("E")) {
     Check(mode == (fake.files.FolderExists(params[1]) ? "export" : "folder not found"),
           "export form classified wrongly");
@@ -90,13 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (p == "--help" || (lw::IsSwitchParameter(p) && Upper(lw::SwitchName(p)) == "H")) {
         expect = "help";
       }
+      if (alone({"C", "WHATIF"})) expect = "check without its job file";
+      if (alone({"E"})) expect = "export without its folder";
     }
     if (!expect.empty()) {
       Check(mode == expect, "switch classified wrongly");
     } else {
       // Anything else names a job file, found or not.
-      Check(mode == "job run" || mode == "job file not found", "a path classified as a switch");
-      Check((mode == "job run") == fake.files.EntryExists(p), "job existence disagrees");
+      Check(mode == "job run" || mode == "job file not found" || mode == "job file is a folder",
+            "a path classified as a switch");
+      Check(mode == job_mode(p, "job run"), "job existence disagrees");
       Check(choice.parameter == p, "job file parameter not as typed");
     }
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_text.h"
 #include "platform/posix/ini_file.h"
 #include "platform/profile.h"
 
@@ -45,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // its first key is found with its value, and the random rest cannot hide it.
   const bool has_mark = raw.rfind("\xff\xfe", 0) == 0 || raw.rfind("\xfe\xff", 0) == 0 ||
                         raw.rfind("\xef\xbb\xbf", 0) == 0;
-  if (!has_mark) {
-    const lw::IniFile known("[LwFuzz]\r\nProbe = \"kept value\"\r\n" + raw);
+  // Random bytes with many zeros can make the whole read as UTF-16 without
+  // its mark, as an editor saves it; then the probe is no text of it.
+  const std::string probed = "[LwFuzz]\r\nProbe = \"kept value\"\r\n" + raw;
+  if (!has_mark && lw::Utf16WithoutMark(probed) == lw::FileText::kAnsi) {
+    const lw::IniFile known(probed);
     Check(known.Lookup("lwfuzz", "PROBE") == "kept value", "known key lost");
     Check(known.Lookup(" LwFuzz ", "Probe") == "kept value", "blanks around names not dropped");
   }
