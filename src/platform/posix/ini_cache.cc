@@ -84,7 +84,6 @@ const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path)
   // Unchanged bytes (a file only touched, or still fresh) keep their parse.
   if (file_ && path == path_ && SameContent(fd, file_->raw())) {
     close(fd);
-    ++reads_;
     identity_ = read_identity;
     settle_ns_ = settle_ns;
     return file_;
@@ -93,7 +92,6 @@ const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path)
   bool ok = lseek(fd, 0, SEEK_SET) == 0 && ReadAll(fd, static_cast<size_t>(fst.st_size), bytes);
   close(fd);
   if (!ok) return none_;
-  ++reads_;
   // The old parse goes before the new one is built (unless a snapshot of it
   // is still held), so that a big file is not held twice.
   file_.reset();
@@ -101,7 +99,6 @@ const std::shared_ptr<const IniFile>& IniCache::Current(const std::string& path)
   path_ = path;
   identity_ = read_identity;
   settle_ns_ = settle_ns;
-  ++parses_;
   return file_;
 }
 

@@ -39,13 +39,9 @@ class IniCache {
 
   // The parse of the file at `path` as it is now, after the same check;
   // null when it cannot be read. It stays valid, and unchanged, for as long
-  // as the caller keeps it, whatever later calls find on disk.
+  // as the caller keeps it, whatever later calls find on disk; a later call
+  // that finds the file unchanged gives the same parse.
   std::shared_ptr<const IniFile> Snapshot(const std::string& path);
-
-  // How often a file was parsed, and how often one was read (tests use them
-  // to see the cache work).
-  int parses() const { return parses_; }
-  int reads() const { return reads_; }
 
  private:
   // The parse of `path`, read anew unless the cached one is still current;
@@ -58,8 +54,6 @@ class IniCache {
   const std::shared_ptr<const IniFile> none_;
   int64_t fixed_settle_ns_;
   int64_t settle_ns_ = kCoarseSettleNs;  // of the cached file
-  int parses_ = 0;
-  int reads_ = 0;
 };
 
 }  // namespace lw

@@ -8,14 +8,50 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/profile.h"
 #include "platform/system_parts.h"
 
 namespace lw {
 namespace {
+
+// Counts the bytes this process reads from files from its making on, as the
+// kernel counts them (/proc/self/io): a cache that reads a file again shows
+// as its size once more.
+class ReadMeter {
+ public:
+  ReadMeter() { std::tie(start_, start_len_) = Sample(); }
+
+  // The bytes read since the meter was made, its own reading of the count
+  // left out.
+  int64_t Bytes() const { return Sample().first - start_ - start_len_; }
+
+ private:
+  // The count ("rchar"), which holds every read before this one, and how
+  // many bytes this reading of it took.
+  static std::pair<int64_t, int64_t> Sample() {
+    char buf[1024];
+    const int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
+    if (fd >= 0) close(fd);
+    EXPECT_GT(n, 0);
+    if (n <= 0) return {0, 0};
+    buf[n] = '\0';
+    const char* rchar = std::strstr(buf, "rchar: ");
+    EXPECT_NE(rchar, nullptr);
+    return {rchar ? std::atoll(rchar + 7) : 0, n};
+  }
+
+  int64_t start_ = 0;
+  int64_t start_len_ = 0;
+};
 
 class IniCacheTest : public ::testing::Test {
  protected:
@@ -53,24 +89,29 @@ class IniCacheTest : public ::testing::Test {
 };
 
 TEST_F(IniCacheTest, ParsesOnceForManyLookups) {
-  // A fresh file is re-read to be sure, but parsed once.
+  // A fresh file is re-read to be sure, but parsed once: while the first
+  // parse is held, another one could not take its place unseen.
   Write(path_, "[Config]\r\nKeepLog=1\r\n[Shortcut1]\r\nTargetFile=a\r\n");
+  const std::shared_ptr<const IniFile> parse = cache_.Snapshot(path_);
+  ASSERT_NE(parse, nullptr);
   for (int i = 0; i < 1000; ++i) {
     ASSERT_EQ(cache_.Lookup(path_, "Config", "KeepLog"), "1");
     ASSERT_EQ(cache_.Lookup(path_, "Shortcut1", "TargetFile"), "a");
   }
-  EXPECT_EQ(cache_.parses(), 1);
+  EXPECT_EQ(cache_.Snapshot(path_), parse);
   // A touch alone changes no bytes: nothing is parsed again.
   Age(path_, 100);
   EXPECT_EQ(cache_.Lookup(path_, "Config", "KeepLog"), "1");
-  EXPECT_EQ(cache_.parses(), 1);
+  EXPECT_EQ(cache_.Snapshot(path_), parse);
 }
 
 TEST_F(IniCacheTest, SettledFileIsNotReadAgain) {
-  Write(path_, "[S]\nk=v\n");
+  const std::string text = "[S]\nk=v\n" + std::string(4000, ';') + "\n";
+  Write(path_, text);
   IniCache settled(0);
+  const ReadMeter meter;
   for (int i = 0; i < 100; ++i) ASSERT_EQ(settled.Lookup(path_, "S", "k"), "v");
-  EXPECT_EQ(settled.reads(), 1);
+  EXPECT_EQ(meter.Bytes(), static_cast<int64_t>(text.size()));  // read once
   // Its next write changes the time stamps or the size, and is seen.
   Write(path_, "[S]\nk=changed\n");
   EXPECT_EQ(settled.Lookup(path_, "S", "k"), "changed");
@@ -83,9 +124,12 @@ TEST_F(IniCacheTest, SeesASameSizeRewrite) {
   Write(path_, "[S]\nk=old\n");
   Age(path_, 100);
   EXPECT_EQ(settled.Lookup(path_, "S", "k"), "old");
+  const std::shared_ptr<const IniFile> old_parse = settled.Snapshot(path_);
   Write(path_, "[S]\nk=new\n");
   EXPECT_EQ(settled.Lookup(path_, "S", "k"), "new");
-  EXPECT_EQ(settled.parses(), 2);
+  const std::shared_ptr<const IniFile> new_parse = settled.Snapshot(path_);
+  EXPECT_NE(new_parse, old_parse);
+  EXPECT_EQ(settled.Snapshot(path_), new_parse);  // and parsed once more only
 }
 
 TEST_F(IniCacheTest, SeesARewriteWhoseModificationTimeWasPutBack) {
@@ -194,12 +238,14 @@ TEST_F(IniCacheTest, LargeJobIsReadOnce) {
   }
   Write(path_, text);
   IniCache settled(0);  // the file counts as settled at once
+  const ReadMeter meter;
+  const std::shared_ptr<const IniFile> parse = settled.Snapshot(path_);
   for (int n = 1; n <= 100000; n += 7) {
     std::string section = "SHORTCUT" + std::to_string(n);
     for (const char* k : keys) ASSERT_EQ(settled.Lookup(path_, section, k), std::to_string(n));
   }
-  EXPECT_EQ(settled.reads(), 1);
-  EXPECT_EQ(settled.parses(), 1);
+  EXPECT_EQ(meter.Bytes(), static_cast<int64_t>(text.size()));
+  EXPECT_EQ(settled.Snapshot(path_), parse);
 }
 
 }  // namespace

@@ -2,30 +2,26 @@
 #define LW_PLATFORM_POSIX_INI_FILE_H_
 
 // The POSIX stand-in for the Windows profile lookup: one INI file parsed once
-// into an index, then asked for single values. The rules are those of
-// GetPrivateProfileStringA as measured on Windows, with the few deliberate
-// choices noted in ini_file.cc.
+// into an index of its sections, then asked for single values. The rules are
+// those of GetPrivateProfileStringA as measured on Windows, with the few
+// deliberate choices noted in ini_file.cc. The reader's parts:
+//   ini_text.h           the text in a file's bytes (byte order marks, UTF-16)
+//   ini_line_scanner.h   blanks, line ends, key lines
+//   ini_name_folding.h   names compared without regard to letter case
+//   ini_hash_slots.h     the hash tables of the index and of a big section
+//   ini_file.h           the index of a file's sections (IniFile)
+//   ini_section.h        one section's keys, read for many lookups
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/ini_name_folding.h"
+#include "platform/posix/ini_section.h"
+#include "platform/posix/ini_text.h"
+
 namespace lw {
-
-// True when `a` and `b` are the same name without regard to letter case, as
-// section and key names are compared: ASCII letters, and the UTF-8 encoded
-// letters of the Latin-1, Latin Extended-A, Greek and Cyrillic blocks, match
-// their other case; every other byte must be equal. (Each of these letters is
-// as long in UTF-8 as its other case, so matching names are equally long.)
-bool IniNamesMatch(std::string_view a, std::string_view b);
-
-class IniSection;
-
-// The text of a file's bytes as the lookup reads it: a UTF-8 byte order mark
-// is dropped, UTF-16 (little or big endian, with its byte order mark) becomes
-// UTF-8, and any other content is taken byte for byte.
-std::string IniTextOf(std::string_view raw);
 
 class IniFile {
  public:
@@ -80,13 +76,6 @@ class IniFile {
     uint32_t body_begin;
     uint32_t body_end;
   };
-  // What a key line holds.
-  struct KeyLine {
-    std::string_view name;
-    std::string_view value;
-    uint32_t sig = 0;  // NameSig(name): equal for names that match
-    bool has_value = false;
-  };
   friend class IniSection;
 
   std::string_view View(Span s) const { return text_view().substr(s.off, s.len); }
@@ -95,12 +84,6 @@ class IniFile {
   // Index of the section record, or -1.
   int64_t FindSection(std::string_view name, uint32_t hash) const;
   void AddSection(Span name, uint32_t hash, uint32_t body_begin);
-  // Calls `visit(const KeyLine&)` for each key line of the section body
-  // text[begin, end), in file order, until it returns true.
-  template <typename Visit>
-  static void ForEachKeyLine(std::string_view text, size_t begin, size_t end, Visit visit);
-  // The text a lookup returns for a key line's value.
-  static std::string LookupValue(std::string_view value);
 
   std::string raw_;
   std::string decoded_;  // the UTF-8 text of a UTF-16 file; empty otherwise
@@ -114,30 +97,6 @@ class IniFile {
   std::vector<SectionRecord> sections_;
   // Open-addressing hash table of section record index + 1 (0 = free slot).
   std::vector<uint32_t> section_slots_;
-};
-
-// One section of a parsed IniFile, its key lines split once, for a reader
-// that asks it for many keys: the answers are exactly those of
-// IniFile::Lookup and IniFile::KeyNames for that section, at a fraction of
-// the cost of asking the file for each. Holds views into the file, which
-// must outlive it.
-class IniSection {
- public:
-  IniSection() = default;  // a missing section
-  IniSection(const IniFile& file, std::string_view section);
-
-  // IniFile::Lookup(section, key).
-  std::string Lookup(std::string_view key) const;
-  // IniFile::KeyNames(section).
-  std::vector<std::string> KeyNames() const;
-
- private:
-  friend class IniFile;
-  // Splits the lines of a section's body, text[begin, end), keeping the
-  // first of each name.
-  void Read(std::string_view text, size_t begin, size_t end);
-
-  std::vector<IniFile::KeyLine> keys_;  // first of each name, in file order
 };
 
 }  // namespace lw
