@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/profile.h"
 
 namespace {
