@@ -15,13 +15,13 @@ class Win32Clock : public Clock {
   // instant, also at a change to or from daylight saving time. When the
   // conversion fails the local reading stands alone, its offset 0.
   LocalTime Now() override {
-    FILETIME utc_file;
-    GetSystemTimeAsFileTime(&utc_file);
     SYSTEMTIME utc;
+    GetSystemTime(&utc);
     SYSTEMTIME st;
+    FILETIME utc_file;
     FILETIME local_file;
     int offset = 0;
-    if (FileTimeToSystemTime(&utc_file, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st) &&
+    if (SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st) && SystemTimeToFileTime(&utc, &utc_file) &&
         SystemTimeToFileTime(&st, &local_file)) {
       offset = static_cast<int>((Ticks(local_file) - Ticks(utc_file)) / kTicksPerMinute);
     } else {
@@ -61,8 +61,11 @@ class Win32Clock : public Clock {
   }
 
  private:
-  // FILETIME counts 100-nanosecond ticks; the local one keeps the UTC one's
-  // milliseconds, so their difference is whole minutes.
+  // FILETIME counts 100-nanosecond ticks. Both times are taken from
+  // SYSTEMTIMEs, whole milliseconds, and the local one keeps the UTC one's
+  // seconds and milliseconds, so their difference is whole minutes (a
+  // FILETIME read from the clock would carry the ticks below a millisecond
+  // that the local SYSTEMTIME has lost).
   static constexpr int64_t kTicksPerMinute = 600000000;
   static int64_t Ticks(const FILETIME& f) {
     return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
