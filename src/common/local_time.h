@@ -21,6 +21,10 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
   int millisecond = 0;
+  // How far the local clock is ahead of UTC at this moment, in minutes (60
+  // for UTC+1, -300 for UTC-5; daylight saving time included), so that a
+  // record can name the instant itself and not only the local reading.
+  int utc_offset_minutes = 0;
 };
 
 // The user's regional date and time settings, read once at start.

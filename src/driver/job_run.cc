@@ -58,7 +58,7 @@ SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const 
   const std::string reason = RefusedWriteReason(plan.spec.LinkFile, refusal);
   Say(step, "Error creating [SHORTCUT" + n + "]: " + plan.spec.LinkFile);
   Say(step, "   " + reason);
-  step.log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + reason);
+  step.log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + reason, LogKind::kError);
   return SectionResult::kFailed;
 }
 
@@ -85,7 +85,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
       return;
     }
     Say(step, "Unable to create directory path: " + folder);
-    log.Write("   - Unable to create directory path: " + folder);
+    log.Write("   - Unable to create directory path: " + folder, LogKind::kError);
     // The write is still attempted; when it fails too, it reports that itself.
   };
   // Whatever stands at the link's path and is no shortcut is left as it is.
@@ -113,8 +113,9 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
     const std::string reason = WriteFailureReason(step.run.files, code, folder);
     Say(step, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
     Say(step, "   " + reason);
-    log.Write("   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
-    log.Write("     " + reason);
+    log.Write("   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]",
+              LogKind::kError);
+    log.Write("     " + reason, LogKind::kError);
     return SectionResult::kFailed;
   }
 
@@ -136,15 +137,17 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const 
     Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
     Say(step, "   " + plan.problem + ": the file was left in place");
     log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + plan.problem +
-              ": the file was left in place");
+                  ": the file was left in place",
+              LogKind::kError);
     return SectionResult::kFailed;
   }
   const int32_t code = step.run.files.RemoveFile(spec.LinkFile);
   if (code != 0) {
     Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
     Say(step, "   " + ExplainResult(code));
-    log.Write("   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]");
-    log.Write("     " + ExplainResult(code));
+    log.Write("   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]",
+              LogKind::kError);
+    log.Write("     " + ExplainResult(code), LogKind::kError);
     return SectionResult::kFailed;
   }
   log.Write("   - Deleted shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
@@ -165,7 +168,7 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file) {
     const std::string message = "Error - invalid NumberOfShortcuts in INI file: " +
                                 std::to_string(job.settings().LinkCount);
     Say(step, message);
-    log.Write(message);
+    log.Write(message, LogKind::kError);
     return kExitBadSettings;
   }
 
@@ -191,8 +194,8 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
 
   if (plan.action == SectionAction::kNotRead) {
     Say(step, "Error reading [SHORTCUT" + n + "]: " + plan.problem);
-    log.Write("==> INI File error reading section [SHORTCUT" + n + "]");
-    if (!IsMissingKeyProblem(plan.problem)) log.Write("   - " + plan.problem);
+    log.Write("==> INI File error reading section [SHORTCUT" + n + "]", LogKind::kError);
+    if (!IsMissingKeyProblem(plan.problem)) log.Write("   - " + plan.problem, LogKind::kError);
     return SectionResult::kFailed;
   }
 
@@ -226,7 +229,7 @@ void ReportSectionWarnings(const ApplyStep& step, const SectionPlan& plan) {
   for (const std::string& text : plan.warnings) {
     const std::string line = "Warning [SHORTCUT" + std::to_string(plan.number) + "]: " + text;
     Say(step, line);
-    step.log.Write("   - " + line);
+    step.log.Write("   - " + line, LogKind::kWarning);
   }
 }
 
@@ -236,7 +239,7 @@ void ReportJobWarnings(const ApplyStep& step) {
   for (const CheckFinding& f : CheckJobSettings(step.run.profile, step.settings, true)) {
     if (f.error) continue;
     Say(step, f.Line());
-    step.log.Write("==> " + f.Line());
+    step.log.Write("==> " + f.Line(), LogKind::kWarning);
   }
 }
 

@@ -80,7 +80,7 @@ RunLog JobSession::OpenLog() {
     if (!quiet) WriteConsoleLine(console, line);
   };
   return RunLog(run_.files, run_.clock, run_.text, settings_.LogOn ? path : std::string(),
-                std::move(trouble));
+                std::move(trouble), settings_.log_format);
 }
 
 }  // namespace lw

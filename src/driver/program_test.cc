@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -443,6 +444,60 @@ TEST_F(ShortcutRunTest, DefaultLogGoesBesideTheProgram) {
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_NE(fake_.files.Content("C:\\Tools\\LW_LOG.TXT").find("Created shortcut [SHORTCUT1]"),
             std::string::npos);
+}
+
+// LogFormat=CMTrace logs the plain log's messages, one record each, typed
+// as the console names the event: failures errors, warnings warnings.
+TEST_F(ShortcutRunTest, ACMTraceLogHoldsThePlainLogsMessagesTyped) {
+  Config("NumberOfShortcuts", "3");
+  ValidSection(1);
+  Section(1, "Descripton", "typo");
+  Section(2, "TargetFile", "C:\\x.exe");  // no ShortcutFile
+  ValidSection(3);
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  const Lines plain = LogLines();
+
+  Config("LogFile", "C:\\Logs\\cm.log");
+  Config("logformat", "cmTrace");
+  fake_.clock.now.utc_offset_minutes = 60;
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  const std::string text = fake_.files.Content("C:\\Logs\\cm.log");
+  const std::regex record(
+      R"re(<!\[LOG\[(.*)\]LOG\]!><time="09:05:03\.007-60" date="01-05-2002" component="Linkwright" )re"
+      R"re(context="" type="([123])" thread="4242" file="">\r\n)re");
+  Lines messages;
+  std::string types;
+  size_t covered = 0;  // the records are the whole file
+  for (std::sregex_iterator it(text.begin(), text.end(), record), end; it != end; ++it) {
+    covered += static_cast<size_t>(it->length());
+    messages.push_back((*it)[1]);
+    types += (*it)[2].str();
+  }
+  EXPECT_EQ(covered, text.size());
+  EXPECT_EQ(messages, plain);
+  ASSERT_EQ(types.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const char expected = plain[i].find("Warning") != std::string::npos ? '2'
+                          : plain[i].find("error") != std::string::npos ? '3'
+                                                                         : '1';
+    EXPECT_EQ(types[i], expected) << plain[i];
+  }
+  EXPECT_NE(types.find('2'), std::string::npos);
+  EXPECT_NE(types.find('3'), std::string::npos);
+}
+
+// A LogFormat this version does not know: the run warns once, on the
+// console and in the log, and keeps the plain lines.
+TEST_F(ShortcutRunTest, AnUnknownLogFormatIsToldOnceAndTheLogStaysPlain) {
+  Config("LogFormat", "CMTrase");
+  ValidSection(1);
+  EXPECT_EQ(Run(), kExitDone);
+  const std::string warning = "Warning [Config]: LogFormat=CMTrase is not CMTrace: the log keeps its usual lines";
+  EXPECT_EQ(std::count(fake_.console.lines.begin(), fake_.console.lines.end(), warning), 1);
+  const Lines log = LogLines();  // every line plain, with its stamp
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "==> " + warning);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "==> " + warning), 1);
 }
 
 TEST_F(ShortcutRunTest, ReplacementsReachEveryFieldAndTheLogPathBeforeTheFirstLine) {

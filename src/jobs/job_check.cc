@@ -135,6 +135,13 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
   std::vector<CheckFinding> out;
   const std::string section(kConfigSection);
   UnknownKeys(profile.KeyNames(settings.JobFile, section), KnownConfigKeys(), "Config", out);
+  // A LogFormat the reader does not know keeps the plain lines; a run says
+  // so as it starts, before the first line it logs in them.
+  if (!ParseLogFormat(settings.log_format_value)) {
+    out.push_back({false, "Config",
+                   KeyText(JobKey::kLogFormat, settings.log_format_value) + " is not " +
+                       std::string(kCMTraceFormatName) + ": the log keeps its usual lines"});
+  }
   if (!settings_ok) {
     out.push_back({true, "Config",
                    KeyText(JobKey::kNumberOfShortcuts, std::to_string(settings.LinkCount)) +

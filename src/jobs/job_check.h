@@ -41,7 +41,8 @@ std::string NearestKnownKey(const std::string& key, const std::vector<std::strin
 // near; empty for a known key.
 std::string UnknownKeyText(const std::string& key, const std::vector<std::string>& known);
 
-// The findings about CONFIG: unknown keys, a refused NumberOfShortcuts,
+// The findings about CONFIG: unknown keys, a LogFormat that names no
+// format (the log keeps its plain lines), a refused NumberOfShortcuts,
 // sections beyond NumberOfShortcuts that are never read, and a missing
 // NumberOfShortcuts when more than one section exists. The job file is read
 // through `profile`.

@@ -30,6 +30,7 @@ TEST(NearestKnownKeyTest, SuggestsTheKeyOneSlipAway) {
       {"Tagretfiel", false, "TargetFile"},  // two swaps in ten letters
       {"AppUserModelDI", false, "AppUserModelID"},
       {"OnlyIfExist", false, "OnlyIfExists"},
+      {"LogFromat", true, "LogFormat"},
       // As near to HotKey as to HotKey_Alt: the first in the table wins.
       {"HotKey_A", false, "HotKey_Alt"},
       // Too far for the length.
@@ -54,6 +55,36 @@ TEST(JobCheckTest, UnknownConfigKeyGetsItsSuggestion) {
   std::vector<std::string> lines;
   for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines.push_back(f.Line());
   EXPECT_EQ(lines, std::vector<std::string>{"Warning [Config]: unknown key Quite (did you mean Quiet?)"});
+}
+
+// LogFormat as a run reads it: a value it does not know keeps the plain
+// lines, and check mode (and the run, from the same findings) says so.
+TEST(JobCheckTest, ALogFormatThatNamesNoFormatIsWarnedAbout) {
+  const struct {
+    const char* value;  // nullptr: the key is absent
+    LogFormat format;
+    const char* finding;  // "" for none
+  } cases[] = {
+      {nullptr, LogFormat::kPlain, ""},
+      {"", LogFormat::kPlain, ""},
+      {"CMTrace", LogFormat::kCMTrace, ""},
+      {"cmTRACE", LogFormat::kCMTrace, ""},
+      {"CMTrase", LogFormat::kPlain,
+       "Warning [Config]: LogFormat=CMTrase is not CMTrace: the log keeps its usual lines"},
+      {"xml", LogFormat::kPlain, "Warning [Config]: LogFormat=xml is not CMTrace: the log keeps its usual lines"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    JobSettings settings;
+    settings.JobFile = "C:\\Jobs\\job.ini";
+    fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
+    if (c.value != nullptr) fake.profile.Set(settings.JobFile, "config", "logformat", c.value);
+    ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, settings));
+    EXPECT_EQ(settings.log_format, c.format) << c.value;
+    std::string lines;
+    for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines += f.Line();
+    EXPECT_EQ(lines, c.finding) << (c.value ? c.value : "(absent)");
+  }
 }
 
 }  // namespace

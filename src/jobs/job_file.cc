@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/ascii_case.h"
@@ -93,6 +94,22 @@ bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSetti
   const std::string& file = settings.JobFile;
   for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) {
     key.set_setting(settings, ReadJobString(profile, file, section, std::string(key.name)));
+  }
+  // A job that uses none of the later keys costs the first release's
+  // lookups and one look at the section's key names.
+  const std::span<const JobKeyDefinition> later = JobKeys(KeySection::kConfig, KeyLookup::kWhenListed);
+  if (!later.empty()) {
+    JobKeySet listed;
+    for (const std::string& name : profile.KeyNames(file, section)) {
+      for (const JobKeyDefinition& key : later) {
+        if (SameKeyName(name, key.name)) listed.set(static_cast<size_t>(key.key));
+      }
+    }
+    for (const JobKeyDefinition& key : later) {
+      if (listed[static_cast<size_t>(key.key)]) {
+        key.set_setting(settings, ReadJobString(profile, file, section, std::string(key.name)));
+      }
+    }
   }
   if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(program_path) + "LW_LOG.TXT";
   return settings.LinkCount >= -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobs/job_keys.h"
+#include "jobs/log_record.h"
 #include "lnk/link_properties.h"
 
 namespace lw {
@@ -24,6 +25,10 @@ struct JobSettings {
   bool QuietOn = false;    // Quiet
   bool TokensOff = false;  // DisableReplacements
   int32_t LinkCount = 0;   // NumberOfShortcuts
+  // LogFormat: the form of the log's lines; an unknown value keeps the
+  // plain one (and is warned about).
+  LogFormat log_format = LogFormat::kPlain;
+  std::string log_format_value;  // LogFormat as written; empty when absent
 };
 
 // The four HotKey_* keys of a section.
@@ -93,7 +98,9 @@ int32_t ConvertJobInteger(const std::string& text);
 std::optional<int32_t> ParseJobInteger(const std::string& text);
 
 // Reads the CONFIG section of settings.JobFile through `profile` into
-// `settings`; false only when NumberOfShortcuts < -1. The log's default is
+// `settings`; false only when NumberOfShortcuts < -1. The keys that came
+// after the first release (LogFormat) are looked up only when the section's
+// key list holds them. The log's default is
 // LW_LOG.TXT in the folder of `program_path` (the program file's full path,
 // FileSystem::ProgramPath).
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);

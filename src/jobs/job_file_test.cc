@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_platform.h"
 
@@ -158,6 +159,18 @@ TEST_F(JobFileTest, LookupsKeepTheirOrder) {
   ASSERT_EQ(spec.conditions.size(), 3u);
   EXPECT_EQ(spec.conditions[0].key, JobKey::kOnlyIfExists);
   EXPECT_EQ(spec.conditions[2].key, JobKey::kOnlyIf);
+}
+
+// LogFormat came after the first release: looked up only when CONFIG lists
+// it, after the first release's keys.
+TEST_F(JobFileTest, LogFormatIsLookedUpOnlyWhenListed) {
+  Set("CONFIG", "logformat", "cmtrace");
+  ReadJobSettings(fake.profile, fake.files.program_path, job);
+  EXPECT_EQ(fake.profile.looked_up, (std::vector<std::string>{"LogFile", "KeepLog", "Quiet",
+                                                              "DisableReplacements",
+                                                              "NumberOfShortcuts", "LogFormat"}));
+  EXPECT_EQ(job.log_format, LogFormat::kCMTrace);
+  EXPECT_EQ(job.log_format_value, "cmtrace");
 }
 
 TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {

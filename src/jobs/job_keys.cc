@@ -59,6 +59,11 @@ void SetLogFile(JobSettings& settings, std::string value) {
   settings.LogPath = TrimControls(value);
 }
 
+void SetLogFormat(JobSettings& settings, std::string value) {
+  settings.log_format = ParseLogFormat(value).value_or(LogFormat::kPlain);
+  settings.log_format_value = std::move(value);
+}
+
 // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
 // that link readers honour. Unknown values open the window normally instead
 // of inheriting the previous section's state.
@@ -126,6 +131,7 @@ constexpr JobKeyDefinition kJobKeys[] = {
      &SetSetting<&JobSettings::TokensOff>, nullptr},
     {K::kNumberOfShortcuts, "NumberOfShortcuts", S::kConfig, Kind::kInteger, "0", kAlways,
      &SetSetting<&JobSettings::LinkCount>, nullptr},
+    {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
 
     {K::kTargetFile, "TargetFile", S::kShortcut, Kind::kText, "required", kAlways, nullptr,
      &SetLink<&LinkProperties::target>},

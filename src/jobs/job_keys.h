@@ -32,6 +32,8 @@ enum class JobKey : uint8_t {
   kQuiet,
   kDisableReplacements,
   kNumberOfShortcuts,
+  // [Config], the keys looked up only when the section lists them.
+  kLogFormat,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,

@@ -25,19 +25,29 @@ constexpr int kBusyWaitTotalMs = 2000;
 }  // namespace
 
 RunLog::RunLog(FileSystem& files, Clock& clock, RunText& text, std::string path,
-               std::shared_ptr<LogTrouble> trouble)
-    : files_(&files), clock_(&clock), text_(&text), path_(std::move(path)), trouble_(std::move(trouble)) {}
+               std::shared_ptr<LogTrouble> trouble, LogFormat format)
+    : files_(&files),
+      clock_(&clock),
+      text_(&text),
+      path_(std::move(path)),
+      trouble_(std::move(trouble)),
+      format_(format) {}
 
-void RunLog::Write(const std::string& message) const {
+void RunLog::Write(const std::string& message, LogKind kind) const {
   // An empty path comes only from an expansion of LogFile to nothing: there
   // is no file to write to, and the program folder's default was not asked for.
   if (!Keeps()) return;
   try {
     const std::string path = path_.substr(0, kMaxLogPath);
     // The regional texts are in the system's code page, the message in the
-    // run's text: the line is all in the run's.
+    // run's text: the line is all in the run's. A record's fixed parts are
+    // ASCII, the same in either.
+    const LocalTime now = clock_->Now();
     const std::string line =
-        text_->FromSystemText(DateTimeText(clock_->Now(), clock_->Regional())) + "  " + message + "\r\n";
+        (format_ == LogFormat::kCMTrace
+             ? CMTraceRecord(message, now, kind, clock_->ThreadId())
+             : text_->FromSystemText(DateTimeText(now, clock_->Regional())) + "  " + message) +
+        "\r\n";
     int waited = 0;
     for (;;) {
       FileSystem::AppendResult result = files_->AppendToFile(path, line);
@@ -58,8 +68,8 @@ void RunLog::Write(const std::string& message) const {
   }
 }
 
-void RunLog::Write(std::initializer_list<std::string_view> pieces) const {
-  if (Keeps()) Write(JoinTexts(pieces));
+void RunLog::Write(std::initializer_list<std::string_view> pieces, LogKind kind) const {
+  if (Keeps()) Write(JoinTexts(pieces), kind);
 }
 
 std::string WhyLogCannotBeWritten(FileSystem& files, const std::string& path) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/log_record.h"
+
 namespace lw {
 
 class Clock;
@@ -36,22 +38,26 @@ class RunLog {
   // The log at `path` (empty: no log, as with KeepLog off or a LogFile that
   // expands to nothing), written through `files`, stamped by `clock`, its
   // stamp brought into the run's text by `text`. The parts must outlive it.
-  // `trouble`, when given, is told the first line that is lost.
+  // `trouble`, when given, is told the first line that is lost. `format`
+  // is the form of its lines (LogFormat).
   RunLog(FileSystem& files, Clock& clock, RunText& text, std::string path,
-         std::shared_ptr<LogTrouble> trouble = nullptr);
+         std::shared_ptr<LogTrouble> trouble = nullptr, LogFormat format = LogFormat::kPlain);
 
   // True when the run writes log lines.
   bool Keeps() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 
   // Appends "<date-time text>  <message>" and a line end to the file when
-  // Keeps. Never fails towards its caller. A line that cannot be written is
-  // lost; the first such line of a log that carries a LogTrouble is told
-  // through it.
-  void Write(const std::string& message) const;
+  // Keeps; in the CMTrace format, the message's record (CMTraceRecord,
+  // stamped with the same reading of the clock, `kind` its type and the
+  // calling thread its thread) and a line end instead. Never fails towards
+  // its caller. A line that cannot be written is lost; the first such line
+  // of a log that carries a LogTrouble is told through it.
+  void Write(const std::string& message, LogKind kind = LogKind::kInformation) const;
   // The same for a line in pieces, joined only when it is logged: a bulk
   // job usually keeps no log, and its lines then cost nothing.
-  void Write(std::initializer_list<std::string_view> pieces) const;
+  void Write(std::initializer_list<std::string_view> pieces,
+             LogKind kind = LogKind::kInformation) const;
 
  private:
   FileSystem* files_ = nullptr;
@@ -59,6 +65,7 @@ class RunLog {
   RunText* text_ = nullptr;
   std::string path_;
   std::shared_ptr<LogTrouble> trouble_;
+  LogFormat format_ = LogFormat::kPlain;
 };
 
 // Why the file at `path` cannot be written as a log, from what is there: it

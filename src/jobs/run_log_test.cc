@@ -58,6 +58,30 @@ TEST_F(RunLogTest, AUnicodeRunWritesTheStampInUtf8Too) {
             "12/14/2002 3:04:05 p.\xC2\xA0m.  Caf\xC3\xA9\r\n");
 }
 
+// LogFormat=CMTrace: one record per message from the same reading of the
+// clock, its kind as its type, the writing thread, appended as a plain line
+// is; the plain form pays no heed to the kind.
+TEST_F(RunLogTest, TheCMTraceFormatAppendsOneRecordPerMessage) {
+  fake.clock.now.utc_offset_minutes = -300;
+  fake.clock.thread_id = 77;
+  const RunLog cmtrace(fake.files, fake.clock, fake.utf8_text, kLog, nullptr, LogFormat::kCMTrace);
+  cmtrace.Write("Caf\xC3\xA9", LogKind::kWarning);
+  cmtrace.Write({"   - Error 5", " deleting"}, LogKind::kError);
+  cmtrace.Write("Done");
+  log.Write("plain", LogKind::kError);
+  const std::string tail =
+      "\" component=\"Linkwright\" context=\"\" type=\"";
+  EXPECT_EQ(fake.files.Content(kLog),
+            "<![LOG[Caf\xC3\xA9]LOG]!><time=\"15:04:05.250+300\" date=\"12-14-2002" + tail +
+                "2\" thread=\"77\" file=\"\">\r\n"
+                "<![LOG[   - Error 5 deleting]LOG]!><time=\"15:04:05.250+300\" date=\"12-14-2002" +
+                tail + "3\" thread=\"77\" file=\"\">\r\n"
+                "<![LOG[Done]LOG]!><time=\"15:04:05.250+300\" date=\"12-14-2002" + tail +
+                "1\" thread=\"77\" file=\"\">\r\n"
+                "12/14/2002 3:04:05 PM  plain\r\n");
+  EXPECT_EQ(fake.files.append_calls, 4);
+}
+
 TEST_F(RunLogTest, OffOrWithoutPathTouchesNothing) {
   RunLog().Write("x");
   Log("").Write("x");

@@ -11,8 +11,13 @@ class Clock {
  public:
   virtual ~Clock() = default;
 
-  // The current local date and time.
+  // The current local date and time, with the offset from UTC in force at
+  // that moment (both from one reading of the clock).
   virtual LocalTime Now() = 0;
+
+  // The system's id of the calling thread (the log's records name the
+  // thread that wrote them; a run writes from more than one).
+  virtual uint32_t ThreadId() = 0;
 
   // Milliseconds since midnight UTC (seeds the random tokens).
   virtual uint32_t UtcMillisecondsOfDay() = 0;

@@ -107,12 +107,14 @@ class FakeConsole : public Console {
 class FakeClock : public Clock {
  public:
   LocalTime Now() override { return now; }
+  uint32_t ThreadId() override { return thread_id; }
   uint32_t UtcMillisecondsOfDay() override { return utc_ms; }
   void Sleep(int milliseconds) override { slept_ms += milliseconds; }
   const RegionalSettings& Regional() override { return regional; }
 
   LocalTime now{2002, 1, 5, 6, 9, 5, 3, 7};  // 09:05:03.007, Saturday 5 January 2002
   uint32_t utc_ms = 0;
+  uint32_t thread_id = 4242;
   int slept_ms = 0;
   RegionalSettings regional;
 };

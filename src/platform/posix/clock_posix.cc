@@ -2,6 +2,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <optional>
@@ -238,8 +239,11 @@ class PosixClock : public Clock {
     t.minute = tm.tm_min;
     t.second = tm.tm_sec;
     t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+    t.utc_offset_minutes = static_cast<int>(tm.tm_gmtoff / 60);
     return t;
   }
+
+  uint32_t ThreadId() override { return static_cast<uint32_t>(gettid()); }
 
   uint32_t UtcMillisecondsOfDay() override {
     timespec ts;

@@ -10,9 +10,23 @@ namespace {
 
 class Win32Clock : public Clock {
  public:
+  // One reading of the clock, in UTC, brought into local time by the zone
+  // rules in force: the local fields and their offset belong to the same
+  // instant, also at a change to or from daylight saving time. When the
+  // conversion fails the local reading stands alone, its offset 0.
   LocalTime Now() override {
+    SYSTEMTIME utc;
+    GetSystemTime(&utc);
     SYSTEMTIME st;
-    GetLocalTime(&st);
+    FILETIME utc_file;
+    FILETIME local_file;
+    int offset = 0;
+    if (SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st) && SystemTimeToFileTime(&utc, &utc_file) &&
+        SystemTimeToFileTime(&st, &local_file)) {
+      offset = static_cast<int>((Ticks(local_file) - Ticks(utc_file)) / kTicksPerMinute);
+    } else {
+      GetLocalTime(&st);
+    }
     LocalTime t;
     t.year = st.wYear;
     t.month = st.wMonth;
@@ -22,8 +36,11 @@ class Win32Clock : public Clock {
     t.minute = st.wMinute;
     t.second = st.wSecond;
     t.millisecond = st.wMilliseconds;
+    t.utc_offset_minutes = offset;
     return t;
   }
+
+  uint32_t ThreadId() override { return GetCurrentThreadId(); }
 
   uint32_t UtcMillisecondsOfDay() override {
     SYSTEMTIME st;
@@ -44,6 +61,16 @@ class Win32Clock : public Clock {
   }
 
  private:
+  // FILETIME counts 100-nanosecond ticks. Both times are taken from
+  // SYSTEMTIMEs, whole milliseconds, and the local one keeps the UTC one's
+  // seconds and milliseconds, so their difference is whole minutes (a
+  // FILETIME read from the clock would carry the ticks below a millisecond
+  // that the local SYSTEMTIME has lost).
+  static constexpr int64_t kTicksPerMinute = 600000000;
+  static int64_t Ticks(const FILETIME& f) {
+    return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+  }
+
   // One locale text of the user's default locale; `fallback` when the call
   // fails or answers an empty text.
   static std::string LocaleText(LCTYPE type, const std::string& fallback) {
