@@ -20,6 +20,13 @@ USER_FILES = "::{59031A47-3F72-44A7-89C5-5595FE6B30EE}"
 # A class no build's table holds: the Windows build leaves it to its shell.
 GAMES = "::{ED228FDF-9EA8-4870-83B1-96B02CFE0D52}"
 
+# Wine's link object (the Windows build under Wine) also writes LinkInfo for
+# the objects its shell gives no display name, with their parsing name
+# ("::{26ee0668-...}", lower case) as the local path; Windows writes no
+# LinkInfo for a shell object, nor does our encoder. Asserted as Wine's
+# departure, so that a change shows up.
+WINE_WRITES_LINKINFO = {"panel", "network", "files"}
+
 # Each object with the way the job writes it (both spellings, either case)
 # and the name lnkinfo gives its class where it has one.
 OBJECTS = [
@@ -79,7 +86,10 @@ class ShellObjectTest(lwtest.TempDirTestCase):
             with open(path, "rb") as f:
                 data = f.read()
             # One root item of the object's class, no LinkInfo: HasLinkInfo clear.
-            self.assertEqual(int.from_bytes(data[0x14:0x18], "little") & 0x3, 0x1, name)
+            wine_linkinfo = lwtest.IS_WINDOWS and name in WINE_WRITES_LINKINFO
+            self.assertEqual(int.from_bytes(data[0x14:0x18], "little") & 0x3, 0x3 if wine_linkinfo else 0x1, name)
+            if wine_linkinfo:
+                self.assertIn(b"\0" + canonical.lower().encode() + b"\0", data, name)
             self.assertEqual(data[0x4C:0x50], b"\x16\x00\x14\x00", name)
             self.assertEqual(data[0x50], 0x1F, name)
             if os.path.exists(LNKINFO):
@@ -87,7 +97,8 @@ class ShellObjectTest(lwtest.TempDirTestCase):
                 self.assertIn("Number of items\t\t: 1", info, name)
                 self.assertIn("Class type indicator\t: 0x1f (Root folder)", info, name)
                 self.assertIn("Shell folder identifier\t: " + canonical[3:-1].lower(), info, name)
-                self.assertNotIn("Local path", info, name)
+                if not wine_linkinfo:
+                    self.assertNotIn("Local path", info, name)
                 if lnkinfo_name:
                     self.assertIn("Shell folder name\t: " + lnkinfo_name, info, name)
         ours = read_ours(self.link("pc"))
