@@ -12,12 +12,6 @@
 namespace lw::lnk {
 namespace {
 
-uint32_t U32At(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(b[at + k]);
-  return v;
-}
-
 std::string Bytes(const ClassId& id) { return std::string(id.begin(), id.end()); }
 
 constexpr ClassId kThisPc = {0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10,
@@ -100,8 +94,6 @@ TEST(ShellObjectLink, IsOneRootItemAndNoLinkInfo) {
   p.icon_index = 31;
   p.hotkey = 0x0642;
   const std::string b = EncodeShellLink(p);
-  EXPECT_EQ(U32At(b, 0x14), kHasLinkTargetIdList | kHasName | kHasArguments | kHasIconLocation | kIsUnicode);
-  EXPECT_EQ(U32At(b, 0x18), 0u);  // no file attributes: no file
   const std::string recycle_bin("\x40\xF0\x5F\x64\x81\x50\x1B\x10\x9F\x08\x00\xAA\x00\x2F\x95\x4E", 16);
   EXPECT_EQ(b.substr(0x4C, 2 + 0x16),
             std::string("\x16\x00\x14\x00\x1F\x60", 6) + recycle_bin + std::string("\x00\x00", 2));
@@ -109,6 +101,8 @@ TEST(ShellObjectLink, IsOneRootItemAndNoLinkInfo) {
   std::string error;
   const std::optional<ParsedShellLink> parsed = ParseShellLink(b, &error);
   ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->link_flags, kHasLinkTargetIdList | kHasName | kHasArguments | kHasIconLocation | kIsUnicode);
+  EXPECT_EQ(parsed->file_attributes, 0u);  // no file
   EXPECT_EQ(parsed->link_info_offset, 0u);
   EXPECT_FALSE(parsed->relative_path);
   EXPECT_TRUE(parsed->blocks.empty());  // no environment block either

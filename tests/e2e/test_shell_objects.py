@@ -119,6 +119,8 @@ class ShellObjectTest(lwtest.TempDirTestCase):
         self.assertEqual(code, 0, console)
         for n, (name, _, _, _) in enumerate(OBJECTS, 1):
             self.assertIn("Unchanged [SHORTCUT%d]: %s" % (n, path_arg(self.link(name))), console)
+        # No object is taken for a missing file.
+        self.assertFalse([line for line in console if line.startswith(("Warning", "Error"))], console)
         # Another object for the first link: its target differs.
         changed = self.sections("Update")
         changed[0]["TargetFile"] = NETWORK
