@@ -71,7 +71,7 @@ class ShellObjectTest(lwtest.TempDirTestCase):
         # The other properties apply as for a file.
         out[0].update({"Arguments": "/select", "Description": "This PC, the link",
                        "IconFile": "C:\\Windows\\System32\\imageres.dll", "IconIndex": "104",
-                       "HotKey": "Ctrl+Alt+P", "WorkingDirectory": "C:\\Users", "ShowWindow": "3"})
+                       "HotKey": "Ctrl+Alt+P", "WorkingDirectory": "C:\\Users", "ShowWindow": "2"})
         return out
 
     def test_links_read_back_by_lnkinfo_and_our_reader(self):
@@ -103,9 +103,9 @@ class ShellObjectTest(lwtest.TempDirTestCase):
                     self.assertIn("Shell folder name\t: " + lnkinfo_name, info, name)
         ours = read_ours(self.link("pc"))
         self.assertEqual((ours["arguments"], ours["description"], ours["icon_path"], ours["icon_index"],
-                          ours["hotkey"], ours["working_directory"]),
+                          ours["hotkey"], ours["working_directory"], ours["show_command"]),
                          ("/select", "This PC, the link", "C:\\Windows\\System32\\imageres.dll", "104",
-                          "0x0650", "C:\\Users"))
+                          "0x0650", "C:\\Users", "3"))
 
     def test_update_check_and_export(self):
         console, code = self.run_job(self.sections())
