@@ -15,6 +15,7 @@
 #include "lnk/shell_link_encoder.h"
 #include "lnk/link_properties.h"
 #include "lnk/shell_link_read.h"
+#include "lnk/shell_object.h"
 #include "lnk/text_codec.h"
 #include "support/shell_link_reader.h"
 
@@ -128,6 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "ID list path", lw::lnk::Utf16ToCp1252(link->id_list_path));
   }
 
+  // A shell object: its one root item and nothing that names a path.
+  const lw::lnk::ShellObjectName shell = lw::lnk::ParseShellObjectName(props.target);
+  if (shell.kind == lw::lnk::ShellObjectName::kClassId) {
+    Check(link->link_info_offset == 0 && !link->relative_path && !link->env_target_unicode,
+          "a shell object wrote a path");
+    Check(link->items.size() == 1 && link->items[0].size == 0x14 && link->items[0].type == 0x1F &&
+              link->items[0].data.substr(2) == std::string(shell.clsid.begin(), shell.clsid.end()),
+          "a shell object's root item");
+  }
+
   const std::optional<lw::LinkProperties> read = lw::lnk::ReadShellLink(bytes);
   Check(read.has_value(), "the reader refuses an encoded link");
   Check(read->arguments == ReadBackText(props.arguments), "read arguments");
@@ -142,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(read->app_user_model_id == ReadBackText(props.app_user_model_id), "read identifier");
   if (IsPlainDrivePath(props.target)) {
     Check(SameIgnoringAsciiCase(read->target, props.target), "read drive target", read->target);
+  }
+  if (shell.kind == lw::lnk::ShellObjectName::kClassId) {
+    Check(read->target == lw::lnk::ShellObjectTarget(shell.clsid), "read shell object", read->target);
   }
   const std::optional<lw::LinkProperties> again = lw::lnk::ReadShellLink(lw::lnk::EncodeShellLink(*read));
   Check(again.has_value() && *again == *read, "the canonical form is not a fixed point",

@@ -102,6 +102,17 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
                ? step.run.links.SaveInternetShortcut(spec.link, spec.LinkFile)
                : CreateShortcutFile(step.run.links, spec.link, spec.LinkFile);
   };
+  // A shell object this build cannot link to fails before anything is
+  // written (check mode finds the same).
+  const std::string shell_refusal = LinkKindOf(spec.LinkFile) == LinkKind::kShellLink
+                                        ? ShellObjectRefusal(step.run.links, spec.link)
+                                        : std::string();
+  if (!shell_refusal.empty()) {
+    Say(step, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
+    Say(step, "   " + shell_refusal);
+    log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + shell_refusal);
+    return SectionResult::kFailed;
+  }
   int32_t code = write();
   if (code != 0 && known) {
     folders->Forget(folder);

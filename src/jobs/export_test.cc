@@ -95,7 +95,9 @@ std::string IdListOnlyLink(const std::vector<std::string>& items) {
          std::string(4, '\0');
 }
 
-TEST(ExportTest, RelativeFolderGivesFullPathsAndShellObjectsAreNotExported) {
+// A link to a root shell object (This PC) is exported by its class id, which
+// TargetFile takes; an item below one (a device) names nothing TargetFile can.
+TEST(ExportTest, RelativeFolderGivesFullPathsAndOnlyRootShellObjectsAreExported) {
   FakePlatform fake;
   fake.files.current_folder = "C:\\Users\\Ann";
   LinkProperties app;
@@ -112,12 +114,12 @@ TEST(ExportTest, RelativeFolderGivesFullPathsAndShellObjectsAreNotExported) {
   fake.files.AddFile("C:\\Users\\Ann\\Desktop\\zero.lnk", IdListOnlyLink({}));
 
   Lines lines;
-  EXPECT_EQ(ExportShortcuts(fake.files, fake.text, "Desktop", lines), 3);
+  EXPECT_EQ(ExportShortcuts(fake.files, fake.text, "Desktop", lines), 2);
   const std::string why = " was not exported: its target is ";
   const std::string what = ", not a file or folder, and TargetFile can only name a path";
   EXPECT_EQ(lines, (Lines{"; The shortcuts under Desktop, exported by Linkwright",
                           "[Config]",
-                          "NumberOfShortcuts=1",
+                          "NumberOfShortcuts=2",
                           "DisableReplacements=1",
                           "",
                           "[Shortcut1]",
@@ -126,7 +128,11 @@ TEST(ExportTest, RelativeFolderGivesFullPathsAndShellObjectsAreNotExported) {
                           "ForceDir=1",
                           "ShortcutFile=C:\\Users\\Ann\\Desktop\\app.lnk",
                           "",
-                          "; C:\\Users\\Ann\\Desktop\\pc.lnk" + why + "the shell object This PC" + what,
+                          "[Shortcut2]",
+                          "TargetFile=::{20D04FE0-3AEA-1069-A2D8-08002B30309D}",
+                          "Action=Update",
+                          "ForceDir=1",
+                          "ShortcutFile=C:\\Users\\Ann\\Desktop\\pc.lnk",
                           "",
                           "; C:\\Users\\Ann\\Desktop\\phone.lnk" + why +
                               "an item of This PC (a device or a special folder)" + what,

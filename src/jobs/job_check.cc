@@ -256,6 +256,10 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
                                          " creates it"});
   }
   const LinkProperties& link = spec.link;
+  if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink) {
+    const std::string refusal = ShellObjectRefusal(run.links, link);
+    if (!refusal.empty()) out.push_back({true, where, refusal});
+  }
   if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink &&
       files.IsOnLocalFixedDrive(link.target) && !files.FileExists(link.target) &&
       !files.FolderExists(link.target)) {

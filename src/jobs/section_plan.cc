@@ -11,6 +11,7 @@
 #include "jobs/write_problems.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_read.h"
+#include "lnk/shell_object.h"
 #include "platform/file_system.h"
 #include "platform/profile.h"
 #include "tokens/token_engine.h"
@@ -200,6 +201,13 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
       plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
     plan.problem = KeyText(JobKey::kTargetFile, plan.spec.link.target) +
                    " is not a URL, which a .url file needs";
+    return plan;
+  }
+  if (plan.spec.action != LinkAction::kDelete &&
+      lnk::ParseShellObjectName(plan.spec.link.target).kind == lnk::ShellObjectName::kMalformed) {
+    plan.problem = KeyText(JobKey::kTargetFile, plan.spec.link.target) +
+                   " is not a shell object's name: write :: and its class id in braces, such as "
+                   "::{20D04FE0-3AEA-1069-A2D8-08002B30309D} for This PC";
     return plan;
   }
   plan.problem = MalformedCondition(plan.spec);

@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "common/ascii_case.h"
+#include "jobs/job_keys.h"
+#include "lnk/link_properties.h"
 #include "lnk/shell_link_read.h"
+#include "lnk/shell_object.h"
 #include "platform/file_system.h"
+#include "platform/link_saver.h"
 #include "platform/path_rules.h"
 
 namespace lw {
@@ -65,6 +69,19 @@ std::string WhyFolderIsMissing(FileSystem& files, const std::string& folder) {
     return "the system refused to make " + level;
   }
   return std::string();
+}
+
+std::string ShellObjectRefusal(const LinkSaver& links, const LinkProperties& link) {
+  const lnk::ShellObjectName shell = lnk::ParseShellObjectName(link.target);
+  if (shell.kind != lnk::ShellObjectName::kClassId || links.CanLinkShellObject(shell.clsid)) return "";
+  std::string known;
+  const auto objects = lnk::KnownShellObjects();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (i > 0) known += i + 1 == objects.size() ? " and " : ", ";
+    known += objects[i].name;
+  }
+  return KeyText(JobKey::kTargetFile, link.target) + " names a shell object this build does not know: it links to " +
+         known + " only";
 }
 
 }  // namespace lw

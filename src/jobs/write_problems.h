@@ -13,6 +13,8 @@
 namespace lw {
 
 class FileSystem;
+class LinkSaver;
+struct LinkProperties;
 
 // Why the file (or folder) at `link_file` must not be replaced by a link;
 // empty when nothing is there or what is there may be replaced. A file is
@@ -32,6 +34,13 @@ std::string RefusedWriteReason(const std::string& link_file, const std::string& 
 // the system would not make ("the system refused to make PATH"). Empty when
 // the folder exists.
 std::string WhyFolderIsMissing(FileSystem& files, const std::string& folder);
+
+// Why `links` cannot write a link to the shell object that `link`'s target
+// names ("::{CLSID}"): "TargetFile=::{...} names a shell object this build
+// does not know: ...", on the native build for a class outside its table
+// (lnk/shell_object.h). Empty for any other target, and on Windows, where
+// the shell decides when the link is saved.
+std::string ShellObjectRefusal(const LinkSaver& links, const LinkProperties& link);
 
 }  // namespace lw
 

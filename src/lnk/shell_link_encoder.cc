@@ -9,6 +9,7 @@
 
 #include "lnk/link_target.h"
 #include "lnk/shell_link_format.h"
+#include "lnk/shell_object.h"
 #include "lnk/text_codec.h"
 
 namespace lw::lnk {
@@ -215,6 +216,20 @@ bool WriteIdList(ByteWriter& w, const LinkTarget& t) {
   return true;
 }
 
+// The target ID list of a link to a shell object: one root item (class
+// 0x1F, the object's sort index, its class id) and the terminal ID. The sort
+// index is the one Windows writes (lnk/shell_object.cc); a class this system
+// does not know gets 0, as Wine's shell gives every root item.
+void WriteShellObjectIdList(ByteWriter& w, const ClassId& clsid) {
+  const ShellObject* known = FindShellObject(clsid);
+  w.U16(kRootItemSize + 2);  // IDListSize: the item and the terminal ID
+  w.U16(kRootItemSize);
+  w.U8(kItemRoot);
+  w.U8(known != nullptr ? known->sort_index : 0);
+  w.Bytes(clsid.data(), clsid.size());
+  w.U16(0);  // TerminalID
+}
+
 void WriteLocalLinkInfo(ByteWriter& w, const LinkTarget& t) {
   bool unicode = !IsPlainAscii(t.path);
   uint32_t header = unicode ? kLinkInfoHeaderSizeUnicode : kLinkInfoHeaderSize;
@@ -369,7 +384,13 @@ std::string Encode(const LinkProperties& props, bool ascii_shortcut) {
   // holds (a view of the raw target or of target.path).
   std::optional<LinkText> env_target;
   LinkTarget target;
-  if (raw_target.Visit([](auto s) { return HoldsVariable(s); }) &&
+  // A shell object ("::{CLSID}") has no path: its ID list is all the link
+  // holds of its target.
+  const ShellObjectName shell_object = ParseShellObjectName(target_record);
+  const bool is_shell_object = shell_object.kind == ShellObjectName::kClassId;
+  if (is_shell_object) {
+    // Nothing but the ID list below.
+  } else if (raw_target.Visit([](auto s) { return HoldsVariable(s); }) &&
       raw_target.size() <= kMaxEnvironmentUnits) {
     env_target = raw_target;
     std::optional<std::u16string> expanded = raw_target.Visit(
@@ -392,7 +413,7 @@ std::string Encode(const LinkProperties& props, bool ascii_shortcut) {
 
   // The ID list's flag is taken back below when the list does not fit.
   uint32_t flags = kIsUnicode;
-  if (target.kind == LinkTarget::kDrive) flags |= kHasLinkTargetIdList;
+  if (target.kind == LinkTarget::kDrive || is_shell_object) flags |= kHasLinkTargetIdList;
   if (target.kind == LinkTarget::kDrive || target.kind == LinkTarget::kUnc) flags |= kHasLinkInfo;
   if (!description.empty()) flags |= kHasName;
   if (!relative.empty()) flags |= kHasRelativePath;
@@ -421,7 +442,9 @@ std::string Encode(const LinkProperties& props, bool ascii_shortcut) {
   w.U16(props.hotkey);
   w.Zeros(2 + 4 + 4);  // reserved
 
-  if ((flags & kHasLinkTargetIdList) && !WriteIdList(w, target)) {
+  if (is_shell_object) {
+    WriteShellObjectIdList(w, shell_object.clsid);
+  } else if ((flags & kHasLinkTargetIdList) && !WriteIdList(w, target)) {
     flags &= ~kHasLinkTargetIdList;
     w.PatchU32(flags_at, flags);
   }

@@ -28,6 +28,11 @@
 //    see the table in the .cc); otherwise the link carries the block alone,
 //    since a guessed ID list that disagreed with the block would make the
 //    shell show one target and start another;
+//  - a shell object, "::{CLSID}" or "shell:::{CLSID}" (lnk/shell_object.h):
+//    a target ID list of its one root item (size 0x14, class 0x1F, the sort
+//    index Windows gives the object, 0 for a class not in the table, the
+//    class id), no LinkInfo, FileAttributes 0. (The native link saver
+//    refuses a class not in the table before it gets here.)
 //  - any other target (no drive and no UNC prefix: "app.exe", "\dir\app.exe")
 //    as RelativePath alone, which the format resolves against the link
 //    file's own folder; an empty target writes no target at all;

@@ -7,6 +7,7 @@
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_format.h"
 #include "lnk/shell_link_parse.h"
+#include "lnk/shell_object.h"
 #include "lnk/text_codec.h"
 
 namespace lw::lnk {
@@ -84,6 +85,15 @@ std::u16string ReadTarget(const ParsedShellLink& p, const CodePageDecoder& legac
     return CanonicalTarget(info, folder_attribute);
   }
   if (!p.id_list_path.empty()) return IdListTarget(p, folder_attribute);
+  // A shell object: an ID list of one root item, whatever its sort index
+  // (Windows writes the object's own, Wine's shell 0) and whatever follows
+  // the class id in a longer item.
+  if (p.items.size() == 1 && p.items[0].type == kItemRoot && p.items[0].data.size() >= 18) {
+    ClassId clsid;
+    std::memcpy(clsid.data(), p.items[0].data.data() + 2, clsid.size());
+    const std::string text = ShellObjectTarget(clsid);
+    return std::u16string(text.begin(), text.end());
+  }
   if (p.relative_path) return CanonicalTarget(UpToNul(*p.relative_path), folder_attribute);
   return u"";
 }

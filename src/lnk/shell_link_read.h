@@ -36,7 +36,9 @@ namespace lw::lnk {
 //    (so "%ProgramFiles%\App\app.exe" compares as written, not expanded),
 //    else LinkInfo (the Unicode local base path when present, else the 8-bit
 //    one, with the common path suffix; a network link's net name + "\" +
-//    suffix), else the ID list's drive path, else RelativePath. An 8-bit
+//    suffix), else the ID list's drive path, else, for an ID list of one
+//    root item (a shell object such as This PC), "::{CLSID}" in upper case
+//    (lnk/shell_object.h), else RelativePath. An 8-bit
 //    LinkInfo path may have lost characters to its writer's code page ("?"
 //    or a look-alike in their place; Wine's link object keeps no Unicode
 //    twin): when the ID list's drive path, made of the items' UTF-16 long

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lnk/link_properties.h"
+#include "lnk/shell_object.h"
 
 namespace lw {
 
@@ -20,7 +21,9 @@ class LinkSaver {
   // replaced whole; a failed save never leaves a partly written link behind.
   // Windows: the shell's link object (needs COM initialised on the thread);
   // run_as_admin through IShellLinkDataList::SetFlags, app_user_model_id and
-  // prevent_pinning through the object's IPropertyStore. POSIX: our encoder.
+  // prevent_pinning through the object's IPropertyStore; a shell object's
+  // target ("::{CLSID}") through the ID list the shell parses from its name,
+  // never SetPath. POSIX: our encoder.
   virtual int32_t Save(const LinkProperties& props, const std::string& link_path) = 0;
 
   // Writes an internet shortcut (.url) file for `props` (its target is the
@@ -31,6 +34,14 @@ class LinkSaver {
   // read-only file or folder, a folder at `path`), 0x800700CE for a path
   // longer than 259 UTF-16 units, 0x8007007B for a name Windows cannot hold.
   virtual int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) = 0;
+
+  // Whether Save can write a link to the shell object of class `clsid` (a
+  // "::{CLSID}" target, lnk/shell_object.h), answered before anything is
+  // written so that a run and check mode can say so first. Windows: true, the
+  // shell's parser decides when the link is saved and its failure is Save's.
+  // POSIX: only for the root objects our encoder knows (KnownShellObjects);
+  // Save answers E_INVALIDARG for any other.
+  virtual bool CanLinkShellObject(const lnk::ClassId& /*clsid*/) const { return true; }
 
   // True when Save and SaveInternetShortcut may be called from another
   // thread than the one that set the platform up (one thread at a time),

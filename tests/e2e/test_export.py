@@ -93,27 +93,35 @@ class ExportTest(lwtest.TempDirTestCase):
         self.assertIn("NumberOfShortcuts=3", lines)
         self.assertFalse([line for line in lines if "notes.txt" in line])
 
-    def test_links_to_shell_objects_are_named_and_not_exported(self):
+    def test_links_to_shell_objects_are_exported_by_class_and_items_below_them_are_named(self):
         self.make_links()
         # What Windows writes for a link to This PC: an ID list of one root
         # item (class 0x1F, sort index 0x50) holding the object's class, and
-        # no path anywhere.
+        # no path anywhere. TargetFile names it by its class id.
         this_pc = b"\x1f\x50" + bytes.fromhex("e04fd020ea3a6910a2d808002b30309d")
-        item = struct.pack("<H", len(this_pc) + 2) + this_pc
-        id_list = item + b"\0\0"
         header = (struct.pack("<I", 0x4C) + bytes.fromhex("0114020000000000c000000000000046")
                   + struct.pack("<II", 0x81, 0) + b"\0" * 32 + struct.pack("<I", 1) + b"\0" * 12)
         self.assertEqual(len(header), 0x4C)
-        with open(os.path.join(self.menu, "This PC.lnk"), "wb") as f:
-            f.write(header + struct.pack("<H", len(id_list)) + id_list + b"\0" * 4)
+
+        def link_file(name, items):
+            id_list = b"".join(struct.pack("<H", len(item) + 2) + item for item in items) + b"\0\0"
+            with open(os.path.join(self.menu, name), "wb") as f:
+                f.write(header + struct.pack("<H", len(id_list)) + id_list + b"\0" * 4)
+
+        link_file("This PC.lnk", [this_pc])
+        # A device below This PC (a phone's item, no drive): no path, and no
+        # root object either.
+        link_file("Phone.lnk", [this_pc, b"\x2e\x00" + b"p" * 20])
         text, code = self.export()
         self.assertEqual(code, 5)
         lines = console_lines(text)
-        self.assertIn("; %s was not exported: its target is the shell object This PC, not a file or folder, "
-                      "and TargetFile can only name a path" % path_arg(os.path.join(self.menu, "This PC.lnk")),
-                      lines)
-        self.assertIn("NumberOfShortcuts=3", lines)
-        self.assertNotIn("TargetFile=", lines)
+        self.assertIn("; %s was not exported: its target is an item of This PC (a device or a special folder), "
+                      "not a file or folder, and TargetFile can only name a path"
+                      % path_arg(os.path.join(self.menu, "Phone.lnk")), lines)
+        self.assertIn("NumberOfShortcuts=4", lines)
+        at = lines.index("ShortcutFile=" + path_arg(os.path.join(self.menu, "This PC.lnk")))
+        self.assertEqual(lines[at - 3:at], ["TargetFile=::{20D04FE0-3AEA-1069-A2D8-08002B30309D}",
+                                            "Action=Update", "ForceDir=1"])
 
     def test_missing_folder(self):
         missing = os.path.join(self.dir, "nothing here")

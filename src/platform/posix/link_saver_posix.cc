@@ -13,6 +13,7 @@
 
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
+#include "lnk/shell_object.h"
 #include "lnk/text_codec.h"
 #include "platform/link_saver.h"
 #include "platform/posix/posix_path.h"
@@ -33,6 +34,7 @@ constexpr int32_t kFilenameTooLong = Hr(0x800700CE);  // ERROR_FILENAME_EXCED_RA
 constexpr int32_t kInvalidName = Hr(0x8007007B);      // ERROR_INVALID_NAME
 constexpr int32_t kFail = Hr(0x80004005);
 constexpr int32_t kBadNetPath = Hr(0x80070035);  // ERROR_BAD_NETPATH
+constexpr int32_t kInvalidArgument = Hr(0x80070057);  // E_INVALIDARG
 // The shell converts the path into MAX_PATH (260) UTF-16 units, its NUL included.
 constexpr size_t kMaxPathUnits = 259;
 
@@ -194,7 +196,17 @@ class PosixLinkSaver : public LinkSaver {
   // The encoder and the file calls keep no shared state but the temporary
   // names' count, which only the saving thread uses.
   bool UsableFromAnyThread() const override { return true; }
+  // Our encoder knows the root item of the objects in its table alone: the
+  // sort index of any other class is the shell's to give.
+  bool CanLinkShellObject(const lnk::ClassId& clsid) const override {
+    return lnk::FindShellObject(clsid) != nullptr;
+  }
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
+    const lnk::ShellObjectName shell = lnk::ParseShellObjectName(props.target);
+    if (shell.kind == lnk::ShellObjectName::kMalformed ||
+        (shell.kind == lnk::ShellObjectName::kClassId && !CanLinkShellObject(shell.clsid))) {
+      return kInvalidArgument;  // nothing is written
+    }
     return WriteWhole(lnk::EncodeShellLink(props), link_path, names_);
   }
   int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {

@@ -16,6 +16,7 @@
 
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
+#include "lnk/shell_object.h"
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
 
@@ -61,6 +62,22 @@ TEST_F(PosixLinkSaverTest, WritesTheEncodedLinkAndTakesBackslashesAsSeparators) 
   EXPECT_EQ(saver_->Save(props_, dir_ + "\\sub\\App.lnk"), 0);
   EXPECT_EQ(Read(dir_ + "/sub/App.lnk"), lnk::EncodeShellLink(props_));
   EXPECT_EQ(Entries(dir_ + "/sub"), std::vector<std::string>{"App.lnk"});  // no temporary file left
+}
+
+// The encoder writes the root item of the objects in its table only; any
+// other class, and a malformed name, is refused before anything is written.
+TEST_F(PosixLinkSaverTest, ShellObjectsOfItsTableOnly) {
+  const std::string path = dir_ + "/Object.lnk";
+  props_.target = "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+  EXPECT_TRUE(saver_->CanLinkShellObject(lnk::ParseShellObjectName(props_.target).clsid));
+  EXPECT_EQ(saver_->Save(props_, path), 0);
+  EXPECT_EQ(Read(path), lnk::EncodeShellLink(props_));
+  for (const char* refused : {"::{21EC2020-3AEA-1069-A2DD-08002B30309D}", "shell:::{nope}"}) {
+    props_.target = refused;
+    EXPECT_EQ(saver_->Save(props_, dir_ + "/Other.lnk"), Hr(0x80070057)) << refused;
+  }
+  EXPECT_FALSE(saver_->CanLinkShellObject(lnk::ParseShellObjectName("::{21EC2020-3AEA-1069-A2DD-08002B30309D}").clsid));
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"Object.lnk"});
 }
 
 TEST_F(PosixLinkSaverTest, ReplacesAnExistingLinkWhole) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "lnk/internet_shortcut.h"
+#include "lnk/shell_object.h"
 #include "platform/link_saver.h"
 #include "platform/system_parts.h"
 #include "platform/win32/com_ref.h"
@@ -148,16 +149,30 @@ int32_t WriteWhole(TextForm form, const std::string& bytes, const std::string& p
   return result;
 }
 
+// The ID list the shell gives the shell object `parsing_name` ("::{CLSID}"),
+// parsed by the desktop as Explorer parses a name typed into its address bar;
+// freed by the caller with CoTaskMemFree.
+HRESULT ParseShellObject(const std::string& parsing_name, PIDLIST_ABSOLUTE* id_list) {
+  *id_list = nullptr;
+  const std::wstring wide(parsing_name.begin(), parsing_name.end());  // plain ASCII
+  return SHParseDisplayName(wide.c_str(), nullptr, id_list, 0, nullptr);
+}
+
 // Every property is set whatever it holds (empty text as "", never NULL);
 // the setters' results do not decide anything (SetPath answers S_FALSE for a
 // target that does not exist on this machine). `text` gives a property's text
-// in the form the interface takes.
+// in the form the interface takes. A shell object's target is its ID list
+// (`id_list`, not null), which takes SetPath's place.
 template <typename Link, typename Text>
-void SetProperties(Link* link, const LinkProperties& props, Text text) {
+void SetProperties(Link* link, const LinkProperties& props, PCIDLIST_ABSOLUTE id_list, Text text) {
   link->SetArguments(text(props.arguments).c_str());
   link->SetShowCmd(props.show_command);
   link->SetWorkingDirectory(text(props.working_directory).c_str());
-  link->SetPath(text(props.target).c_str());
+  if (id_list != nullptr) {
+    link->SetIDList(id_list);
+  } else {
+    link->SetPath(text(props.target).c_str());
+  }
   link->SetDescription(text(props.description).c_str());
   link->SetHotkey(props.hotkey);
   link->SetIconLocation(text(props.icon_path).c_str(), props.icon_index);
@@ -168,6 +183,39 @@ class Win32LinkSaver : public LinkSaver {
   explicit Win32LinkSaver(TextForm form) : form_(form) {}
 
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
+    // A shell object ("::{CLSID}", or the same after "shell:", which Wine's
+    // parser does not take) is named by the ID list the shell parses from
+    // it; whatever the shell answers for a class it does not know is the
+    // save's answer, before anything is written.
+    PIDLIST_ABSOLUTE id_list = nullptr;
+    const lnk::ShellObjectName shell = lnk::ParseShellObjectName(props.target);
+    if (shell.kind == lnk::ShellObjectName::kMalformed) return E_INVALIDARG;
+    if (shell.kind == lnk::ShellObjectName::kClassId) {
+      const HRESULT parsed = ParseShellObject(lnk::ShellObjectTarget(shell.clsid), &id_list);
+      if (FAILED(parsed)) return parsed;
+      if (id_list == nullptr) return E_FAIL;
+    }
+    const HRESULT hr = SaveLink(props, id_list, link_path);
+    CoTaskMemFree(id_list);
+    return hr;
+  }
+
+  int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
+    // Our encoder takes UTF-8 as UTF-8 and other text as Windows-1252, so an
+    // ANSI run's text goes in converted from its own code page: the file then
+    // says what the job said whatever that code page is.
+    if (form_ == TextForm::kUtf8) return WriteWhole(form_, lnk::EncodeInternetShortcut(props), path);
+    LinkProperties utf8 = props;
+    for (std::string LinkProperties::*field : {&LinkProperties::target, &LinkProperties::icon_path}) {
+      utf8.*field = NarrowFrom(CP_UTF8, WideFrom(CP_ACP, props.*field));
+    }
+    return WriteWhole(form_, lnk::EncodeInternetShortcut(utf8), path);
+  }
+
+ private:
+  // The link object made, given `props` (and `id_list` for a shell object's
+  // target, else null) and saved at `link_path`.
+  int32_t SaveLink(const LinkProperties& props, PCIDLIST_ABSOLUTE id_list, const std::string& link_path) {
     // The references are released on every path, in the reverse order of
     // their making.
     ComRef<IUnknown> link;
@@ -176,13 +224,13 @@ class Win32LinkSaver : public LinkSaver {
       ComRef<IShellLinkW> wide;
       hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, wide.Put());
       if (FAILED(hr)) return hr;
-      SetProperties(wide.get(), props, [this](const std::string& text) { return Widen(form_, text); });
+      SetProperties(wide.get(), props, id_list, [this](const std::string& text) { return Widen(form_, text); });
       hr = wide->QueryInterface(IID_IUnknown, link.Put());
     } else {
       ComRef<IShellLinkA> ansi;
       hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, ansi.Put());
       if (FAILED(hr)) return hr;
-      SetProperties(ansi.get(), props, [](const std::string& text) -> const std::string& { return text; });
+      SetProperties(ansi.get(), props, id_list, [](const std::string& text) -> const std::string& { return text; });
       hr = ansi->QueryInterface(IID_IUnknown, link.Put());
     }
     if (FAILED(hr)) return hr;
@@ -208,19 +256,6 @@ class Win32LinkSaver : public LinkSaver {
     return file->Save(wide, TRUE);
   }
 
-  int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
-    // Our encoder takes UTF-8 as UTF-8 and other text as Windows-1252, so an
-    // ANSI run's text goes in converted from its own code page: the file then
-    // says what the job said whatever that code page is.
-    if (form_ == TextForm::kUtf8) return WriteWhole(form_, lnk::EncodeInternetShortcut(props), path);
-    LinkProperties utf8 = props;
-    for (std::string LinkProperties::*field : {&LinkProperties::target, &LinkProperties::icon_path}) {
-      utf8.*field = NarrowFrom(CP_UTF8, WideFrom(CP_ACP, props.*field));
-    }
-    return WriteWhole(form_, lnk::EncodeInternetShortcut(utf8), path);
-  }
-
- private:
   const TextForm form_;
 };
 

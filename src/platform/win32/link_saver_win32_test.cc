@@ -122,6 +122,33 @@ TEST_F(Win32LinkSaverTest, SavesEveryPropertyThroughTheShellsLinkObject) {
   EXPECT_EQ(U32At(bytes, 0x3C), 3u);
 }
 
+// A shell object's target is the ID list the shell parses from its name,
+// either spelling: one root item of its class and no path; the other
+// properties are set as for a file. A malformed name writes nothing.
+TEST_F(Win32LinkSaverTest, ShellObjectsGetTheShellsIdListAndNoPath) {
+  LinkProperties props;
+  props.target = "shell:::{645ff040-5081-101b-9f08-00aa002f954e}";
+  props.arguments = "/x";
+  props.description = "Bin";
+  const std::string path = dir_ + "\\Bin.lnk";
+  ASSERT_EQ(saver_->Save(props, path), 0);
+  const std::string bytes = ReadFile(path);
+  ASSERT_GE(bytes.size(), 0x4Cu + 2 + 0x16);
+  EXPECT_EQ(U32At(bytes, 0x14) & 0x3, 0x1u);  // the ID list, no LinkInfo
+  EXPECT_EQ(bytes.substr(0x4C, 5), std::string("\x16\x00\x14\x00\x1F", 5));
+  EXPECT_EQ(bytes.substr(0x4C + 6, 16),
+            std::string("\x40\xF0\x5F\x64\x81\x50\x1B\x10\x9F\x08\x00\xAA\x00\x2F\x95\x4E", 16));
+  const std::optional<LinkProperties> read = lnk::ReadShellLink(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->target, "::{645FF040-5081-101B-9F08-00AA002F954E}");
+  EXPECT_EQ(read->arguments, "/x");
+  EXPECT_EQ(read->description, "Bin");
+
+  props.target = "::{not a class}";
+  EXPECT_EQ(saver_->Save(props, dir_ + "\\Bad.lnk"), Hr(0x80070057));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Bin.lnk"});
+}
+
 // The link object cannot be made on a thread without COM: its code comes
 // back unchanged and nothing is written.
 TEST_F(Win32LinkSaverTest, WithoutComOnTheThreadTheCreationCodeIsReturned) {
