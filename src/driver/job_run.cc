@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/join.h"
 #include "driver/exit_codes.h"
@@ -52,6 +54,21 @@ void Say(const ApplyStep& step, std::initializer_list<std::string_view> pieces) 
   if (!step.settings.QuietOn) WriteConsoleLine(step.run.console, JoinTexts(pieces));
 }
 
+// `result`, told to the step's reports (when it has them) in `outcome`'s
+// words, with the section's warnings and, for a failure, `reason` and
+// `code`.
+SectionResult Tell(const ApplyStep& step, const SectionPlan& plan, SectionResult result,
+                   std::string_view outcome, const std::string& reason = {},
+                   std::optional<int32_t> code = std::nullopt) {
+  if (step.reports == nullptr) return result;
+  SectionReport r = SectionReportOf(plan, result, outcome);
+  r.reason = reason;
+  r.code = code;
+  r.warnings = plan.warnings;
+  step.reports->push_back(std::move(r));
+  return result;
+}
+
 // A write refused because of what stands at the link's path.
 SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
                           const std::string& refusal) {
@@ -59,7 +76,7 @@ SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const 
   Say(step, "Error creating [SHORTCUT" + n + "]: " + plan.spec.LinkFile);
   Say(step, "   " + reason);
   step.log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + reason);
-  return SectionResult::kFailed;
+  return Tell(step, plan, SectionResult::kFailed, "Error creating", reason);
 }
 
 // The line that explains a failed write. When ForceDir was asked for
@@ -115,18 +132,18 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
     Say(step, "   " + reason);
     log.Write("   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
     log.Write("     " + reason);
-    return SectionResult::kFailed;
+    return Tell(step, plan, SectionResult::kFailed, "Error creating", reason, code);
   }
 
   if (plan.outcome == WriteOutcome::kUpdated) {
     const std::string changes = " (" + JoinTexts(plan.changes, ", ") + ")";
     log.Write("   - Updated shortcut [SHORTCUT" + n + "] defined in " + job_file + changes);
     Say(step, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
-    return SectionResult::kUpdated;
+    return Tell(step, plan, SectionResult::kUpdated, "Updated");
   }
   log.Write({"   - Created shortcut [SHORTCUT", n, "] defined in ", job_file});
   Say(step, {"Created [SHORTCUT", n, "]: ", spec.LinkFile});
-  return SectionResult::kCreated;
+  return Tell(step, plan, SectionResult::kCreated, "Created");
 }
 
 SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const std::string& n) {
@@ -137,7 +154,8 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const 
     Say(step, "   " + plan.problem + ": the file was left in place");
     log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + plan.problem +
               ": the file was left in place");
-    return SectionResult::kFailed;
+    return Tell(step, plan, SectionResult::kFailed, "Error deleting",
+                plan.problem + ": the file was left in place");
   }
   const int32_t code = step.run.files.RemoveFile(spec.LinkFile);
   if (code != 0) {
@@ -145,32 +163,35 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const 
     Say(step, "   " + ExplainResult(code));
     log.Write("   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]");
     log.Write("     " + ExplainResult(code));
-    return SectionResult::kFailed;
+    return Tell(step, plan, SectionResult::kFailed, "Error deleting", ExplainResult(code), code);
   }
   log.Write("   - Deleted shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
   Say(step, "Deleted [SHORTCUT" + n + "]: " + spec.LinkFile);
-  return SectionResult::kDeleted;
+  return Tell(step, plan, SectionResult::kDeleted, "Deleted");
 }
 
 }  // namespace
 
-int RunShortcutJob(const RunContext& run, const std::string& job_file) {
+int RunShortcutJob(const RunContext& run, const std::string& job_file, RunReport* report) {
   JobSession job(run, job_file);
   // Before anything is logged: no line, not even the refusal below, goes to
   // a file named after unexpanded tokens.
   const RunLog log = job.OpenLog();
-  const ApplyStep step{run, job.settings(), log};
+  const ApplyStep step{run, job.settings(), log, report ? &report->sections : nullptr};
+  if (report != nullptr) report->job_file = job_file;
 
   if (!job.settings_ok()) {
     const std::string message = "Error - invalid NumberOfShortcuts in INI file: " +
                                 std::to_string(job.settings().LinkCount);
     Say(step, message);
     log.Write(message);
+    if (report != nullptr) report->message = message;
     return kExitBadSettings;
   }
 
   if (!job.settings().QuietOn) ShowBanner(run.console);
-  ReportJobWarnings(step);
+  std::vector<CheckFinding> warnings = ReportJobWarnings(step);
+  if (report != nullptr) report->findings = std::move(warnings);
 
   run.com.Initialize();
   // Sections are read and expanded while the ones before are written, where
@@ -180,6 +201,7 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file) {
 
   Say(step, counts.DoneLine());
   log.Write(counts.DoneLine());
+  if (report != nullptr) report->counts = counts;
   return counts.failed == 0 ? kExitDone : kExitSectionFailed;
 }
 
@@ -193,7 +215,7 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
     Say(step, "Error reading [SHORTCUT" + n + "]: " + plan.problem);
     log.Write("==> INI File error reading section [SHORTCUT" + n + "]");
     if (!IsMissingKeyProblem(plan.problem)) log.Write("   - " + plan.problem);
-    return SectionResult::kFailed;
+    return Tell(step, plan, SectionResult::kFailed, "Error reading", plan.problem);
   }
 
   log.Write({plan.tokens_on ? "==> Varisigns are enabled, and may be used."
@@ -201,7 +223,7 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
   if (plan.action == SectionAction::kSkip) {
     Say(step, "Skipped [SHORTCUT" + n + "]: " + spec.LinkFile + " (" + plan.condition + ")");
     log.Write("   - Skipped shortcut [SHORTCUT" + n + "]: " + plan.condition + " not met");
-    return SectionResult::kSkipped;
+    return Tell(step, plan, SectionResult::kSkipped, "Skipped");
   }
 
   log.Write({"==> Trying to ", ActionVerb(spec.action), " Shortcut ", n, ", file is"});
@@ -211,7 +233,7 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
     case SectionAction::kUnchanged:
       log.Write("   - Unchanged shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
       Say(step, "Unchanged [SHORTCUT" + n + "]: " + spec.LinkFile);
-      return SectionResult::kUnchanged;
+      return Tell(step, plan, SectionResult::kUnchanged, "Unchanged");
     case SectionAction::kDelete:
       return ApplyDelete(step, plan, n);
     case SectionAction::kRefuse:
@@ -230,14 +252,17 @@ void ReportSectionWarnings(const ApplyStep& step, const SectionPlan& plan) {
   }
 }
 
-void ReportJobWarnings(const ApplyStep& step) {
+std::vector<CheckFinding> ReportJobWarnings(const ApplyStep& step) {
   // What check mode finds about CONFIG and the sections it never reads: a
   // run that goes ahead anyway says so too.
-  for (const CheckFinding& f : CheckJobSettings(step.run.profile, step.settings, true)) {
+  std::vector<CheckFinding> told;
+  for (CheckFinding& f : CheckJobSettings(step.run.profile, step.settings, true)) {
     if (f.error) continue;
     Say(step, f.Line());
     step.log.Write("==> " + f.Line());
+    told.push_back(std::move(f));
   }
+  return told;
 }
 
 bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec) {
