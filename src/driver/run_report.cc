@@ -1,5 +1,7 @@
 #include "driver/run_report.h"
 
+#include "jobs/job_keys.h"
+
 namespace lw {
 namespace {
 
@@ -24,7 +26,7 @@ std::string ActionName(LinkAction action) {
 SectionReport SectionReportOf(const SectionPlan& plan, SectionResult result, std::string_view outcome) {
   SectionReport r;
   r.number = plan.number;
-  r.section = "SHORTCUT" + std::to_string(plan.number);
+  r.section = ShortcutSection(plan.number);
   r.result = result;
   r.outcome = outcome;
   if (plan.action != SectionAction::kNotRead) {
