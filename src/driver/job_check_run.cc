@@ -35,45 +35,48 @@ void Count(SectionCounts& counts, RunReport* report, const SectionPlan& plan, Se
   report->sections.back().reason = reason;
 }
 
+// The section's line, "WORDS [SHORTCUTn]: link" and `tail`, with its count,
+// told in the same words.
+void Line(Console& console, SectionCounts& counts, RunReport* report, const SectionPlan& plan,
+          SectionResult result, std::string_view words, const std::string& tail = {},
+          const std::string& reason = {}) {
+  WriteConsoleLine(console, JoinTexts({words, " [SHORTCUT", std::to_string(plan.number), "]: ",
+                                       plan.spec.LinkFile, tail}));
+  Count(counts, report, plan, result, words, reason);
+}
+
 // The section's line: what a run would do with it.
 void ReportPlan(Console& console, const SectionPlan& plan, SectionCounts& counts, RunReport* report) {
-  const std::string n = "[SHORTCUT" + std::to_string(plan.number) + "]: ";
-  const std::string& path = plan.spec.LinkFile;
+  using R = SectionResult;
   switch (plan.action) {
     case SectionAction::kNotRead:
-      WriteConsoleLine(console, "Error " + n + plan.problem);
-      Count(counts, report, plan, SectionResult::kFailed, "Error", plan.problem);
+      WriteConsoleLine(console, "Error [SHORTCUT" + std::to_string(plan.number) + "]: " + plan.problem);
+      Count(counts, report, plan, R::kFailed, "Error", plan.problem);
       return;
     case SectionAction::kSkip:
-      WriteConsoleLine(console, "Skipped " + n + path + " (" + plan.condition + ")");
-      Count(counts, report, plan, SectionResult::kSkipped, "Skipped");
+      Line(console, counts, report, plan, R::kSkipped, "Skipped", " (" + plan.condition + ")");
       return;
     case SectionAction::kUnchanged:
-      WriteConsoleLine(console, "Unchanged " + n + path);
-      Count(counts, report, plan, SectionResult::kUnchanged, "Unchanged");
+      Line(console, counts, report, plan, R::kUnchanged, "Unchanged");
       return;
     case SectionAction::kDelete:
-      WriteConsoleLine(console, "Would delete " + n + path);
-      Count(counts, report, plan, SectionResult::kDeleted, "Would delete");
+      Line(console, counts, report, plan, R::kDeleted, "Would delete");
       return;
     case SectionAction::kRefuse: {
       const std::string reason = plan.problem + (plan.spec.action == LinkAction::kDelete
                                                      ? ": a run leaves it in place"
                                                      : ": a run leaves it untouched");
-      WriteConsoleLine(console, "Error " + n + path + " is " + reason);
-      Count(counts, report, plan, SectionResult::kFailed, "Error", reason);
+      Line(console, counts, report, plan, R::kFailed, "Error", " is " + reason, reason);
       return;
     }
     case SectionAction::kPending:  // PlanSection decides every plan it makes
       return;
     case SectionAction::kWrite:
       if (plan.outcome == WriteOutcome::kUpdated) {
-        WriteConsoleLine(console,
-                         "Would update " + n + path + " (" + JoinTexts(plan.changes, ", ") + ")");
-        Count(counts, report, plan, SectionResult::kUpdated, "Would update");
+        Line(console, counts, report, plan, R::kUpdated, "Would update",
+             " (" + JoinTexts(plan.changes, ", ") + ")");
       } else {
-        WriteConsoleLine(console, "Would create " + n + path);
-        Count(counts, report, plan, SectionResult::kCreated, "Would create");
+        Line(console, counts, report, plan, R::kCreated, "Would create");
       }
       return;
   }

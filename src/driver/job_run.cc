@@ -69,14 +69,31 @@ SectionResult Tell(const ApplyStep& step, const SectionPlan& plan, SectionResult
   return result;
 }
 
+// The section's outcome: its line, "WORDS [SHORTCUTn]: link" and `tail`, on
+// the console unless Quiet, and told in the same words (Tell).
+SectionResult Outcome(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
+                      SectionResult result, std::string_view words, std::string_view tail = {}) {
+  Say(step, {words, " [SHORTCUT", n, "]: ", plan.spec.LinkFile, tail});
+  return Tell(step, plan, result, words);
+}
+
+// A section that failed: its line as Outcome says it, then `reason` under
+// it, and both told, with `code` when a call failed.
+SectionResult Failure(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
+                      std::string_view words, const std::string& reason,
+                      std::optional<int32_t> code = std::nullopt) {
+  Say(step, {words, " [SHORTCUT", n, "]: ", plan.spec.LinkFile});
+  Say(step, "   " + reason);
+  return Tell(step, plan, SectionResult::kFailed, words, reason, code);
+}
+
 // A write refused because of what stands at the link's path.
 SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
                           const std::string& refusal) {
   const std::string reason = RefusedWriteReason(plan.spec.LinkFile, refusal);
-  Say(step, "Error creating [SHORTCUT" + n + "]: " + plan.spec.LinkFile);
-  Say(step, "   " + reason);
+  const SectionResult result = Failure(step, plan, n, "Error creating", reason);
   step.log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + reason);
-  return Tell(step, plan, SectionResult::kFailed, "Error creating", reason);
+  return result;
 }
 
 // The line that explains a failed write. When ForceDir was asked for
@@ -128,46 +145,39 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
   const std::string& job_file = step.settings.JobFile;
   if (code != 0) {
     const std::string reason = WriteFailureReason(step.run.files, code, folder);
-    Say(step, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(step, "   " + reason);
+    const SectionResult result = Failure(step, plan, n, "Error creating", reason, code);
     log.Write("   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]");
     log.Write("     " + reason);
-    return Tell(step, plan, SectionResult::kFailed, "Error creating", reason, code);
+    return result;
   }
 
   if (plan.outcome == WriteOutcome::kUpdated) {
     const std::string changes = " (" + JoinTexts(plan.changes, ", ") + ")";
     log.Write("   - Updated shortcut [SHORTCUT" + n + "] defined in " + job_file + changes);
-    Say(step, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
-    return Tell(step, plan, SectionResult::kUpdated, "Updated");
+    return Outcome(step, plan, n, SectionResult::kUpdated, "Updated", changes);
   }
   log.Write({"   - Created shortcut [SHORTCUT", n, "] defined in ", job_file});
-  Say(step, {"Created [SHORTCUT", n, "]: ", spec.LinkFile});
-  return Tell(step, plan, SectionResult::kCreated, "Created");
+  return Outcome(step, plan, n, SectionResult::kCreated, "Created");
 }
 
 SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const std::string& n) {
   const ShortcutSpec& spec = plan.spec;
   const RunLog& log = step.log;
   if (plan.action == SectionAction::kRefuse) {
-    Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(step, "   " + plan.problem + ": the file was left in place");
-    log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + plan.problem +
-              ": the file was left in place");
-    return Tell(step, plan, SectionResult::kFailed, "Error deleting",
-                plan.problem + ": the file was left in place");
+    const std::string reason = plan.problem + ": the file was left in place";
+    const SectionResult result = Failure(step, plan, n, "Error deleting", reason);
+    log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + reason);
+    return result;
   }
   const int32_t code = step.run.files.RemoveFile(spec.LinkFile);
   if (code != 0) {
-    Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(step, "   " + ExplainResult(code));
+    const SectionResult result = Failure(step, plan, n, "Error deleting", ExplainResult(code), code);
     log.Write("   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]");
     log.Write("     " + ExplainResult(code));
-    return Tell(step, plan, SectionResult::kFailed, "Error deleting", ExplainResult(code), code);
+    return result;
   }
   log.Write("   - Deleted shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
-  Say(step, "Deleted [SHORTCUT" + n + "]: " + spec.LinkFile);
-  return Tell(step, plan, SectionResult::kDeleted, "Deleted");
+  return Outcome(step, plan, n, SectionResult::kDeleted, "Deleted");
 }
 
 }  // namespace
@@ -221,9 +231,10 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
   log.Write({plan.tokens_on ? "==> Varisigns are enabled, and may be used."
                             : "==> Varisigns are disabled, and may not be used."});
   if (plan.action == SectionAction::kSkip) {
-    Say(step, "Skipped [SHORTCUT" + n + "]: " + spec.LinkFile + " (" + plan.condition + ")");
+    const SectionResult result =
+        Outcome(step, plan, n, SectionResult::kSkipped, "Skipped", " (" + plan.condition + ")");
     log.Write("   - Skipped shortcut [SHORTCUT" + n + "]: " + plan.condition + " not met");
-    return Tell(step, plan, SectionResult::kSkipped, "Skipped");
+    return result;
   }
 
   log.Write({"==> Trying to ", ActionVerb(spec.action), " Shortcut ", n, ", file is"});
@@ -232,8 +243,7 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
   switch (plan.action) {
     case SectionAction::kUnchanged:
       log.Write("   - Unchanged shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
-      Say(step, "Unchanged [SHORTCUT" + n + "]: " + spec.LinkFile);
-      return Tell(step, plan, SectionResult::kUnchanged, "Unchanged");
+      return Outcome(step, plan, n, SectionResult::kUnchanged, "Unchanged");
     case SectionAction::kDelete:
       return ApplyDelete(step, plan, n);
     case SectionAction::kRefuse:
