@@ -26,7 +26,7 @@ set(CPACK_RESOURCE_FILE_README "${CMAKE_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_SOURCE_DIR}/build/packages")
 
-set(LW_REFERENCE_DOCS docs/job-files.md docs/tokens.md docs/deployment.md)
+set(LW_REFERENCE_DOCS docs/job-files.md docs/tokens.md docs/deployment.md docs/json-report.md)
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

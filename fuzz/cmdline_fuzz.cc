@@ -60,9 +60,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(e.value.size() <= lw::kSwitchValueCapacity, "switch value over capacity");
   }
 
-  const lw::ModeChoice choice = lw::ClassifyCommandLine(cl, fake.files);
+  // The report switch: taken out of two or more parameters wherever it
+  // stands, the rest classified as if it had not been there; the rows that
+  // have no report refuse it.
+  const lw::ModeChoice given = lw::ClassifyCommandLine(cl, fake.files);
+  Check(given.mode != nullptr, "no run mode");
+  bool json = false;
+  if (params.size() >= 2) {
+    std::vector<std::string> rest;
+    for (const std::string& p : params) {
+      if (lw::IsJsonSwitch(p)) {
+        json = true;
+      } else {
+        rest.push_back(p);
+      }
+    }
+    params = rest;
+  }
+  const lw::ModeChoice choice =
+      lw::ClassifyCommandLine(lw::ParseCommandLine(params, fake.files.program_path), fake.files);
   Check(choice.mode != nullptr, "no run mode");
   const std::string mode(choice.mode->name);
+  Check(given.command_line.typed == params, "the switch not taken out, or more than it");
+  if (!json || mode == "invalid command line") {
+    Check(given.mode == choice.mode && given.parameter == choice.parameter && given.json.empty(),
+          "a command line without the report switch classified differently");
+  } else {
+    // Two parameters left are a check's (an export's is refused).
+    const bool check = mode == "check without its job file" || params.size() == 2;
+    const bool reported = mode == "check" || mode == "job run" || mode == "job file not found" ||
+                          mode == "job file is a folder" || mode == "check without its job file";
+    if (reported) {
+      Check(given.mode == choice.mode && given.json == (check ? "check" : "run"),
+            "a job run or a check with the report switch classified differently");
+    } else {
+      Check(std::string(given.mode->name) == "json refused" && given.json.empty(),
+            "the report switch not refused");
+    }
+  }
   // The two-parameter forms: "/C JOB" or "/WhatIf JOB" checks a job, "/E FOLDER"
   // exports a folder's shortcuts; either prefix, any letter case.
   const auto two_form = [&](const char* name) {

@@ -6,6 +6,7 @@
 namespace lw {
 
 struct RunContext;
+struct RunReport;
 
 // Check mode for `job_file` (the job file's full path, in the run's text):
 // reads the job, starts the token engine, plans every section exactly as a
@@ -14,8 +15,11 @@ struct RunContext;
 // its warnings and errors, and the count line, all through `run`. Writes nothing: no
 // link, folder, log line or demo file. Returns kExitDone when nothing would
 // fail, kExitSectionFailed when a section would, kExitBadSettings for a
-// refused NumberOfShortcuts. Console failures raise EInOutError.
-int RunJobCheck(const RunContext& run, const std::string& job_file);
+// refused NumberOfShortcuts. Console failures raise EInOutError. With
+// `report`, what the check says is also told there as values: the findings
+// about the job, each section's line with its warnings and errors, the
+// counts, and the refusal that ends a check before its sections.
+int RunJobCheck(const RunContext& run, const std::string& job_file, RunReport* report = nullptr);
 
 }  // namespace lw
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/join.h"
 #include "driver/exit_codes.h"
@@ -52,14 +54,46 @@ void Say(const ApplyStep& step, std::initializer_list<std::string_view> pieces) 
   if (!step.settings.QuietOn) WriteConsoleLine(step.run.console, JoinTexts(pieces));
 }
 
+// `result`, told to the step's reports (when it has them) in `outcome`'s
+// words, with the section's warnings and, for a failure, `reason` and
+// `code`.
+SectionResult Tell(const ApplyStep& step, const SectionPlan& plan, SectionResult result,
+                   std::string_view outcome, const std::string& reason = {},
+                   std::optional<int32_t> code = std::nullopt) {
+  if (step.reports == nullptr) return result;
+  SectionReport r = SectionReportOf(plan, result, outcome);
+  r.reason = reason;
+  r.code = code;
+  r.warnings = plan.warnings;
+  step.reports->push_back(std::move(r));
+  return result;
+}
+
+// The section's outcome: its line, "WORDS [SHORTCUTn]: link" and `tail`, on
+// the console unless Quiet, and told in the same words (Tell).
+SectionResult Outcome(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
+                      SectionResult result, std::string_view words, std::string_view tail = {}) {
+  Say(step, {words, " [SHORTCUT", n, "]: ", plan.spec.LinkFile, tail});
+  return Tell(step, plan, result, words);
+}
+
+// A section that failed: its line as Outcome says it, then `reason` under
+// it, and both told, with `code` when a call failed.
+SectionResult Failure(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
+                      std::string_view words, const std::string& reason,
+                      std::optional<int32_t> code = std::nullopt) {
+  Say(step, {words, " [SHORTCUT", n, "]: ", plan.spec.LinkFile});
+  Say(step, "   " + reason);
+  return Tell(step, plan, SectionResult::kFailed, words, reason, code);
+}
+
 // A write refused because of what stands at the link's path.
 SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const std::string& n,
                           const std::string& refusal) {
   const std::string reason = RefusedWriteReason(plan.spec.LinkFile, refusal);
-  Say(step, "Error creating [SHORTCUT" + n + "]: " + plan.spec.LinkFile);
-  Say(step, "   " + reason);
+  const SectionResult result = Failure(step, plan, n, "Error creating", reason);
   step.log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + reason, LogKind::kError);
-  return SectionResult::kFailed;
+  return result;
 }
 
 // The line that explains a failed write. When ForceDir was asked for
@@ -108,10 +142,10 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
                                         ? ShellObjectRefusal(step.run.links, spec.link)
                                         : std::string();
   if (!shell_refusal.empty()) {
-    Say(step, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(step, "   " + shell_refusal);
-    log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + shell_refusal);
-    return SectionResult::kFailed;
+    const SectionResult result = Failure(step, plan, n, "Error creating", shell_refusal);
+    log.Write("   - Error creating shortcut in [SHORTCUT" + n + "]: " + shell_refusal,
+              LogKind::kError);
+    return result;
   }
   int32_t code = write();
   if (code != 0 && known) {
@@ -122,69 +156,65 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
   const std::string& job_file = step.settings.JobFile;
   if (code != 0) {
     const std::string reason = WriteFailureReason(step.run.files, code, folder);
-    Say(step, "Error creating [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(step, "   " + reason);
+    const SectionResult result = Failure(step, plan, n, "Error creating", reason, code);
     log.Write("   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]",
               LogKind::kError);
     log.Write("     " + reason, LogKind::kError);
-    return SectionResult::kFailed;
+    return result;
   }
 
   if (plan.outcome == WriteOutcome::kUpdated) {
     const std::string changes = " (" + JoinTexts(plan.changes, ", ") + ")";
     log.Write("   - Updated shortcut [SHORTCUT" + n + "] defined in " + job_file + changes);
-    Say(step, "Updated [SHORTCUT" + n + "]: " + spec.LinkFile + changes);
-    return SectionResult::kUpdated;
+    return Outcome(step, plan, n, SectionResult::kUpdated, "Updated", changes);
   }
   log.Write({"   - Created shortcut [SHORTCUT", n, "] defined in ", job_file});
-  Say(step, {"Created [SHORTCUT", n, "]: ", spec.LinkFile});
-  return SectionResult::kCreated;
+  return Outcome(step, plan, n, SectionResult::kCreated, "Created");
 }
 
 SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const std::string& n) {
   const ShortcutSpec& spec = plan.spec;
   const RunLog& log = step.log;
   if (plan.action == SectionAction::kRefuse) {
-    Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(step, "   " + plan.problem + ": the file was left in place");
-    log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + plan.problem +
-                  ": the file was left in place",
-              LogKind::kError);
-    return SectionResult::kFailed;
+    const std::string reason = plan.problem + ": the file was left in place";
+    const SectionResult result = Failure(step, plan, n, "Error deleting", reason);
+    log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + reason, LogKind::kError);
+    return result;
   }
   const int32_t code = step.run.files.RemoveFile(spec.LinkFile);
   if (code != 0) {
-    Say(step, "Error deleting [SHORTCUT" + n + "]: " + spec.LinkFile);
-    Say(step, "   " + ExplainResult(code));
+    const SectionResult result = Failure(step, plan, n, "Error deleting", ExplainResult(code), code);
     log.Write("   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]",
               LogKind::kError);
     log.Write("     " + ExplainResult(code), LogKind::kError);
-    return SectionResult::kFailed;
+    return result;
   }
   log.Write("   - Deleted shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
-  Say(step, "Deleted [SHORTCUT" + n + "]: " + spec.LinkFile);
-  return SectionResult::kDeleted;
+  return Outcome(step, plan, n, SectionResult::kDeleted, "Deleted");
 }
 
 }  // namespace
 
-int RunShortcutJob(const RunContext& run, const std::string& job_file) {
+int RunShortcutJob(const RunContext& run, const std::string& job_file, RunReport* report) {
   JobSession job(run, job_file);
   // Before anything is logged: no line, not even the refusal below, goes to
   // a file named after unexpanded tokens.
   const RunLog log = job.OpenLog();
-  const ApplyStep step{run, job.settings(), log};
+  const ApplyStep step{run, job.settings(), log, report ? &report->sections : nullptr};
+  if (report != nullptr) report->job_file = job_file;
 
   if (!job.settings_ok()) {
     const std::string message = "Error - invalid NumberOfShortcuts in INI file: " +
                                 std::to_string(job.settings().LinkCount);
     Say(step, message);
     log.Write(message, LogKind::kError);
+    if (report != nullptr) report->message = message;
     return kExitBadSettings;
   }
 
   if (!job.settings().QuietOn) ShowBanner(run.console);
-  ReportJobWarnings(step);
+  std::vector<CheckFinding> warnings = ReportJobWarnings(step);
+  if (report != nullptr) report->findings = std::move(warnings);
 
   run.com.Initialize();
   // Sections are read and expanded while the ones before are written, where
@@ -194,6 +224,7 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file) {
 
   Say(step, counts.DoneLine());
   log.Write(counts.DoneLine());
+  if (report != nullptr) report->counts = counts;
   return counts.failed == 0 ? kExitDone : kExitSectionFailed;
 }
 
@@ -207,15 +238,16 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
     Say(step, "Error reading [SHORTCUT" + n + "]: " + plan.problem);
     log.Write("==> INI File error reading section [SHORTCUT" + n + "]", LogKind::kError);
     if (!IsMissingKeyProblem(plan.problem)) log.Write("   - " + plan.problem, LogKind::kError);
-    return SectionResult::kFailed;
+    return Tell(step, plan, SectionResult::kFailed, "Error reading", plan.problem);
   }
 
   log.Write({plan.tokens_on ? "==> Varisigns are enabled, and may be used."
                             : "==> Varisigns are disabled, and may not be used."});
   if (plan.action == SectionAction::kSkip) {
-    Say(step, "Skipped [SHORTCUT" + n + "]: " + spec.LinkFile + " (" + plan.condition + ")");
+    const SectionResult result =
+        Outcome(step, plan, n, SectionResult::kSkipped, "Skipped", " (" + plan.condition + ")");
     log.Write("   - Skipped shortcut [SHORTCUT" + n + "]: " + plan.condition + " not met");
-    return SectionResult::kSkipped;
+    return result;
   }
 
   log.Write({"==> Trying to ", ActionVerb(spec.action), " Shortcut ", n, ", file is"});
@@ -224,8 +256,7 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
   switch (plan.action) {
     case SectionAction::kUnchanged:
       log.Write("   - Unchanged shortcut [SHORTCUT" + n + "] defined in " + step.settings.JobFile);
-      Say(step, "Unchanged [SHORTCUT" + n + "]: " + spec.LinkFile);
-      return SectionResult::kUnchanged;
+      return Outcome(step, plan, n, SectionResult::kUnchanged, "Unchanged");
     case SectionAction::kDelete:
       return ApplyDelete(step, plan, n);
     case SectionAction::kRefuse:
@@ -244,14 +275,17 @@ void ReportSectionWarnings(const ApplyStep& step, const SectionPlan& plan) {
   }
 }
 
-void ReportJobWarnings(const ApplyStep& step) {
+std::vector<CheckFinding> ReportJobWarnings(const ApplyStep& step) {
   // What check mode finds about CONFIG and the sections it never reads: a
   // run that goes ahead anyway says so too.
-  for (const CheckFinding& f : CheckJobSettings(step.run.profile, step.settings, true)) {
+  std::vector<CheckFinding> told;
+  for (CheckFinding& f : CheckJobSettings(step.run.profile, step.settings, true)) {
     if (f.error) continue;
     Say(step, f.Line());
     step.log.Write("==> " + f.Line(), LogKind::kWarning);
+    told.push_back(std::move(f));
   }
+  return told;
 }
 
 bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec) {

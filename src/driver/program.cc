@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "driver/cmdline.h"
+#include "driver/json_report.h"
 #include "driver/run_modes.h"
 #include "driver/screens.h"
 #include "jobs/run_context.h"
@@ -77,8 +78,9 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
     const CommandLine command_line = ParseCommandLine(params, program_path);
     const ModeChoice choice = ClassifyCommandLine(command_line, run.files);
     const ProgramNames names = MessageProgramNames(invoked, program_path);
-    // Quiet plays no part in the banner of a mode that shows it first.
-    if (choice.mode->banner_first) ShowBanner(run.console);
+    // Quiet plays no part in the banner of a mode that shows it first; a
+    // --json run's standard output is its report alone.
+    if (choice.mode->banner_first && choice.json.empty()) ShowBanner(run.console);
     // The run's text form, decided once, before anything of a job file is
     // read: the job file's encoding decides it for a job run or a check; an
     // export is UTF-8 text, so that names beyond the system's code page come
@@ -96,10 +98,17 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
         form = TextForm::kUtf8;
         break;
     }
-    if (form == run.text_form) return choice.mode->run({run, command_line, parameter, names});
+    auto run_mode = [&](const RunContext& context, const std::string& in_its_text) {
+      const ModeCall call{context, choice.command_line, in_its_text, names, choice.json};
+      if (choice.json.empty()) return choice.mode->run(call);
+      // The report is UTF-8 whatever the run's text: the console of the
+      // UTF-8 platform writes it so (as bytes into a file or a pipe).
+      return RunWithJsonReport(*choice.mode, call, *platforms.InTextForm(TextForm::kUtf8).console);
+    };
+    if (form == run.text_form) return run_mode(run, parameter);
     in_force = &platforms.InTextForm(form);
     const RunContext in_form = RunContextOf(*in_force);
-    return choice.mode->run({in_form, command_line, run.text.InForm(form, parameter), names});
+    return run_mode(in_form, run.text.InForm(form, parameter));
   } catch (const LwError& e) {
     ReportEscapedError(platforms, in_force, e.ClassName(), e.what(), e.Address(), invoked);
   } catch (const std::exception& e) {

@@ -9,7 +9,10 @@
 #include <set>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "common/errors.h"
+#include "driver/json_report.h"
 #include "driver/screens.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/process.h"
@@ -36,6 +39,7 @@ Lines Help(const std::string& command) {
       "",
       "Use " + command + " /C JOB to see what the INI file JOB would do, without doing it.",
       "Use " + command + " /E FOLDER to print an INI file for the shortcuts in FOLDER.",
+      "Use " + command + " --json JOB or --json /C JOB to print a JSON report instead.",
       command + " --version will show the version number.",
       "Every INI file key is described in job-files.md, in the docs folder",
       "that comes with the program.",
@@ -428,6 +432,71 @@ TEST_F(ShortcutRunTest, AnExportIsAUnicodeRun) {
   EXPECT_EQ(fake_.text_forms, std::vector<TextForm>({TextForm::kSystemCodePage, TextForm::kUtf8}));
   ASSERT_FALSE(fake_.console.lines.empty());
   EXPECT_EQ(fake_.console.lines.front(), "\xEF\xBB\xBF; The shortcuts under C:\\Men\xC3\xBC, exported by Linkwright");
+}
+
+// A --json run prints its report alone, one line of UTF-8, even when the
+// job asks for quiet, and logs exactly what the run without it logs.
+TEST_F(ShortcutRunTest, AJsonRunPrintsItsReportAloneAndLogsAsUsual) {
+  Config("NumberOfShortcuts", "2");
+  ValidSection(1);
+  Section(1, "Description", "Men\xFC");  // the system's code page
+  Section(2, "TargetFile", "x");           // not read
+  EXPECT_EQ(Run(), kExitSectionFailed);
+  const Lines plain_log = LogLines();
+  fake_.text_forms.clear();
+
+  for (const char* quiet : {"0", "1"}) {
+    Config("Quiet", quiet);
+    fake_.files.AddFile("C:\\Logs\\run.log", "");
+    fake_.console.lines.clear();
+    EXPECT_EQ(Run({"--json", kJob}), kExitSectionFailed);
+    EXPECT_EQ(LogLines(), plain_log);
+    ASSERT_EQ(fake_.console.lines.size(), 1u);
+    const nlohmann::json doc = nlohmann::json::parse(fake_.console.lines[0]);
+    EXPECT_EQ(doc["mode"], "run");
+    EXPECT_EQ(doc["job_file"], kJob);
+    EXPECT_EQ(doc["exit_code"], kExitSectionFailed);
+    ASSERT_EQ(doc["sections"].size(), 2u);
+    EXPECT_EQ(doc["sections"][0]["outcome"], "Created");
+    EXPECT_EQ(doc["sections"][1]["outcome"], "Error reading");
+    EXPECT_EQ(doc["sections"][1]["reason"], "ShortcutFile missing");
+    EXPECT_EQ(doc["counts"]["created"], 1);
+    EXPECT_EQ(doc["counts"]["failed"], 1);
+  }
+  // The report goes out through the platform's UTF-8 console.
+  EXPECT_NE(std::find(fake_.text_forms.begin(), fake_.text_forms.end(), TextForm::kUtf8),
+            fake_.text_forms.end());
+}
+
+TEST_F(ShortcutRunTest, AJsonReportIsUtf8WhateverItsTextsHold) {
+  FakeRunText system_text;
+  RunReport report;
+  report.job_file = "C:\\Jobs\\Men\xFC.ini";  // the system's code page
+  SectionPlan plan;
+  plan.number = 3;
+  plan.action = SectionAction::kSkip;
+  plan.spec.LinkFile = "C:\\Links\\a.lnk";
+  // The value of a condition may hold "=" itself.
+  plan.condition = "OnlyIf=%MODE%=a";
+  report.sections.push_back(SectionReportOf(plan, SectionResult::kSkipped, "Skipped"));
+  plan.action = SectionAction::kWrite;
+  SectionReport failed = SectionReportOf(plan, SectionResult::kFailed, "Error creating");
+  failed.code = static_cast<int32_t>(0x80070005);
+  failed.reason = "\xC3";  // not UTF-8, nor made so
+  report.sections.push_back(failed);
+
+  FakeRunText utf8_text(TextForm::kUtf8);
+  const nlohmann::json doc = nlohmann::json::parse(JsonReportText(report, "check", 5, utf8_text));
+  EXPECT_EQ(doc["job_file"], "C:\\Jobs\\Men\xEF\xBF\xBD.ini");  // U+FFFD
+  EXPECT_EQ(doc["sections"][0]["condition"], nlohmann::json({{"key", "OnlyIf"}, {"value", "%MODE%=a"}}));
+  EXPECT_EQ(doc["sections"][0]["section"], "SHORTCUT3");
+  EXPECT_EQ(doc["sections"][1]["code"], "0x80070005");
+  EXPECT_EQ(doc["sections"][1]["reason"], "\xEF\xBF\xBD");
+  EXPECT_EQ(doc["counts"]["warnings"], 0);
+  // In the system's code page the texts are converted.
+  const nlohmann::json converted = nlohmann::json::parse(JsonReportText(report, "run", 5, system_text));
+  EXPECT_EQ(converted["job_file"], "C:\\Jobs\\Men\xC3\xBC.ini");
+  EXPECT_FALSE(converted["counts"].contains("warnings"));
 }
 
 TEST_F(ShortcutRunTest, LogOffTouchesNoFile) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/exit_codes.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
+#include "driver/json_report.h"
 #include "driver/screens.h"
 #include "jobs/export.h"
 #include "jobs/run_context.h"
@@ -17,9 +20,25 @@
 namespace lw {
 namespace {
 
-int RunJob(const ModeCall& call) { return RunShortcutJob(call.run, call.parameter); }
+int RunJob(const ModeCall& call) { return RunShortcutJob(call.run, call.parameter, call.report); }
 
-int CheckJob(const ModeCall& call) { return RunJobCheck(call.run, call.parameter); }
+int CheckJob(const ModeCall& call) { return RunJobCheck(call.run, call.parameter, call.report); }
+
+// The lines of an error screen after the banner, and its exit code: on the
+// console, or, with --json, the report's message (its lines that say
+// something, one text).
+int Screen(const ModeCall& call, const std::vector<std::string>& lines, int exit_code) {
+  if (call.report != nullptr) {
+    for (const std::string& line : lines) {
+      if (line.empty()) continue;
+      if (!call.report->message.empty()) call.report->message += "\n";
+      call.report->message += line;
+    }
+    return exit_code;
+  }
+  for (const std::string& line : lines) WriteConsoleLine(call.run.console, line);
+  return exit_code;
+}
 
 int Export(const ModeCall& call) {
   // The run's text is UTF-8 here (the row's ModeText), as the export is.
@@ -66,11 +85,10 @@ int InvalidCommandLine(const ModeCall& call) {
 }
 
 int JobFileNotFound(const ModeCall& call) {
-  Console& console = call.run.console;
-  WriteConsoleLine(console, "");
-  WriteConsoleLine(console, "Error - INI file not found: " + call.parameter);
-  WriteConsoleLine(console, "Use " + call.names.program + " /? for help");
-  return kExitJobNotFound;
+  return Screen(call,
+                {"", "Error - INI file not found: " + call.parameter,
+                 "Use " + call.names.program + " /? for help"},
+                kExitJobNotFound);
 }
 
 int FolderNotFound(const ModeCall& call) {
@@ -82,19 +100,15 @@ int FolderNotFound(const ModeCall& call) {
 }
 
 int JobFileIsAFolder(const ModeCall& call) {
-  Console& console = call.run.console;
-  WriteConsoleLine(console, "");
-  WriteConsoleLine(console, "Error - INI file is a folder: " + call.parameter);
-  return kExitJobNotFound;
+  return Screen(call, {"", "Error - INI file is a folder: " + call.parameter}, kExitJobNotFound);
 }
 
 int CheckWithoutJobFile(const ModeCall& call) {
-  Console& console = call.run.console;
   const std::string typed = call.command_line.Text(1);
-  WriteConsoleLine(console, "");
-  WriteConsoleLine(console, "Error - " + typed + " needs the job file to check: " + call.names.program +
-                                " " + typed + " JOBFILE.INI");
-  return kExitBadCommandLine;
+  return Screen(call,
+                {"", "Error - " + typed + " needs the job file to check: " + call.names.program +
+                         " " + typed + " JOBFILE.INI"},
+                kExitBadCommandLine);
 }
 
 int ExportWithoutFolder(const ModeCall& call) {
@@ -103,6 +117,17 @@ int ExportWithoutFolder(const ModeCall& call) {
   WriteConsoleLine(console, "");
   WriteConsoleLine(console, "Error - " + typed + " needs the folder to export: " + call.names.program +
                                 " " + typed + " FOLDER");
+  return kExitBadCommandLine;
+}
+
+// "--json" with a mode that has no report to give (help, the listing, an
+// export...).
+int JsonRefused(const ModeCall& call) {
+  Console& console = call.run.console;
+  const std::string& program = call.names.program;
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - --json reports on a job run or a check only: " + program +
+                                " --json JOBFILE.INI or " + program + " --json /C JOBFILE.INI");
   return kExitBadCommandLine;
 }
 
@@ -150,7 +175,7 @@ const std::vector<RunMode>& RunModes() {
       // Two parameters: no command line that ran before these came changes
       // its meaning.
       {.name = "check", .form = Form::kBeforeItsParameter, .switches = {"C", "WhatIf"},
-       .parameter = &kJobFile, .text = ModeText::kOfJobFile, .run = CheckJob},
+       .parameter = &kJobFile, .text = ModeText::kOfJobFile, .json = "check", .run = CheckJob},
       {.name = "export", .form = Form::kBeforeItsParameter, .switches = {"E"},
        .parameter = &kFolder, .text = ModeText::kUtf8, .run = Export},
       {.name = "help", .form = Form::kAlone, .switches = {"?"}, .banner_first = true, .run = Help},
@@ -159,7 +184,7 @@ const std::vector<RunMode>& RunModes() {
       {.name = "demo", .form = Form::kAlone, .switches = {"D"}, .banner_first = true,
        .run = WriteDemo},
       {.name = "job run", .form = Form::kParameterOnly, .parameter = &kJobFile,
-       .text = ModeText::kOfJobFile, .run = RunJob},
+       .text = ModeText::kOfJobFile, .json = "run", .run = RunJob},
       // These came later than job files of such names: below the job run,
       // they yield to one.
       {.name = "help", .form = Form::kAlone, .switches = {"H"}, .spellings = {"--help"},
@@ -167,27 +192,39 @@ const std::vector<RunMode>& RunModes() {
       {.name = "version", .form = Form::kAlone, .spellings = {"--version"}, .run = Version},
       // "/C" or "/E" alone, where nothing of that name exists.
       {.name = "check without its job file", .form = Form::kWithoutItsParameter,
-       .switches = {"C", "WhatIf"}, .banner_first = true, .run = CheckWithoutJobFile},
+       .switches = {"C", "WhatIf"}, .banner_first = true, .json = "check",
+       .run = CheckWithoutJobFile},
       {.name = "export without its folder", .form = Form::kWithoutItsParameter,
        .switches = {"E"}, .banner_first = true, .run = ExportWithoutFolder},
       {.name = "job file not found", .form = Form::kAnyOneParameter, .banner_first = true,
-       .run = JobFileNotFound},
+       .json = "run", .run = JobFileNotFound},
       {.name = "folder not found", .form = Form::kChosen, .banner_first = true,
        .run = FolderNotFound},
       {.name = "job file is a folder", .form = Form::kChosen, .banner_first = true,
        .run = JobFileIsAFolder},
       {.name = "invalid command line", .form = Form::kChosen, .banner_first = true,
        .run = InvalidCommandLine},
+      {.name = "json refused", .form = Form::kChosen, .banner_first = true, .run = JsonRefused},
   };
   return modes;
 }
 
-ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
+namespace {
+
+// A row, its parameter, and the row the command line asked for: itself, or
+// the one whose parameter led to it (a check whose job file is not found).
+struct Walked {
+  const RunMode* mode;
+  std::string parameter;
+  const RunMode* asked;
+};
+
+Walked WalkRows(const CommandLine& command_line, FileSystem& files) {
   const int count = command_line.Count();
   for (const RunMode& mode : RunModes()) {
     switch (mode.form) {
       case Form::kAlone:
-        if (count == 1 && WrittenAlone(mode, command_line)) return {&mode, ""};
+        if (count == 1 && WrittenAlone(mode, command_line)) return {&mode, "", &mode};
         break;
       case Form::kBeforeItsParameter: {
         if (count != 2) break;
@@ -199,13 +236,13 @@ ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& file
         }
         const std::string parameter = command_line.Text(2);
         if (!(files.*mode.parameter->exists)(parameter)) {
-          return {&Row(mode.parameter->not_found), parameter};
+          return {&Row(mode.parameter->not_found), parameter, &mode};
         }
-        return {&Checked(mode, parameter, files), parameter};
+        return {&Checked(mode, parameter, files), parameter, &mode};
       }
       case Form::kParameterOnly:
         if (count == 1 && (files.*mode.parameter->exists)(command_line.Text(1))) {
-          return {&Checked(mode, command_line.Text(1), files), command_line.Text(1)};
+          return {&Checked(mode, command_line.Text(1), files), command_line.Text(1), &mode};
         }
         break;
       case Form::kWithoutItsParameter:
@@ -213,17 +250,50 @@ ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& file
                                       [&](std::string_view name) {
                                         return IsPlainSwitch(command_line.Text(1), std::string(name));
                                       })) {
-          return {&mode, ""};
+          return {&mode, "", &mode};
         }
         break;
       case Form::kAnyOneParameter:
-        if (count == 1) return {&mode, command_line.Text(1)};
+        if (count == 1) return {&mode, command_line.Text(1), &mode};
         break;
       case Form::kChosen:
         break;
     }
   }
-  return {&Row("invalid command line"), ""};
+  const RunMode& invalid = Row("invalid command line");
+  return {&invalid, "", &invalid};
+}
+
+}  // namespace
+
+bool IsJsonSwitch(const std::string& p) {
+  return IsPlainSwitch(p, "json") || IsPlainSwitch(p, "-json");
+}
+
+ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
+  // The report switch is taken out first, wherever it stands, and the rest
+  // is classified as if it had never been there.
+  CommandLine rest = command_line;
+  bool json = false;
+  if (command_line.Count() >= 2) {
+    for (int i = rest.Count(); i >= 1; --i) {
+      if (!IsJsonSwitch(rest.Text(i))) continue;
+      json = true;
+      rest.typed.erase(rest.typed.begin() + (i - 1));
+      rest.parsed.erase(rest.parsed.begin() + i);
+    }
+    if (rest.Count() == 0) rest.parsed.clear();
+  }
+  const Walked walked = WalkRows(rest, files);
+  ModeChoice choice{walked.mode, walked.parameter, std::move(rest), {}};
+  if (!json || walked.mode->name == "invalid command line") return choice;
+  if (walked.asked->json.empty()) {
+    choice.mode = &Row("json refused");
+    choice.parameter.clear();
+  } else {
+    choice.json = walked.asked->json;
+  }
+  return choice;
 }
 
 }  // namespace lw

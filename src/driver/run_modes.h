@@ -30,8 +30,10 @@
 
 namespace lw {
 
+class Console;
 class FileSystem;
 struct RunContext;
+struct RunReport;
 
 // What a mode's parameter must name, and the row that reports it when it
 // names nothing.
@@ -93,6 +95,13 @@ struct ModeCall {
   // typed. Empty for the other modes.
   const std::string& parameter;
   const ProgramNames& names;  // how the messages name the program
+  // "--json" was given (driver/json_report.h): the mode's name in the report
+  // ("run", "check"); empty otherwise. The routine then writes no console
+  // line of its own (the run's console takes them and shows nothing) and
+  // fills `report` instead, which the main routine writes as one JSON
+  // document.
+  std::string_view json = {};
+  RunReport* report = nullptr;  // set exactly when `json` is
 };
 
 // One run mode.
@@ -104,6 +113,11 @@ struct RunMode {
   const ModeParameter* parameter = nullptr;      // null: the mode takes none
   bool banner_first = false;  // the banner comes before the routine (Quiet plays no part)
   ModeText text = ModeText::kSystemCodePage;  // the text form of the mode's run
+  // The mode's name in a --json report ("run", "check"): the row takes the
+  // switch. Empty: "--json" with it is refused ("json refused"). A row of
+  // the kChosen form that another row leads to (a job file not found) is
+  // reported under the name of the row that led there.
+  std::string_view json = {};
   // Runs the mode and returns the exit code. Raises EInOutError when a
   // console line (or the demo file) cannot be written.
   int (*run)(const ModeCall& call) = nullptr;
@@ -116,11 +130,25 @@ const std::vector<RunMode>& RunModes();
 struct ModeChoice {
   const RunMode* mode = nullptr;  // never null once classified
   std::string parameter;          // see ModeCall::parameter
+  // The command line the row was chosen from: the one given, without its
+  // "--json" switches when they were taken out (IsJsonSwitch).
+  CommandLine command_line;
+  std::string_view json;  // see ModeCall::json
 };
+
+// True when parameter `p` is the report switch: "--json", "/json" or
+// "-json", in any letter case, with nothing after it.
+bool IsJsonSwitch(const std::string& p);
 
 // The row of `command_line` (the first that it asks for; "invalid command
 // line" when none). The existence tests go through `files`, with the
 // parameter exactly as typed, and only as far as the rows before need them.
+//
+// "--json" (IsJsonSwitch) anywhere among two or more parameters is taken
+// out before the rows are walked, and the rest classified; a row that does
+// not take it gives way to "json refused" (but "invalid command line", whose
+// screen already says the line is wrong). A single parameter is never taken
+// for it, so that a job file of that name still runs.
 ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
 
 }  // namespace lw

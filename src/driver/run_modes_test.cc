@@ -123,5 +123,65 @@ TEST_F(RunModesTest, JobFilesNamedLikeTheNewerSwitchesStillRun) {
   EXPECT_EQ(Classify({"/D"}), "demo");
 }
 
+struct JsonCase {
+  std::vector<std::string> params;
+  const char* mode;
+  const char* json;                // the report's mode; "" without one
+  std::vector<std::string> rest;   // the command line the row was chosen from
+};
+
+TEST_F(RunModesTest, TakesTheJsonSwitchOutAndRefusesItWhereThereIsNoReport) {
+  const JsonCase cases[] = {
+      {{"--json", "C:\\jobs\\a.ini"}, "job run", "run", {"C:\\jobs\\a.ini"}},
+      {{"C:\\jobs\\a.ini", "/JSON"}, "job run", "run", {"C:\\jobs\\a.ini"}},
+      {{"--Json", "/C", "C:\\jobs\\a.ini"}, "check", "check", {"/C", "C:\\jobs\\a.ini"}},
+      {{"/c", "-json", "C:\\jobs\\a.ini"}, "check", "check", {"/c", "C:\\jobs\\a.ini"}},
+      {{"-WhatIf", "C:\\jobs\\a.ini", "/Json"}, "check", "check", {"-WhatIf", "C:\\jobs\\a.ini"}},
+      // The screens a job run or a check leads to report under its name.
+      {{"--json", "nope.ini"}, "job file not found", "run", {"nope.ini"}},
+      {{"--json", "/C", "nope.ini"}, "job file not found", "check", {"/C", "nope.ini"}},
+      {{"--json", "C:\\jobs"}, "job file is a folder", "run", {"C:\\jobs"}},
+      {{"/C", "--json"}, "check without its job file", "check", {"/C"}},
+      // Modes with nothing to report, and the screens only they lead to.
+      {{"--json", "/?"}, "json refused", "", {"/?"}},
+      {{"--help", "--json"}, "json refused", "", {"--help"}},
+      {{"--version", "/json"}, "json refused", "", {"--version"}},
+      {{"--json", "/L"}, "json refused", "", {"/L"}},
+      {{"--json", "/D"}, "json refused", "", {"/D"}},
+      {{"--json", "/E", "C:\\jobs"}, "json refused", "", {"/E", "C:\\jobs"}},
+      {{"--json", "/E", "C:\\nope"}, "json refused", "", {"/E", "C:\\nope"}},
+      {{"/E", "--json"}, "json refused", "", {"/E"}},
+      // A command line wrong as a whole says so, with or without the switch.
+      {{"--json", "C:\\jobs\\a.ini", "C:\\jobs\\a.ini"}, "invalid command line", "",
+       {"C:\\jobs\\a.ini", "C:\\jobs\\a.ini"}},
+      {{"--json", "--json"}, "invalid command line", "", {}},
+      // Only the switch itself is taken out: a value or a longer name is none.
+      {{"--json=1", "C:\\jobs\\a.ini"}, "invalid command line", "", {"--json=1", "C:\\jobs\\a.ini"}},
+      {{"/jsonx", "C:\\jobs\\a.ini"}, "invalid command line", "", {"/jsonx", "C:\\jobs\\a.ini"}},
+      // Alone it is a parameter like any other, as before the switch existed.
+      {{"--json"}, "job file not found", "", {"--json"}},
+  };
+  for (const JsonCase& c : cases) {
+    const ModeChoice choice = Choose(c.params);
+    const std::string shown = testing::PrintToString(c.params);
+    EXPECT_EQ(choice.mode->name, c.mode) << shown;
+    EXPECT_EQ(choice.json, c.json) << shown;
+    EXPECT_EQ(choice.command_line.typed, c.rest) << shown;
+    // Its parsed entries still line up with what is left (entry 0 the program).
+    EXPECT_EQ(choice.command_line.parsed.size(), c.rest.empty() ? 0 : c.rest.size() + 1) << shown;
+    for (size_t i = 0; i < c.rest.size() && i + 1 < choice.command_line.parsed.size(); ++i) {
+      EXPECT_EQ(choice.command_line.parsed[i + 1].switch_name, SwitchName(c.rest[i]).substr(0, kSwitchNameCapacity))
+          << shown;
+    }
+  }
+}
+
+TEST_F(RunModesTest, AJobFileNamedLikeTheJsonSwitchStillRunsAlone) {
+  fake_.files.AddFile("--json");
+  const ModeChoice choice = Choose({"--json"});
+  EXPECT_EQ(choice.mode->name, "job run");
+  EXPECT_EQ(choice.json, "");
+}
+
 }  // namespace
 }  // namespace lw

@@ -44,6 +44,8 @@ void ShowHelp(Console& console, const std::string& command) {
                                 " /C JOB to see what the INI file JOB would do, without doing it.");
   WriteConsoleLine(console, "Use " + command +
                                 " /E FOLDER to print an INI file for the shortcuts in FOLDER.");
+  WriteConsoleLine(console, "Use " + command +
+                                " --json JOB or --json /C JOB to print a JSON report instead.");
   WriteConsoleLine(console, command + " --version will show the version number.");
   WriteConsoleLine(console, "Every INI file key is described in job-files.md, in the docs folder");
   WriteConsoleLine(console, "that comes with the program.");

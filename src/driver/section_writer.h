@@ -102,10 +102,11 @@
 //    (rewind_, failure_). A plan belongs to the reading thread until Apply
 //    moves it into the queue, to the writer once it takes the queue, and to
 //    the reading thread again when it comes back through done_; each hand over
-//    happens under the mutex. The writer's own state (folders_, summary_) is
-//    made before the thread starts, changed only by the writer, and read by
-//    the reading thread only after Drain, whose wait under the mutex comes
-//    after the writer's last change; what step_ refers to (the run's context,
+//    happens under the mutex. The writer's own state (folders_, summary_,
+//    and the reports a --json run collects through step_.reports) is made
+//    before the thread starts, changed only by the writer, and read by the
+//    reading thread only after Drain, whose wait under the mutex comes after
+//    the writer's last change; what step_ refers to (the run's context,
 //    settings and log) does not change while the writer lives, but for the
 //    log's LogTrouble flag, which is atomic. The platform parts that both
 //    threads call at once are the file system's SettledState and

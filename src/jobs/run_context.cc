@@ -14,4 +14,9 @@ RunContext WithFiles(const RunContext& run, FileSystem& files) {
                     run.com,     run.text_form, run.text,    run.tokens};
 }
 
+RunContext WithConsole(const RunContext& run, Console& console) {
+  return RunContext{run.profile, run.files,     console,  run.links, run.clock,
+                    run.com,     run.text_form, run.text, run.tokens};
+}
+
 }  // namespace lw

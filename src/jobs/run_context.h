@@ -43,6 +43,11 @@ RunContext RunContextOf(Platform& platform);
 // `files` must outlive the context.
 RunContext WithFiles(const RunContext& run, FileSystem& files);
 
+// `run` with `console` in place of its console (a --json run's, which shows
+// nothing: its standard output is the report). `console` must outlive the
+// context.
+RunContext WithConsole(const RunContext& run, Console& console);
+
 }  // namespace lw
 
 #endif  // LW_JOBS_RUN_CONTEXT_H_

@@ -34,8 +34,8 @@ VERSION = project_version()
 
 # The documents every package holds, by their place below the package's top
 # (the .deb names the licence "copyright", as Debian does).
-DOCUMENTS = ["LICENSE", "README.md", "docs/deployment.md", "docs/job-files.md", "docs/tokens.md",
-             "examples/example.ini"]
+DOCUMENTS = ["LICENSE", "README.md", "docs/deployment.md", "docs/job-files.md", "docs/json-report.md",
+             "docs/tokens.md", "examples/example.ini"]
 # Documents of the source tree that the packages leave out (building,
 # testing, measuring): the shipped documents may name them as such.
 SOURCE_TREE_DOCUMENTS = {"docs/development.md", "docs/performance.md", "docs/architecture.md"}

@@ -1,0 +1,132 @@
+#include "driver/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "common/version.h"
+#include "driver/screens.h"
+#include "jobs/result_text.h"
+#include "jobs/run_context.h"
+#include "platform/console.h"
+#include "platform/run_text.h"
+
+namespace lw {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Takes every line and shows none: the console of a --json run, whose
+// standard output is the document alone.
+class SilentConsole : public Console {
+ public:
+  bool WriteLine(const std::string&) override { return true; }
+};
+
+const char* ResultName(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+      return "created";
+    case SectionResult::kUpdated:
+      return "updated";
+    case SectionResult::kUnchanged:
+      return "unchanged";
+    case SectionResult::kDeleted:
+      return "deleted";
+    case SectionResult::kSkipped:
+      return "skipped";
+    case SectionResult::kFailed:
+      break;
+  }
+  return "failed";
+}
+
+// The document's texts: the run's text as UTF-8; an empty one as null where
+// it means "none".
+class Texts {
+ public:
+  explicit Texts(RunText& text) : text_(text) {}
+  Json operator()(const std::string& s) const { return text_.ToUtf8(s); }
+  Json OrNull(const std::string& s) const { return s.empty() ? Json() : (*this)(s); }
+  Json List(const std::vector<std::string>& list) const {
+    Json out = Json::array();
+    for (const std::string& s : list) out.push_back((*this)(s));
+    return out;
+  }
+
+ private:
+  RunText& text_;
+};
+
+Json FindingsOf(const std::vector<CheckFinding>& findings, bool errors, const Texts& utf8) {
+  Json out = Json::array();
+  for (const CheckFinding& f : findings) {
+    if (f.error == errors) out.push_back({{"where", utf8(f.where)}, {"text", utf8(f.text)}});
+  }
+  return out;
+}
+
+Json SectionOf(const SectionReport& s, const Texts& utf8) {
+  Json out;
+  out["number"] = s.number > 0 ? Json(s.number) : Json();
+  out["section"] = utf8(s.section);
+  out["action"] = utf8.OrNull(s.action);
+  out["result"] = ResultName(s.result);
+  out["outcome"] = utf8(s.outcome);
+  out["link"] = utf8.OrNull(s.link);
+  if (!s.changes.empty()) out["changes"] = utf8.List(s.changes);
+  if (!s.condition.empty()) {
+    // "Key=value" as the skipped line quotes it: the key is the text
+    // before the first "=" (no key name holds one).
+    const size_t eq = s.condition.find('=');
+    out["condition"] = {{"key", utf8(s.condition.substr(0, eq))},
+                        {"value", utf8(eq == std::string::npos ? "" : s.condition.substr(eq + 1))}};
+  }
+  if (s.code) out["code"] = HresultHex(*s.code);
+  if (!s.reason.empty()) out["reason"] = utf8(s.reason);
+  out["warnings"] = utf8.List(s.warnings);
+  out["errors"] = utf8.List(s.errors);
+  return out;
+}
+
+}  // namespace
+
+std::string JsonReportText(const RunReport& report, std::string_view mode, int exit_code,
+                           RunText& text) {
+  const Texts utf8(text);
+  const bool check = mode == "check";
+  Json doc;
+  doc["program"] = LW_PRODUCT_NAME;
+  doc["version"] = LW_VERSION;
+  doc["mode"] = std::string(mode);
+  doc["job_file"] = utf8.OrNull(report.job_file);
+  doc["warnings"] = FindingsOf(report.findings, false, utf8);
+  doc["errors"] = FindingsOf(report.findings, true, utf8);
+  Json sections = Json::array();
+  for (const SectionReport& s : report.sections) sections.push_back(SectionOf(s, utf8));
+  doc["sections"] = std::move(sections);
+  const SectionCounts& c = report.counts;
+  Json counts = {{"created", c.created}, {"updated", c.updated},   {"unchanged", c.unchanged},
+                 {"deleted", c.deleted}, {"skipped", c.skipped},   {"failed", c.failed}};
+  if (check) counts["warnings"] = c.warnings;
+  doc["counts"] = std::move(counts);
+  doc["exit_code"] = exit_code;
+  doc["message"] = utf8.OrNull(report.message);
+  // Invalid UTF-8 left over (a name in no encoding at all) must not make
+  // the whole document unreadable: such bytes become U+FFFD.
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+int RunWithJsonReport(const RunMode& mode, const ModeCall& call, Console& out) {
+  SilentConsole silent;
+  const RunContext quiet = WithConsole(call.run, silent);
+  RunReport report;
+  report.job_file = call.parameter;
+  const int exit_code =
+      mode.run({quiet, call.command_line, call.parameter, call.names, call.json, &report});
+  WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, call.run.text));
+  return exit_code;
+}
+
+}  // namespace lw

@@ -1,0 +1,253 @@
+"""The --json report on the program under test, read with Python's own JSON
+parser: its standard output is one document and nothing else, valid UTF-8,
+and what it says agrees with the console lines of the same job run or check
+in the same state (the console lines are rebuilt from the document and
+compared whole)."""
+
+import json
+import os
+import shutil
+
+import lwtest
+from lwtest import BANNER, console_lines, done_line, path_arg, shown_path
+
+# A job whose second run meets every outcome a run has: links written by the
+# first run are then left, updated and deleted; a condition fails, a folder
+# is missing, a section cannot be read. Non-ASCII text in a link's name.
+FIRST = """[Config]
+NumberOfShortcuts=3
+LogFile={log}
+KeepLog=1
+[Shortcut1]
+TargetFile={target}
+ShortcutFile={links}\\same.lnk
+Description=Caf\u00e9 au lait
+[Shortcut2]
+TargetFile={target}
+ShortcutFile={links}\\older.lnk
+Arguments=-old
+[Shortcut3]
+TargetFile={target}
+ShortcutFile={links}\\gone.lnk
+"""
+
+SECOND = """[Config]
+NumberOfShortcuts=7
+LogFile={log}
+KeepLog=1
+Colour=blue
+[Shortcut1]
+TargetFile={target}
+ShortcutFile={links}\\new \u00e9t\u00e9.lnk
+[Shortcut2]
+TargetFile={target}
+ShortcutFile={links}\\same.lnk
+Description=Caf\u00e9 au lait
+Action=Update
+[Shortcut3]
+TargetFile={target}
+ShortcutFile={links}\\older.lnk
+Arguments=-new
+Action=Update
+Colour=green
+[Shortcut4]
+TargetFile={target}
+ShortcutFile={links}\\gone.lnk
+Action=Delete
+[Shortcut5]
+TargetFile={target}
+ShortcutFile={links}\\never.lnk
+OnlyIfExists={missing}
+[Shortcut6]
+TargetFile={target}
+ShortcutFile={links}\\no such folder\\x.lnk
+[Shortcut7]
+ShortcutFile={links}\\untargeted.lnk
+"""
+
+
+def console_of(doc):
+    """The lines a run or check prints for the sections of `doc`, rebuilt
+    from the document as the console writes them."""
+    lines = []
+    for s in doc["sections"]:
+        head = "%s [%s]: " % (s["outcome"], s["section"])
+        if s["link"] is None:  # a section that could not be read
+            lines.append(head + s["reason"])
+        elif s["outcome"] == "Error" and doc["mode"] == "check":
+            if s["errors"]:
+                lines += ["Error [%s]: %s" % (s["section"], e) for e in s["errors"]]
+            else:  # a file the run must leave alone
+                lines.append(head + s["link"] + " is " + s["reason"])
+        else:
+            line = head + shown_path(s["link"])
+            if "changes" in s:
+                line += " (" + ", ".join(s["changes"]) + ")"
+            if "condition" in s:
+                line += " (%s=%s)" % (s["condition"]["key"], s["condition"]["value"])
+            lines.append(line)
+            if "reason" in s:
+                lines.append("   " + s["reason"])
+        lines += ["Warning [%s]: %s" % (s["section"], w) for w in s["warnings"]]
+    return lines
+
+
+def utf8_lines(data):
+    """The console lines of a run of a Unicode job file, which are UTF-8."""
+    return [line.encode("latin-1").decode("utf-8") for line in console_lines(data)]
+
+
+def check_line(c):
+    return ("Check: %d to create, %d to update, %d unchanged, %d to delete, %d skipped, "
+            "%d errors, %d warnings" % (c["created"], c["updated"], c["unchanged"], c["deleted"],
+                                       c["skipped"], c["failed"], c["warnings"]))
+
+
+class JsonReportTest(lwtest.TempDirTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.links = os.path.join(self.dir, "links")
+        self.target = os.path.join(self.dir, "tool.exe")
+        with open(self.target, "wb") as f:
+            f.write(b"MZ")
+        self.log = os.path.join(self.dir, "run.log")
+
+    def job(self, name, text, encoding="latin-1"):
+        return self.write(name, text.format(
+            log=path_arg(self.log), target=path_arg(self.target), links=path_arg(self.links),
+            missing=path_arg(os.path.join(self.dir, "missing.txt"))), encoding=encoding)
+
+    def report(self, *args):
+        """Runs the program with `args`; returns its one JSON document."""
+        result = lwtest.run_program(list(args), cwd=self.dir)
+        text = result.stdout.decode("utf-8")  # strict: the document is UTF-8
+        lines = console_lines(result.stdout)
+        self.assertEqual(len(lines), 1, "more than the document on standard output")
+        doc = json.loads(text)
+        self.assertEqual(result.returncode, doc["exit_code"])
+        self.assertEqual(doc["program"], "Linkwright")
+        self.assertRegex(doc["version"], r"^\d+\.\d+\.\d+$")
+        return doc
+
+    def fresh_state(self):
+        """The links as the first job leaves them, the log gone."""
+        shutil.rmtree(self.links, ignore_errors=True)
+        os.makedirs(self.links)
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        first = self.job("first.ini", FIRST)
+        result = lwtest.run_program([path_arg(first)], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        return self.job("second.ini", SECOND, encoding="utf-8-sig")
+
+    def test_a_run_reports_every_outcome_as_its_console_says(self):
+        job = self.fresh_state()
+        doc = self.report("--json", path_arg(job))
+        with open(self.log, "rb") as f:
+            json_log = f.read()
+        outcomes = [(s["number"], s["action"], s["result"], s["outcome"]) for s in doc["sections"]]
+        self.assertEqual(outcomes, [
+            (1, "Replace", "created", "Created"),
+            (2, "Update", "unchanged", "Unchanged"),
+            (3, "Update", "updated", "Updated"),
+            (4, "Delete", "deleted", "Deleted"),
+            (5, "Replace", "skipped", "Skipped"),
+            (6, "Replace", "failed", "Error creating"),
+            (7, None, "failed", "Error reading"),
+        ])
+        s = doc["sections"]
+        self.assertEqual(s[0]["link"], shown_path(path_arg(self.links) + "\\new \u00e9t\u00e9.lnk"))
+        self.assertTrue(os.path.exists(os.path.join(self.links, "new \u00e9t\u00e9.lnk")))
+        self.assertEqual(s[2]["changes"], ["Arguments"])
+        self.assertEqual(s[2]["warnings"], ["unknown key Colour"])
+        self.assertEqual(s[4]["condition"],
+                         {"key": "OnlyIfExists", "value": path_arg(os.path.join(self.dir, "missing.txt"))})
+        self.assertEqual(s[5]["code"], "0x80070003")
+        self.assertEqual(s[5]["reason"], lwtest.meaning(0x80070003))
+        self.assertEqual(s[6]["reason"], "TargetFile missing")
+        self.assertEqual([w["where"] for w in doc["warnings"]], ["Config"])
+        self.assertEqual(doc["counts"], {"created": 1, "updated": 1, "unchanged": 1, "deleted": 1,
+                                         "skipped": 1, "failed": 2})
+        self.assertEqual(doc["exit_code"], 5)
+        self.assertEqual((doc["mode"], doc["job_file"], doc["message"]), ("run", path_arg(job), None))
+
+        # The same run, from the same state, on the console.
+        job = self.fresh_state()
+        result = lwtest.run_program([path_arg(job)], cwd=self.dir)
+        self.assertEqual(result.returncode, doc["exit_code"])
+        config = ["Warning [Config]: " + w["text"] for w in doc["warnings"]]
+        self.assertEqual(utf8_lines(result.stdout),
+                         BANNER + config + console_of(doc) + [done_line(**doc["counts"])])
+        # The log is written as in any run: the same lines, but for the times.
+        with open(self.log, "rb") as f:
+            console_log = f.read()
+        self.assertEqual(len(lwtest.crlf_lines(json_log)), len(lwtest.crlf_lines(console_log)))
+        self.assertIn(b"Deleted shortcut [SHORTCUT4]", json_log)
+
+    def test_a_check_reports_its_lines_and_warnings(self):
+        job = self.fresh_state()
+        for args in (["--json", "/C"], ["/c", "/Json"], ["-JSON", "-WhatIf"]):
+            with self.subTest(args=args):
+                doc = self.report(*(args + [path_arg(job)]))
+                self.assertEqual(doc["mode"], "check")
+                self.assertEqual([s["outcome"] for s in doc["sections"]], [
+                    "Would create", "Unchanged", "Would update", "Would delete", "Skipped",
+                    "Error", "Error"])
+                self.assertTrue(doc["sections"][2]["warnings"][0].startswith("unknown key Colour"))
+                self.assertGreater(doc["counts"]["warnings"], 0)
+                self.assertEqual(doc["exit_code"], 5)
+        # Nothing was written.
+        self.assertFalse(os.path.exists(os.path.join(self.links, "new \u00e9t\u00e9.lnk")))
+        result = lwtest.run_program(["/C", path_arg(job)], cwd=self.dir)
+        self.assertEqual(result.returncode, doc["exit_code"])
+        config = ["%s [%s]: %s" % ("Warning", w["where"], w["text"]) for w in doc["warnings"]]
+        self.assertEqual(utf8_lines(result.stdout),
+                         BANNER + config + console_of(doc) + [check_line(doc["counts"])])
+
+    def test_text_beyond_ascii_in_either_encoding_of_the_job(self):
+        # A job file in the system's code page and one in UTF-8 with a
+        # character no Western code page has: the document holds the same
+        # characters either way.
+        cases = [("ansi.ini", "latin-1", "Caf\u00e9 cr\u00e8me"),
+                 ("utf8.ini", "utf-8", "Caf\u00e9 \u2713 \u00fcber")]
+        for name, encoding, word in cases:
+            with self.subTest(encoding=encoding):
+                job = self.job(name, "[Config]\nKeepLog=0\n[Shortcut1]\nTargetFile={target}\n"
+                               "ShortcutFile={links}\\" + word + ".lnk\nDescription=" + word +
+                               "\nOnlyIfExists={missing}\n", encoding=encoding)
+                doc = self.report("--json", path_arg(job))
+                s = doc["sections"][0]
+                self.assertEqual(s["link"], shown_path(path_arg(self.links) + "\\" + word + ".lnk"))
+                self.assertEqual(s["result"], "skipped")
+
+    def test_errors_before_the_sections_give_a_document_too(self):
+        bad = self.job("bad.ini", "[Config]\nNumberOfShortcuts=-5\nLogFile={log}\n[Shortcut1]\nTargetFile=x\n")
+        cases = [
+            (["--json", "nope.ini"], "run", 3, "Error - INI file not found: nope.ini"),
+            (["--json", "/C", "nope.ini"], "check", 3, "Error - INI file not found: nope.ini"),
+            (["/C", "--json"], "check", 2, "Error - /C needs the job file to check"),
+            (["--json", path_arg(bad)], "run", 4, "Error - invalid NumberOfShortcuts in INI file: -5"),
+            (["--json", "/C", path_arg(bad)], "check", 4, "Error [Config]: "),
+        ]
+        for args, mode, code, message in cases:
+            with self.subTest(args=args):
+                doc = self.report(*args)
+                self.assertEqual((doc["mode"], doc["exit_code"], doc["sections"]), (mode, code, []))
+                self.assertTrue(doc["message"].startswith(message), doc["message"])
+
+    def test_modes_without_a_report_refuse_it(self):
+        folder = os.path.join(self.dir, "exported")
+        os.makedirs(folder)
+        for args in (["--json", "/?"], ["/E", path_arg(folder), "--json"], ["--version", "/JSON"],
+                     ["/L", "--json"]):
+            with self.subTest(args=args):
+                result = lwtest.run_program(args, cwd=self.dir)
+                self.assertEqual(result.returncode, 2)
+                lines = console_lines(result.stdout)
+                self.assertEqual(lines[:len(BANNER) + 1], BANNER + [""])
+                self.assertTrue(lines[-1].startswith("Error - --json reports on a job run or a check only"))
+
+
+if __name__ == "__main__":
+    lwtest.main()
