@@ -55,8 +55,10 @@ enum class JobKey : uint8_t {
   kOnlyIfExists,  // the conditions, in the order they are tested
   kOnlyIfNotExists,
   kOnlyIf,
+  kOnlyIfMemberOf,
+  kOnlyIfNotMemberOf,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIf) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfNotMemberOf) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;
@@ -81,6 +83,7 @@ enum class KeyKind : uint8_t {
   kChoice,     // one of a few values (numbers or words)
   kHotKey,     // "Ctrl+Alt+N" (hot_key.h)
   kCondition,  // "TEXT=PATTERNS" or "TEXT!=PATTERNS" (conditions.h)
+  kGroupNames,  // "NAME;DOMAIN\NAME;S-1-5-32-544", wildcards allowed (conditions.h)
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).
