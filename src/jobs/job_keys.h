@@ -83,7 +83,8 @@ enum class KeyKind : uint8_t {
   kChoice,     // one of a few values (numbers or words)
   kHotKey,     // "Ctrl+Alt+N" (hot_key.h)
   kCondition,  // "TEXT=PATTERNS" or "TEXT!=PATTERNS" (conditions.h)
-  kGroupNames,  // "NAME;DOMAIN\NAME;S-1-5-32-544", wildcards allowed (conditions.h)
+  // "NAME;DOMAIN\NAME;S-1-5-32-544": groups, wildcards allowed (conditions.h)
+  kGroupNames,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).
