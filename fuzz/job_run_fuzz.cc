@@ -1,9 +1,9 @@
 // Fuzzes a whole job run: random bytes are the job file, written to a
 // temporary folder and read by the system's own profile reader, while the
-// rest of the platform (files, links, console, clock, facts) is faked so that
-// a random job can never write outside memory. The run must end with one of
-// the exit codes a job run has, and every link it saved must encode to a file
-// the strict reader accepts.
+// rest of the platform (files, links, console, clock, facts, the user's
+// groups) is faked so that a random job can never write outside memory. The
+// run must end with one of the exit codes a job run has, and every link it
+// saved must encode to a file the strict reader accepts.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -79,7 +79,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
         }
         pending.exact = true;  // nothing for the writer to check again
       }
-      DecideSection(files, step.run.text, pending.plan);
+      DecideSection(files, step.run.text, *step.run.groups, pending.plan);
     }
     const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {

@@ -5,6 +5,25 @@
 namespace lw {
 namespace {
 
+std::string TrimBlanks(const std::string& text) {
+  const size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return std::string();
+  return text.substr(begin, text.find_last_not_of(" \t") + 1 - begin);
+}
+
+// One name of a membership condition against one group (NamesAnyGroup).
+bool NamesGroup(const std::string& pattern, const GroupFact& group) {
+  if (pattern.size() >= 4 && SameAsciiNoCase(pattern.substr(0, 4), "S-1-") &&
+      !group.sid_text.empty() && WildcardMatch(pattern, group.sid_text)) {
+    return true;
+  }
+  if (group.name.empty()) return !group.sid_text.empty() && WildcardMatch(pattern, group.sid_text);
+  if (pattern.find('\\') != std::string::npos) {
+    return WildcardMatch(pattern, group.domain + "\\" + group.name);
+  }
+  return WildcardMatch(pattern, group.name);
+}
+
 }  // namespace
 
 bool WildcardMatch(const std::string& pattern, const std::string& text) {
@@ -52,6 +71,27 @@ bool TextConditionHolds(const TextCondition& condition) {
   bool any = false;
   for (const std::string& p : condition.patterns) any = any || WildcardMatch(p, condition.text);
   return condition.negated ? !any : any;
+}
+
+bool NamesAnyGroup(const std::string& names, const std::vector<GroupFact>& groups) {
+  size_t start = 0;
+  for (;;) {
+    const size_t semi = names.find(';', start);
+    const std::string pattern = TrimBlanks(names.substr(start, semi - start));
+    if (!pattern.empty()) {
+      for (const GroupFact& group : groups) {
+        if (NamesGroup(pattern, group)) return true;
+      }
+    }
+    if (semi == std::string::npos) return false;
+    start = semi + 1;
+  }
+}
+
+const std::vector<GroupFact>& UserGroupList::Groups() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!groups_) groups_ = facts_.UserGroups();
+  return *groups_;
 }
 
 }  // namespace lw

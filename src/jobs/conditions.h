@@ -1,11 +1,15 @@
 #ifndef LW_JOBS_CONDITIONS_H_
 #define LW_JOBS_CONDITIONS_H_
 
-// The text tests of a section's OnlyIf condition.
+// The text tests of a section's OnlyIf condition, and the group names of its
+// membership conditions (OnlyIfMemberOf, OnlyIfNotMemberOf).
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/group_facts.h"
 
 namespace lw {
 
@@ -28,6 +32,32 @@ std::optional<TextCondition> ParseTextCondition(const std::string& value);
 // True when the condition holds: "=" when any pattern matches the text, "!="
 // when none does.
 bool TextConditionHolds(const TextCondition& condition);
+
+// True when one of the ";"-separated group names in `names` (UTF-8; the
+// blanks around each name do not count, an empty name names nothing) names
+// one of `groups`. A name is a WildcardMatch pattern: without "\" it is
+// compared with the group's name, with "\" with DOMAIN\NAME (a group without
+// a domain as "\NAME", so "*\Everyone" finds it); a group that has no name
+// is compared by its SID text instead. A name beginning with "S-1-" (every
+// SID's text does) is also compared with each group's SID text, so a group is
+// always found by its SID, named or not.
+bool NamesAnyGroup(const std::string& names, const std::vector<GroupFact>& groups);
+
+// The user's groups for a run: asked of the system the first time a
+// membership condition is tested, and kept for the rest of the run, so a job
+// without those conditions asks nothing and a job with many asks once.
+class UserGroupList {
+ public:
+  explicit UserGroupList(GroupFacts& facts) : facts_(facts) {}
+  // The groups, gathered on the first call (an error raised in the
+  // gathering goes to the caller, and the next call asks again).
+  const std::vector<GroupFact>& Groups();
+
+ private:
+  GroupFacts& facts_;
+  std::mutex mutex_;
+  std::optional<std::vector<GroupFact>> groups_;
+};
 
 }  // namespace lw
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/group_facts.h"
+
 namespace lw {
 namespace {
 
@@ -50,6 +52,72 @@ TEST(TextConditionTest, SplitsAtTheFirstOperatorAndTestsEveryPattern) {
   EXPECT_EQ(t.text, "#MODEL#");
   EXPECT_TRUE(t.negated);
   EXPECT_EQ(t.patterns, (std::vector<std::string>{"Virtual*", "", "VMware*"}));
+}
+
+// A domain member's token, as the account lookup names it.
+const std::vector<GroupFact> kNamedGroups = {
+    {"", "Everyone", "S-1-1-0"},
+    {"BUILTIN", "Administrators", "S-1-5-32-544"},
+    {"CORP", "Accounting", "S-1-5-21-1-2-3-1105"},
+    {"CORP", "Domain Admins", "S-1-5-21-1-2-3-512"},
+};
+
+TEST(NamesAnyGroupTest, NamesDomainsLetterCaseWildcardsSidsAndLists) {
+  const struct {
+    const char* names;
+    bool member;
+  } cases[] = {
+      {"Accounting", true},
+      {"aCCOUNTING", true},
+      {"Account", false},  // the whole name, not a part of it
+      {"Sales", false},
+      {"CORP\\Accounting", true},
+      {"corp\\accounting", true},
+      {"OTHER\\Accounting", false},
+      {"BUILTIN\\Administrators", true},
+      {"Acc*", true},
+      {"Acc?unting", true},
+      {"Acc?", false},
+      {"C*g", false},  // a name alone is not compared with DOMAIN\NAME
+      {"CORP\\*", true},
+      {"*\\Everyone", true},  // no domain: "\Everyone"
+      {"\\Everyone", true},
+      {"domain admins", true},
+      {"Sales;Accounting", true},
+      {"Sales; Accounting ", true},  // the blanks around a name do not count
+      {"Sales;;Marketing", false},
+      {"", false},
+      {" ; ", false},
+      {"S-1-5-32-544", true},  // a named group by its SID
+      {"s-1-5-32-544", true},
+      {"S-1-5-21-*-512", true},
+      {"S-1-5-32-545", false},
+      {"S*", false},  // only a name beginning with "S-1-" meets the SIDs
+      {"*", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NamesAnyGroup(c.names, kNamedGroups), c.member) << c.names;
+  }
+}
+
+TEST(NamesAnyGroupTest, AGroupWithoutANameIsFoundByItsSidText) {
+  const std::vector<GroupFact> orphaned = {{"", "", "S-1-5-21-9-9-9-4242"}};
+  const struct {
+    const char* names;
+    bool member;
+  } cases[] = {
+      {"S-1-5-21-9-9-9-4242", true},
+      {"S-1-5-21-*-4242", true},
+      {"*-4242", true},
+      {"*", true},
+      {"S-1-5-21-9-9-9-4243", false},
+      {"*\\*", false},
+      {"Accounting", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NamesAnyGroup(c.names, orphaned), c.member) << c.names;
+  }
+  EXPECT_FALSE(NamesAnyGroup("*", {}));
 }
 
 }  // namespace

@@ -172,6 +172,10 @@ constexpr JobKeyDefinition kJobKeys[] = {
      &AddCondition<K::kOnlyIfNotExists>},
     {K::kOnlyIf, "OnlyIf", S::kShortcut, Kind::kCondition, "none", kWhenListed, nullptr,
      &AddCondition<K::kOnlyIf>},
+    {K::kOnlyIfMemberOf, "OnlyIfMemberOf", S::kShortcut, Kind::kGroupNames, "none", kWhenListed,
+     nullptr, &AddCondition<K::kOnlyIfMemberOf>},
+    {K::kOnlyIfNotMemberOf, "OnlyIfNotMemberOf", S::kShortcut, Kind::kGroupNames, "none",
+     kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -314,6 +318,8 @@ std::string_view KindName(KeyKind kind) {
       return "hot key";
     case KeyKind::kCondition:
       return "condition";
+    case KeyKind::kGroupNames:
+      return "group names";
   }
   return "";
 }

@@ -57,8 +57,10 @@ enum class JobKey : uint8_t {
   kOnlyIfExists,  // the conditions, in the order they are tested
   kOnlyIfNotExists,
   kOnlyIf,
+  kOnlyIfMemberOf,
+  kOnlyIfNotMemberOf,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIf) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfNotMemberOf) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;
@@ -83,6 +85,8 @@ enum class KeyKind : uint8_t {
   kChoice,     // one of a few values (numbers or words)
   kHotKey,     // "Ctrl+Alt+N" (hot_key.h)
   kCondition,  // "TEXT=PATTERNS" or "TEXT!=PATTERNS" (conditions.h)
+  // "NAME;DOMAIN\NAME;S-1-5-32-544": groups, wildcards allowed (conditions.h)
+  kGroupNames,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).

@@ -6,6 +6,8 @@
 // it is given). Nothing above src/platform reaches the system any other way:
 // a routine is given the parts it uses, and a test hands it fakes.
 
+#include <memory>
+
 #include "platform/run_text.h"
 #include "tokens/providers.h"
 
@@ -17,6 +19,7 @@ class Console;
 class FileSystem;
 class LinkSaver;
 class Profile;
+class UserGroupList;
 struct Platform;
 
 struct RunContext {
@@ -32,6 +35,10 @@ struct RunContext {
   TextForm text_form;
   RunText& text;
   TokenServices tokens;  // what the run's token engine asks of the system
+  // The user's groups, gathered when a membership condition is first tested
+  // and kept for the run (jobs/conditions.h); shared by the contexts made
+  // from this one.
+  std::shared_ptr<UserGroupList> groups;
 };
 
 // The context of a run on `platform`, every part of which must be set. The

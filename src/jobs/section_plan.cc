@@ -30,13 +30,19 @@ bool Exists(FileSystem& files, const std::string& written) {
 
 // The first condition that does not hold, as "Key=value" as written; empty
 // when all hold. A malformed OnlyIf is a problem of the definition instead.
-std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files) {
+// The user's groups are asked for only when a membership condition is
+// reached.
+std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files, RunText& text,
+                            UserGroupList& groups) {
   for (const SectionCondition& c : spec.conditions) {
     bool holds = true;
     if (c.key == JobKey::kOnlyIfExists) {
       holds = Exists(files, c.expanded);
     } else if (c.key == JobKey::kOnlyIfNotExists) {
       holds = !Exists(files, c.expanded);
+    } else if (c.key == JobKey::kOnlyIfMemberOf || c.key == JobKey::kOnlyIfNotMemberOf) {
+      const bool member = NamesAnyGroup(text.ToUtf8(c.expanded), groups.Groups());
+      holds = member == (c.key == JobKey::kOnlyIfMemberOf);
     } else if (std::optional<TextCondition> t = ParseTextCondition(c.expanded)) {
       holds = TextConditionHolds(*t);
     }
@@ -223,9 +229,9 @@ bool DecisionLooksAtFiles(const SectionPlan& plan) {
          (action != LinkAction::kReplace && action != LinkAction::kInvalid);
 }
 
-void DecideSection(FileSystem& files, RunText& text, SectionPlan& plan) {
+void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, SectionPlan& plan) {
   if (plan.action != SectionAction::kPending) return;
-  plan.condition = FailedCondition(plan.spec, files);
+  plan.condition = FailedCondition(plan.spec, files, text, groups);
   if (!plan.condition.empty()) {
     plan.action = SectionAction::kSkip;
     return;
@@ -236,7 +242,7 @@ void DecideSection(FileSystem& files, RunText& text, SectionPlan& plan) {
 SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
                         TokenEngine* engine) {
   SectionPlan plan = PrepareSection({run.profile, run.files}, settings, n, engine);
-  DecideSection(run.files, run.text, plan);
+  DecideSection(run.files, run.text, *run.groups, plan);
   return plan;
 }
 

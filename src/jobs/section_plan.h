@@ -22,6 +22,7 @@ class PathForm;
 class Profile;
 class RunText;
 class TokenEngine;
+class UserGroupList;
 struct RunContext;
 
 // What the run does with a section.
@@ -96,8 +97,9 @@ bool DecisionLooksAtFiles(const SectionPlan& plan);
 // its action decided from what is at the link's path in `files` (read only;
 // `text` reads an existing link back): the run's file system, or check
 // mode's as the earlier sections will have left it
-// (jobs/foreseen_file_system.h). Other plans are left as they are.
-void DecideSection(FileSystem& files, RunText& text, SectionPlan& plan);
+// (jobs/foreseen_file_system.h). The membership conditions ask `groups`, the
+// run's. Other plans are left as they are.
+void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, SectionPlan& plan);
 
 // Passes the link's target, working folder, description, the link file, the
 // icon file and the arguments, in this order, through the token engine; then

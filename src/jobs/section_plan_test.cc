@@ -279,6 +279,19 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
        "OnlyIfExists=C:\\nope"},
       {{{"OnlyIf", "no operator"}}, SectionAction::kNotRead,
        "OnlyIf=no operator has no \"=\" or \"!=\""},
+      // The fake user is in Everyone and BUILTIN\Users.
+      {{{"OnlyIfMemberOf", "users"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfMemberOf", "Accounting;BUILTIN\\U*"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfMemberOf", "Accounting;Sales"}}, SectionAction::kSkip,
+       "OnlyIfMemberOf=Accounting;Sales"},
+      {{{"OnlyIfMemberOf", ""}}, SectionAction::kSkip, "OnlyIfMemberOf="},
+      {{{"OnlyIfNotMemberOf", "Accounting"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfNotMemberOf", ""}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfNotMemberOf", "Sales;S-1-5-32-545"}}, SectionAction::kSkip,
+       "OnlyIfNotMemberOf=Sales;S-1-5-32-545"},
+      {{{"OnlyIfNotMemberOf", "Users"}, {"OnlyIfMemberOf", "Nobody"}}, SectionAction::kSkip,
+       "OnlyIfMemberOf=Nobody"},
+      {{{"OnlyIfMemberOf", "Users"}, {"OnlyIf", "A=B"}}, SectionAction::kSkip, "OnlyIf=A=B"},
   };
   for (const auto& c : cases) {
     FakePlatform local;
@@ -354,6 +367,49 @@ TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
   plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kRefuse);
   EXPECT_EQ(plan.problem, "not an internet shortcut");
+}
+
+// The user's groups cost a system call (and, on Windows, an account lookup
+// per group): asked for once per run, and only by a membership condition
+// that is reached.
+TEST_F(SectionDecisionTest, GroupsAreAskedOnceAndOnlyWhenAMembershipConditionIsTested) {
+  const RunContext run = RunContextOf(fake.platform);
+  auto section = [&](int n, std::vector<std::pair<const char*, const char*>> keys) {
+    const std::string name = "SHORTCUT" + std::to_string(n);
+    for (const char* key : {"TargetFile", "ShortcutFile"}) {
+      fake.profile.Set(kJob, name, key, fake.profile.ReadString(kJob, "SHORTCUT1", key));
+    }
+    for (const auto& [key, value] : keys) fake.profile.Set(kJob, name, key, value);
+  };
+  section(2, {{"OnlyIf", "A=B"}});
+  section(3, {{"OnlyIfExists", "C:\\nope"}, {"OnlyIfMemberOf", "Users"}});
+  section(4, {{"OnlyIfMemberOf", "Users"}});
+  section(5, {{"OnlyIfNotMemberOf", "Users"}});
+  const std::pair<int, SectionAction> expected[] = {
+      {1, SectionAction::kWrite}, {2, SectionAction::kSkip}, {3, SectionAction::kSkip},
+      {4, SectionAction::kWrite}, {5, SectionAction::kSkip}};
+  for (const auto& [n, action] : expected) {
+    EXPECT_EQ(PlanSection(run, settings, n, nullptr).action, action) << n;
+    EXPECT_EQ(fake.groups.calls["UserGroups"], n < 4 ? 0 : 1) << n;
+  }
+  // A context made from the run's (check mode's) shares what was gathered.
+  FakeFileSystem other_files;
+  other_files.AddFolder("C:\\Links");
+  EXPECT_EQ(PlanSection(WithFiles(run, other_files), settings, 5, nullptr).action,
+            SectionAction::kSkip);
+  EXPECT_EQ(fake.groups.calls["UserGroups"], 1);
+}
+
+// The system names groups in UTF-8; a job in the system's code page names
+// them in its own text, brought over before they are compared.
+TEST_F(SectionDecisionTest, GroupNamesBeyondAsciiCompareInEitherTextForm) {
+  fake.groups.groups = {{"CORP", "Comptabilit\xc3\xa9", "S-1-5-21-1-2-3-1105"}};
+  Set("OnlyIfMemberOf", "CORP\\Comptabilit\xe9");  // Windows-1252
+  EXPECT_EQ(Plan(1).action, SectionAction::kWrite);
+  Set("OnlyIfMemberOf", "CORP\\Comptabilit\xc3\xa9");  // UTF-8
+  EXPECT_EQ(Plan(1).action, SectionAction::kWrite);
+  Set("OnlyIfMemberOf", "CORP\\Comptabilite");
+  EXPECT_EQ(Plan(1).action, SectionAction::kSkip);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class Profile;
 class AdapterFacts;
 class DisplayFacts;
 class FolderFacts;
+class GroupFacts;
 class MachineFacts;
 class PrinterFacts;
 class RegistryFacts;
@@ -45,6 +46,8 @@ struct Platform {
   DisplayFacts* display = nullptr;    // the current display mode
   FolderFacts* folders = nullptr;     // special folders
   WmiFacts* wmi = nullptr;            // WMI properties
+  // The user's groups, for the membership conditions.
+  GroupFacts* groups = nullptr;
   // The form in which the parts above take and answer text.
   TextForm text_form = TextForm::kSystemCodePage;
 };

@@ -20,6 +20,7 @@ class Profile;
 class AdapterFacts;
 class DisplayFacts;
 class FolderFacts;
+class GroupFacts;
 class MachineFacts;
 class PrinterFacts;
 class RegistryFacts;
@@ -51,6 +52,7 @@ AdapterFacts* NewSystemAdapterFacts();
 DisplayFacts* NewSystemDisplayFacts();
 FolderFacts* NewSystemFolderFacts();
 WmiFacts* NewSystemWmiFacts();
+GroupFacts* NewSystemGroupFacts();
 
 }  // namespace lw
 

@@ -17,6 +17,7 @@ Platform MakeSharedParts() {
   p.display = NewSystemDisplayFacts();
   p.folders = NewSystemFolderFacts();
   p.wmi = NewSystemWmiFacts();
+  p.groups = NewSystemGroupFacts();
   return p;
 }
 

@@ -147,4 +147,11 @@ std::optional<std::vector<std::optional<std::string>>> FakeWmiFacts::WmiProperty
   return it->second;
 }
 
+// --- groups -------------------------------------------------------------------
+
+std::vector<GroupFact> FakeGroupFacts::UserGroups() {
+  Enter("UserGroups");
+  return groups;
+}
+
 }  // namespace lw

@@ -17,6 +17,7 @@
 #include "platform/adapter_facts.h"
 #include "platform/display_facts.h"
 #include "platform/folder_facts.h"
+#include "platform/group_facts.h"
 #include "platform/machine_facts.h"
 #include "platform/printer_facts.h"
 #include "platform/registry_facts.h"
@@ -122,6 +123,15 @@ class FakeWmiFacts : public WmiFacts, public FakeCallLog {
   // (class, property) -> values; classes not listed, or another server: the
   // query fails.
   std::map<std::pair<std::string, std::string>, std::vector<std::optional<std::string>>> values;
+};
+
+class FakeGroupFacts : public GroupFacts, public FakeCallLog {
+ public:
+  std::vector<GroupFact> UserGroups() override;
+
+  // A plain user's token: everyone's group and the local users.
+  std::vector<GroupFact> groups = {{"", "Everyone", "S-1-1-0"},
+                                   {"BUILTIN", "Users", "S-1-5-32-545"}};
 };
 
 }  // namespace lw

@@ -253,7 +253,8 @@ std::u16string FakeRunText::SystemCodePageToUtf16(std::string_view text) { retur
 
 FakePlatform::FakePlatform()
     : platform{&profile,  &files,    &console,  &clock,   &com,     &links, &environment, &text,
-               &machine,  &printers, &registry, &adapters, &display, &folders, &wmi},
+               &machine,  &printers, &registry, &adapters, &display, &folders, &wmi,
+               &groups},
       scope_(platform) {
   links.files = &files;
 }
