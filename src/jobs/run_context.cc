@@ -18,7 +18,7 @@ RunContext WithFiles(const RunContext& run, FileSystem& files) {
 
 RunContext WithConsole(const RunContext& run, Console& console) {
   return RunContext{run.profile, run.files,     console,  run.links, run.clock,
-                    run.com,     run.text_form, run.text, run.tokens};
+                    run.com,     run.text_form, run.text, run.tokens, run.groups};
 }
 
 }  // namespace lw
