@@ -1,147 +1,20 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/file_text.h"
 #include "platform/profile.h"
+#include "platform/section_listing.h"
 #include "platform/system_parts.h"
 #include "platform/win32/run_text_win32.h"
+#include "platform/win32/unicode_job_copies_win32.h"
 
 namespace lw {
 namespace {
-
-// Where a lookup of a Unicode run reads a job file. The profile functions of
-// Windows read a file as Unicode only when it starts with the UTF-16LE byte
-// order mark; anything else is text in the ANSI code page to them (Windows
-// does not even skip a UTF-8 mark, which then spoils the first section's
-// name; Wine reads a UTF-8 or UTF-16BE mark, but not UTF-8 without one). So
-// a job file in UTF-8, with or without its mark, in UTF-16BE, or in UTF-16
-// without a mark (as some editors save it; platform/file_text.h), is read
-// through a copy of its text in UTF-16LE with the mark, in the temporary
-// folder, made again whenever the file's size or time of last write changes
-// and removed when the process ends. The lookup is still the system's: only
-// the bytes it reads are transcoded, line for line.
-class UnicodeCopies {
- public:
-  ~UnicodeCopies() {
-    for (const Entry& e : entries_) {
-      if (!e.copy.empty()) DeleteFileW(e.copy.c_str());
-    }
-  }
-
-  // The file the lookup reads for `file`: a copy, or `file` itself when the
-  // system reads it as it is (UTF-16LE with its mark, code page text), when
-  // it is missing, or when no copy can be made.
-  std::wstring Readable(const std::wstring& file) {
-    // A relative name is looked up in the Windows folder, not here.
-    const bool full = (file.size() >= 3 && file[1] == L':' && (file[2] == L'\\' || file[2] == L'/')) ||
-                      file.rfind(L"\\\\", 0) == 0;
-    if (!full) return file;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return file;
-    const uint64_t size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    const uint64_t written =
-        (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-
-    std::lock_guard<std::mutex> lock(mutex_);
-    Entry* entry = nullptr;
-    for (Entry& e : entries_) {
-      if (e.file == file) entry = &e;
-    }
-    if (entry != nullptr && entry->size == size && entry->written == written) {
-      return entry->copy.empty() ? file : entry->copy;
-    }
-    if (entry == nullptr) {
-      entries_.push_back(Entry{file, 0, 0, L""});
-      entry = &entries_.back();
-    }
-    if (!entry->copy.empty()) DeleteFileW(entry->copy.c_str());
-    entry->copy.clear();
-    entry->size = size;
-    entry->written = written;
-    if (std::optional<std::string> bytes = ReadWholeFileW(file)) entry->copy = MakeCopy(*bytes);
-    return entry->copy.empty() ? file : entry->copy;
-  }
-
- private:
-  struct Entry {
-    std::wstring file;
-    uint64_t size;
-    uint64_t written;
-    std::wstring copy;  // empty: the file is read as it is
-  };
-
-  // The UTF-16LE text (with its mark) of a file the system cannot read as
-  // Unicode itself; empty when it can, or when the copy cannot be written.
-  std::wstring MakeCopy(const std::string& bytes) {
-    std::wstring text;
-    const FileText kind = DetectFileText(bytes);
-    switch (kind) {
-      case FileText::kAnsi:
-      case FileText::kUtf16Le:
-        return std::wstring();
-      case FileText::kUtf8Bom:
-        text = WideFrom(CP_UTF8, std::string_view(bytes).substr(3));
-        break;
-      case FileText::kUtf8:
-        text = WideFrom(CP_UTF8, bytes);
-        break;
-      case FileText::kUtf16Be:
-      case FileText::kUtf16BeNoMark:
-      case FileText::kUtf16LeNoMark: {
-        // The system reads UTF-16 only with its mark, and little-endian.
-        const bool big_endian = kind != FileText::kUtf16LeNoMark;
-        const size_t start = kind == FileText::kUtf16Be ? 2 : 0;
-        for (size_t i = start; i + 1 < bytes.size(); i += 2) {
-          const uint8_t first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
-          text.push_back(static_cast<wchar_t>(big_endian ? (first << 8) | second : (second << 8) | first));
-        }
-        break;
-      }
-    }
-    WCHAR folder[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    if (n == 0 || n > MAX_PATH) return std::wstring();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::wstring path = std::wstring(folder, n) + L"lw-job-" + std::to_wstring(GetCurrentProcessId()) +
-                                L"-" + std::to_wstring(++counter_) + L".ini";
-      HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_EXISTS) continue;
-        return std::wstring();
-      }
-      std::string out = "\xFF\xFE";
-      out.reserve(2 + 2 * text.size());
-      for (wchar_t u : text) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>((u >> 8) & 0xFF));
-      }
-      DWORD wrote = 0;
-      const bool ok = WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &wrote, nullptr) &&
-                      wrote == out.size();
-      CloseHandle(h);
-      if (ok) return path;
-      DeleteFileW(path.c_str());
-      return std::wstring();
-    }
-    return std::wstring();
-  }
-
-  std::mutex mutex_;
-  std::vector<Entry> entries_;
-  unsigned counter_ = 0;
-};
-
-// One set of copies for the process, whichever profile object asks, so that
-// they are removed when the process ends (the program's own profile object
-// lives until then and is never destroyed).
-UnicodeCopies& Copies() {
-  static UnicodeCopies copies;
-  return copies;
-}
 
 // `text` cut to at most `max` bytes without splitting a UTF-8 character.
 std::string CutUtf8(std::string text, size_t max) {
@@ -190,6 +63,60 @@ std::vector<std::string> FromWideList(const std::vector<std::wstring>& wide) {
   return out;
 }
 
+// A section read with one GetPrivateProfileSectionW call: its lookups answer
+// from that one listing (SectionListing says how), and the few the listing
+// cannot answer exactly ask the system key by key. The listing is the
+// Unicode call's in either run: names compare as the system compares them,
+// in UTF-16 (the ANSI call's listing would show a character the code page
+// lacks as its best fit, which may be an ASCII letter the name does not
+// hold), and a value comes over into the run's text as the ANSI lookup
+// converts it, with the code page (or into UTF-8 in a Unicode run).
+class ListedSection : public ProfileSection {
+ public:
+  ListedSection(Profile& profile, std::string file, std::string section, SectionListing<WCHAR> listing)
+      : profile_(profile), file_(std::move(file)), section_(std::move(section)), listing_(std::move(listing)) {}
+
+  std::string ReadString(std::string_view key) override {
+    const SectionListing<WCHAR>::Answer answer = listing_.Find(key);
+    if (answer.kind == SectionListing<WCHAR>::Kind::kNone) return std::string();
+    if (answer.kind == SectionListing<WCHAR>::Kind::kValue) {
+      std::string value = RunFromWide(answer.value);
+      // No more than kMaxValue characters, but in a multi-byte code page
+      // possibly more bytes, which the ANSI lookup cuts its own way; in
+      // UTF-8 the cut is the one ReadString makes.
+      if (Utf8Run()) return CutUtf8(std::move(value), Profile::kMaxValue);
+      if (value.size() <= Profile::kMaxValue) return value;
+    }
+    return profile_.ReadString(file_, section_, std::string(key));
+  }
+
+  std::vector<std::string> KeyNames() override {
+    const std::optional<std::vector<std::wstring_view>> listed = listing_.KeyNames();
+    if (!listed) return profile_.KeyNames(file_, section_);
+    std::vector<std::string> names;
+    names.reserve(listed->size());
+    for (std::wstring_view name : *listed) names.push_back(RunFromWide(name));
+    return names;
+  }
+
+ private:
+  Profile& profile_;
+  const std::string file_;
+  const std::string section_;
+  const SectionListing<WCHAR> listing_;
+};
+
+// A section name the listing call finds exactly as the lookup call does: the
+// lookup strips blanks around the name asked for and the listing call does
+// not, and neither finds the lines before the first section by the empty
+// name in the same way. Only printable ASCII at both ends is sure to be
+// stripped of nothing.
+bool ListableSectionName(const std::string& section) {
+  auto printable = [](char c) { return c > ' ' && c < 0x7f; };
+  return !section.empty() && printable(section.front()) && printable(section.back()) &&
+         section.find('\0') == std::string::npos;
+}
+
 // The profile functions. In an ANSI run these are the ANSI calls, as they
 // always were; in a Unicode run the Unicode ones, on the file or its copy,
 // with names and values in UTF-8.
@@ -202,7 +129,7 @@ class Win32Profile : public Profile {
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key) override {
     if (Utf8Run()) {
-      const std::wstring readable = Copies().Readable(WideFromRun(file));
+      const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
       WCHAR buf[kMaxValue + 1];
       DWORD n = GetPrivateProfileStringW(WideFromRun(section).c_str(), WideFromRun(key).c_str(), L"", buf,
                                          kMaxValue + 1, readable.c_str());
@@ -216,7 +143,7 @@ class Win32Profile : public Profile {
 
   std::vector<std::string> SectionNames(const std::string& file) override {
     if (Utf8Run()) {
-      const std::wstring readable = Copies().Readable(WideFromRun(file));
+      const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
       return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
         return GetPrivateProfileSectionNamesW(buf, size, readable.c_str());
       }));
@@ -229,7 +156,7 @@ class Win32Profile : public Profile {
   // The key enumeration: GetPrivateProfileString with no key name.
   std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
     if (Utf8Run()) {
-      const std::wstring readable = Copies().Readable(WideFromRun(file));
+      const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
       const std::wstring wide_section = WideFromRun(section);
       return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
         return GetPrivateProfileStringW(wide_section.c_str(), nullptr, L"", buf, size, readable.c_str());
@@ -238,6 +165,23 @@ class Win32Profile : public Profile {
     return ReadList<char>([&](char* buf, DWORD size) {
       return GetPrivateProfileStringA(section.c_str(), nullptr, "", buf, size, file.c_str());
     });
+  }
+
+  // One GetPrivateProfileSectionW call for the whole section, where the
+  // lookup call would find the same section; every answer then comes from
+  // that one state of the file, and a change is seen by the next
+  // ReadSection. Other names are asked key by key.
+  std::unique_ptr<ProfileSection> ReadSection(const std::string& file, const std::string& section) override {
+    if (!ListableSectionName(section)) return Profile::ReadSection(file, section);
+    // The file as the ANSI calls name it (its text in the code page), or
+    // the one a Unicode run's calls read.
+    const std::wstring readable =
+        Utf8Run() ? UnicodeReadableJobFile(WideFromRun(file)) : WideFromRun(file);
+    const std::wstring wide_section = WideFromRun(section);
+    SectionListing<WCHAR> listing(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
+      return GetPrivateProfileSectionW(wide_section.c_str(), buf, size, readable.c_str());
+    }));
+    return std::make_unique<ListedSection>(*this, file, section, std::move(listing));
   }
 };
 
