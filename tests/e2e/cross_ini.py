@@ -21,6 +21,13 @@ bytes. "text" is a UTF-8 file without byte order mark: Wine reads text in code
 page 1252, so it is given the file and the arguments in that code page, and
 its answer is decoded from it. "unicode" files carry a byte order mark and go
 unchanged to both sides; Wine converts them to code page 1252 itself.
+
+ProgramLookupsTest holds the Windows build's own profile to the profile
+functions of Windows: through tests/wine/ini_probe.exe it asks, of every
+corpus file and of generated job files, the lookups the program makes when it
+reads a job section (one ReadSection, then its keys and its key names) and the
+same lookups of GetPrivateProfileStringA (W in a Unicode run) called directly
+on the same file; every answer must be the same.
 """
 
 import os
@@ -237,6 +244,257 @@ class CrossIniTest(unittest.TestCase):
         self.assertFalse(diffs, diffs[:5])
         self.assertEqual(native[0], b"C:\\t\\1.exe")
         self.assertEqual(native[1], b"#DESKTOP#\\1.lnk")
+
+
+# The keys the job reader asks of a [ShortcutN] section (src/jobs/job_file.cc),
+# besides its key names.
+PROGRAM_KEYS = ["TargetFile", "Arguments", "WorkingDirectory", "IconFile", "IconIndex", "ShowWindow",
+                "HotKey_Ctrl", "HotKey_Alt", "HotKey_Shift", "ForceDir", "HotKey_Char", "Description",
+                "ShortcutFile", "Action", "HotKey", "RunAsAdmin", "AppUserModelID", "PreventPinning",
+                "OnlyIfExists", "OnlyIfNotExists", "OnlyIf"]
+
+
+def utf16le(text):
+    return b"\xff\xfe" + text.encode("utf-16-le")
+
+
+def unicode_twin(data):
+    """The UTF-16LE text (with its byte order mark) that a Unicode run's
+    lookups read for a job file of these bytes, or None when they read the
+    file itself (UTF-16LE, or text in the code page)."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        return utf16le(data[3:].decode("utf-8"))
+    if data.startswith(b"\xff\xfe"):
+        return None
+    if data.startswith(b"\xfe\xff"):
+        body = data[2:len(data) - (len(data) % 2)]
+        return b"\xff\xfe" + bytes(b for i in range(0, len(body), 2) for b in (body[i + 1], body[i]))
+    if all(b < 0x80 for b in data):
+        return None
+    try:
+        return utf16le(data.decode("utf-8"))
+    except UnicodeDecodeError:
+        return None
+
+
+def names_of(text):
+    """The section names and key names written in an INI text (roughly: what
+    a reader might ask for)."""
+    sections, keys = [], []
+    for line in text.replace("\r", "\n").split("\n"):
+        line = line.strip(" \t")
+        if line.startswith("["):
+            sections.append(line[1:].split("]")[0])
+        elif line:
+            keys.append(line.split("=")[0].strip(" \t"))
+    return sections, keys
+
+
+def variants(name):
+    return [name, name.upper(), name.lower(), name.swapcase()]
+
+
+def gnarly_job():
+    """A job whose sections hold what INI lines can hold: repeated sections
+    and keys, letter case, blanks, comments, quotes, long values, a missing
+    "]", "=" in values, names beyond ASCII, lines without "=", empty names,
+    CR-only line ends and a Ctrl-Z. Texts in code page 1252, except where a
+    caller adds more."""
+    long = "L" * 3000
+    sections = [
+        ("[Config]", ["NumberOfShortcuts=12", "Quiet=1"]),
+        ("[Shortcut1]", ["TargetFile=C:\\Apps\\one.exe", "Arguments=/a=1 /b==2 =3", "targetfile=second wins not",
+                         "WorkingDirectory = C:\\Work ", "\tDescription\t=\t tabbed value\t",
+                         "ShortcutFile=C:\\Links\\one.lnk", "ForceDir", "IconIndex=", "ShowWindow=   "]),
+        ("[SHORTCUT2]", [";TargetFile=C:\\hidden.exe", "  ; Description=comment", "#Description=hash key",
+                         "TargetFile=\"C:\\Program Files\\two.exe\"", "Arguments='single'",
+                         "Description=\"a\"b\"", "IconFile=\"", "WorkingDirectory=\"\"",
+                         "HotKey=\" spaced \"", "ShortcutFile=\"open", "Action=close'",
+                         "OnlyIf=\"x\" ; tail"]),
+        ("[Shortcut3]", ["TargetFile=first", "=noname", "=second empty name", "Description=" + "d" * 2046,
+                         "Arguments=" + "a" * 2047, "WorkingDirectory=" + "w" * 2048, "IconFile=" + long,
+                         "ShortcutFile=\"" + "q" * 2045 + "\"", "HotKey=\"" + "h" * 2046 + "\"",
+                         "OnlyIfExists=\"" + "e" * 2047 + "\"", "OnlyIfNotExists='" + "n" * 3000 + "'"]),
+        ("[shortcut3]", ["TargetFile=repeated section", "RunAsAdmin=1"]),
+        ("[Shortcut4", ["TargetFile=after a missing bracket", "Description=still four?"]),
+        ("[ Shortcut5 ]", ["TargetFile=blanks around the name", "HOTKEY_CHAR=k", "hotkey_char=K"]),
+        ("[Shortcut6] trailing text", ["TargetFile=six", "PreventPinning=1"]),
+        ("[Shortcut7]x]", ["TargetFile=seven"]),
+        ("[Shortcut8]", ["Tärget=umlaut", "TargetFilé=same length", "TargetFile=plain after them",
+                         "Déscription=before", "Description=plain", "ShortcutFile=C:\\Ä\\ö.lnk",
+                         "AppUserModelID=Vendor.Äpp"]),
+        ("[Shortcut9]", ["; only comments", ";TargetFile=x"]),
+        ("[Shortcut10]", ["TargetFile=ctrl z\x1a", "\x1aDescription=after ctrl z", "Arguments=a\x1ab"]),
+        ("[Shortcut11]", ["  TargetFile  =  spaced  ", "ShortcutFile = \" both \" ", "My Key = x y",
+                          "HotKey_Ctrl=1", "HotKey_Alt=0", "HotKey_Shift=01", "Action=Update"]),
+        ("[Shortcut12]", ["TargetFile=last"]),
+    ]
+    lines = []
+    for header, body in sections:
+        lines.append(header)
+        lines += body
+        lines.append("")
+    text = "\r\n".join(lines)
+    # One stretch with CR-only line ends.
+    return text.replace("[Shortcut12]\r\n", "[Shortcut12]\r")
+
+
+class ProgramLookupsTest(unittest.TestCase):
+    """The Windows build's section lookups against the profile functions of
+    Windows, called directly on the same file."""
+
+    def setUp(self):
+        self.tool = lwtest.windows_tool("ini_probe")
+        lwtest.require_file(self, self.tool)
+        self.dir = tempfile.mkdtemp(prefix="lw-profile-compare-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.count = 0
+
+    def place(self, data, name):
+        self.count += 1
+        path = os.path.join(self.dir, "%d-%s" % (self.count, name))
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def runs(self, path, data):
+        """The runs that read `path`: (text, job file, file of the direct
+        calls) for an ANSI run and a Unicode run."""
+        twin = unicode_twin(data)
+        direct = self.place(twin, "twin.ini") if twin is not None else path
+        return [("ansi", path, path), ("unicode", path, direct)]
+
+    def ask(self, lines, where):
+        """Runs the tool over `lines` (with `where` naming each S line) and
+        returns the disagreements and the answers (ours) of each S line."""
+        qfile = os.path.join(self.dir, "compare.q")
+        with open(qfile, "w", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+        result = lwtest.run_exe(self.tool, [qfile], timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        out = result.stdout.decode().splitlines()
+        failures, answers, i = [], [], 0
+        for label, keys in where:
+            got = {}
+            for key in keys:
+                tag, ours, direct = out[i].split()
+                i += 1
+                self.assertEqual(tag, "K")
+                got[key] = b"" if ours == "-" else bytes.fromhex(ours)
+                if ours != direct:
+                    theirs = b"" if direct == "-" else bytes.fromhex(direct)
+                    failures.append("%s key %r: ours %r, direct %r" % (label, key, got[key][:60], theirs[:60]))
+            tag, ours, direct = out[i].split()
+            i += 1
+            self.assertEqual(tag, "N")
+            if ours != direct:
+                failures.append("%s key names: ours %s, direct %s" % (label, ours[:120], direct[:120]))
+            answers.append(got)
+        self.assertEqual(i, len(out))
+        return failures, answers
+
+    @staticmethod
+    def s_line(section, keys):
+        return "S " + " ".join(hexed(x) for x in [section] + keys)
+
+    def test_corpus_lookups_agree(self):
+        names = sorted(n[:-len(".ini")] for n in os.listdir(CORPUS) if n.endswith(".ini"))
+        lines, where = [], []
+        for name in names:
+            ini = os.path.join(CORPUS, name + ".ini")
+            mode, queries = parse_queries(os.path.join(CORPUS, name + ".queries"))
+            with open(ini, "rb") as f:
+                data = f.read()
+            ansi_data = data.decode("utf-8").encode(WINE_CODE_PAGE) if mode == "text" else data
+            ansi_path = self.place(ansi_data, name + ".ini") if mode == "text" else ini
+            for text, job, direct in [("ansi", ansi_path, ansi_path)] + self.runs(ini, data)[1:]:
+                enc = "utf-8" if mode == "bytes" or text == "unicode" else WINE_CODE_PAGE
+                lines += ["T " + hexed(text.encode()), "F " + hexed(lwtest.winpath(job).encode()),
+                          "D " + hexed(lwtest.winpath(direct).encode())]
+                by_section = {}
+                for _, section, key, _, _ in queries:
+                    by_section.setdefault(to_bytes(section, enc), []).append(to_bytes(key, enc))
+                for section, keys in by_section.items():
+                    keys = keys + [k.encode() for k in PROGRAM_KEYS]
+                    lines.append(self.s_line(section, keys))
+                    where.append(("%s (%s run) [%r]" % (name, text, section), keys))
+        failures, _ = self.ask(lines, where)
+        self.assertFalse(failures, "\n" + "\n".join(failures))
+
+    def test_generated_jobs_agree(self):
+        text = gnarly_job()
+        unicode_text = text.replace("[Shortcut12]", "[Shortcut12]\r\nДескрипция=кириллица\r\n"
+                                    "\u212aey=kelvin\r\nHOT\u212aEY=kelvin hot key\r\nHotKey=Ctrl+K\r\n"
+                                    "Descriptİon=dotted capital\r\nName\u00a0=no-break space")
+        encodings = [("cp1252.ini", text.encode(WINE_CODE_PAGE)),
+                     ("utf8.ini", unicode_text.encode("utf-8")),
+                     ("utf8bom.ini", b"\xef\xbb\xbf" + unicode_text.encode("utf-8")),
+                     ("utf16le.ini", utf16le(unicode_text)),
+                     ("utf16be.ini", b"\xfe\xff" + unicode_text.encode("utf-16-be"))]
+        sections, keys = names_of(unicode_text)
+        asked_sections = sorted(set(s.strip() for s in sections) | {"Shortcut4", "Shortcut99", "Shortcut3 ",
+                                                                   "SHORTCUT5", "shortcut12"})
+        asked_keys = []
+        for k in PROGRAM_KEYS + keys + [";TargetFile", "#Description", " TargetFile ", "TargetFile\t",
+                                        "My Key", "Dеscription", "Name"]:
+            for v in variants(k):
+                if v not in asked_keys:
+                    asked_keys.append(v)
+        lines, where, expected = [], [], []
+        for name, data in encodings:
+            path = self.place(data, name)
+            for run, job, direct in self.runs(path, data):
+                enc = "utf-8" if run == "unicode" else WINE_CODE_PAGE
+                lines += ["T " + hexed(run.encode()), "F " + hexed(lwtest.winpath(job).encode()),
+                          "D " + hexed(lwtest.winpath(direct).encode())]
+                for section in asked_sections:
+                    ks = [k.encode(enc, errors="replace") for k in asked_keys]
+                    if run == "ansi":
+                        ks = [k for k in ks if b"?" not in k]
+                    lines.append(self.s_line(section.encode(enc), ks))
+                    where.append(("%s (%s run) [%s]" % (name, run, section), ks))
+                    expected.append((name, run, section))
+        failures, answers = self.ask(lines, where)
+        self.assertFalse(failures, "\n" + "\n".join(failures[:40]))
+        # The answers are the job's, not empty ones that agree by accident.
+        for (name, run, section), got in zip(expected, answers):
+            if section == "Shortcut1":
+                self.assertEqual(got[b"TargetFile"], b"C:\\Apps\\one.exe", name)
+                self.assertEqual(got[b"ARGUMENTS"], b"/a=1 /b==2 =3", name)
+            if section == "Shortcut3":
+                self.assertEqual(got[b"shortcutfile"], b"q" * 2045, name)
+                self.assertEqual(len(got[b"IconFile"]), 2047, name)
+            if section == "Shortcut8" and run == "unicode":
+                self.assertEqual(got[b"ShortcutFile"], "C:\\Ä\\ö.lnk".encode(), name)
+
+    def test_a_job_changed_between_sections_is_seen_at_the_next(self):
+        def job(two, three):
+            return ("[Config]\r\nNumberOfShortcuts=3\r\n[Shortcut1]\r\nTargetFile=one\r\n"
+                    "[Shortcut2]\r\nTargetFile=%s\r\n[Shortcut3]\r\nTargetFile=%s\r\nDescription=Ä\r\n"
+                    % (two, three))
+        # The first change alters the size, the second (same size) only the bytes.
+        states = [job("old two", "old 3"), job("new two!", "old 3"), job("new two!", "new 3")]
+        lines, where, expected = [], [], []
+        for name, encode in [("cp1252.ini", lambda t: t.encode(WINE_CODE_PAGE)),
+                             ("utf8.ini", lambda t: t.encode("utf-8")),
+                             ("utf16le.ini", utf16le)]:
+            path = self.place(encode(states[0]), name)
+            for run, job_path, direct in self.runs(path, encode(states[0])):
+                twin = direct != job_path
+                lines += ["P " + hexed(lwtest.winpath(path).encode()) + " " + hexed(encode(states[0])),
+                          "T " + hexed(run.encode()), "F " + hexed(lwtest.winpath(job_path).encode()),
+                          "D " + hexed(lwtest.winpath(direct).encode())]
+                for n, state in enumerate(states, 1):
+                    if n > 1:
+                        for target, data in [(path, encode(state))] + \
+                                ([(direct, unicode_twin(encode(state)))] if twin else []):
+                            lines.append("P " + hexed(lwtest.winpath(target).encode()) + " " + hexed(data))
+                    lines.append(self.s_line(b"Shortcut%d" % n, [b"TargetFile"]))
+                    where.append(("%s (%s run) state %d" % (name, run, n), [b"TargetFile"]))
+                    expected.append({1: b"one", 2: b"new two!", 3: b"new 3"}[n])
+        failures, answers = self.ask(lines, where)
+        self.assertFalse(failures, "\n" + "\n".join(failures))
+        self.assertEqual([a[b"TargetFile"] for a in answers], expected)
 
 
 if __name__ == "__main__":

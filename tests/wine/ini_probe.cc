@@ -1,23 +1,49 @@
 // Answers profile lookups with the Windows API itself, for the differential
-// test of our own INI reader (tests/tools/ini_query.cc is its native twin).
+// tests of our own INI reader (tests/tools/ini_query.cc is its native twin)
+// and of the Windows build's own profile (tests/e2e/cross_ini.py).
 //
 //   ini_probe QUERYFILE
 //
-// QUERYFILE holds lines of hex-encoded byte strings (so that any byte, blanks
-// and tabs included, survives the trip):
+// QUERYFILE holds lines of a tag and hex-encoded byte strings (so that any
+// byte, blanks and tabs included, survives the trip; an empty field is
+// written as "-"):
 //   F <path>            the INI file for the lookups that follow
-//   Q <section> <key>   one lookup; an empty field is written as "-"
+//   Q <section> <key>   one lookup
 // For every Q line one line "R <value>" is printed, the value hex-encoded
 // ("-" when empty). Each lookup is one GetPrivateProfileStringA call with the
-// default "" and a 2048-byte buffer, exactly as the program's own profile
-// lookup on Windows makes it.
+// default "" and a 2048-byte buffer.
+//
+// The Windows build's profile against the profile functions called directly
+// on the same file, as the program reads a job section (one ReadSection,
+// then its keys and its key names):
+//   T ansi|unicode       the run's text from here on (as a job file in the
+//                        code page or in Unicode makes it)
+//   D <path>             the file the direct calls read (by default F's; for
+//                        a job the system cannot read as Unicode itself, its
+//                        text in UTF-16LE with the byte order mark)
+//   S <section> <key>... one ReadSection of F's file and each key asked of
+//                        it: a line "K <ours> <direct>" per key, then
+//                        "N <ours> <direct>" for the key names, each list
+//                        the hex-encoded names joined with ","
+//   P <path> <bytes>     writes the file (a job changed between sections)
+// In an ANSI run the direct lookup is GetPrivateProfileStringA as above and
+// the key names GetPrivateProfileStringA with no key; in a Unicode run the
+// same with the W calls and 2048 characters, the answers in UTF-8, a value
+// cut to 2047 bytes without splitting a character (what the program's
+// profile promises).
 
 #include <windows.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "platform/system_parts.h"
+#include "platform/win32/run_text_win32.h"
 
 namespace {
 
@@ -41,6 +67,75 @@ std::string ToHex(const std::string& bytes) {
   return out;
 }
 
+std::string HexList(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ",") + ToHex(item);
+  return out.empty() ? "-" : out;
+}
+
+std::wstring Wide(const std::string& utf8) { return lw::WideFrom(CP_UTF8, utf8); }
+
+// UTF-16 as UTF-8, cut to at most 2047 bytes at a character's start.
+std::string Utf8Value(const std::wstring& wide) {
+  std::string text = lw::NarrowFrom(CP_UTF8, wide);
+  if (text.size() <= 2047) return text;
+  size_t end = 2047;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// The items of a list answer, split at its zero characters by its count.
+template <typename Char>
+std::vector<std::basic_string<Char>> Items(const std::vector<Char>& buf, DWORD n) {
+  std::vector<std::basic_string<Char>> items;
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (buf[i] != 0) continue;
+    items.emplace_back(buf.data() + start, i - start);
+    start = i + 1;
+  }
+  if (start < n) items.emplace_back(buf.data() + start, n - start);
+  return items;
+}
+
+std::string DirectValue(bool unicode, const std::string& file, const std::string& section,
+                        const std::string& key) {
+  if (unicode) {
+    WCHAR buf[2048];
+    DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), L"", buf, 2048,
+                                       Wide(file).c_str());
+    return Utf8Value(std::wstring(buf, n));
+  }
+  char buf[2048];
+  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf, sizeof buf, file.c_str());
+  return std::string(buf, n);
+}
+
+std::vector<std::string> DirectKeyNames(bool unicode, const std::string& file, const std::string& section) {
+  std::vector<std::string> names;
+  if (unicode) {
+    std::vector<WCHAR> buf(1 << 20);
+    DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), nullptr, L"", buf.data(),
+                                       static_cast<DWORD>(buf.size()), Wide(file).c_str());
+    for (const std::wstring& item : Items(buf, n)) names.push_back(lw::NarrowFrom(CP_UTF8, item));
+    return names;
+  }
+  std::vector<char> buf(1 << 20);
+  DWORD n = GetPrivateProfileStringA(section.c_str(), nullptr, "", buf.data(), static_cast<DWORD>(buf.size()),
+                                     file.c_str());
+  return Items(buf, n);
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+                  wrote == bytes.size();
+  return CloseHandle(h) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,21 +148,46 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 2;
   }
+  std::unique_ptr<lw::Profile> profile(lw::NewSystemProfile());
+  bool unicode = false;
   std::string file;
+  std::string direct;  // the file of the direct calls of an S line
   std::string line;
   std::string out;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream fields(line);
-    std::string tag, a, b;
-    fields >> tag >> a >> b;
-    if (tag == "F") {
-      file = FromHex(a);
-    } else if (tag == "Q") {
+    std::string tag;
+    fields >> tag;
+    std::vector<std::string> args;
+    for (std::string f; fields >> f;) args.push_back(FromHex(f));
+    if (tag == "F" && args.size() == 1) {
+      file = direct = args[0];
+    } else if (tag == "Q" && args.size() == 2) {
       char buf[2048];
-      DWORD n = GetPrivateProfileStringA(FromHex(a).c_str(), FromHex(b).c_str(), "", buf,
-                                         sizeof buf, file.c_str());
+      DWORD n = GetPrivateProfileStringA(args[0].c_str(), args[1].c_str(), "", buf, sizeof buf, file.c_str());
       out += "R " + ToHex(std::string(buf, n)) + "\n";
+    } else if (tag == "T" && args.size() == 1) {
+      unicode = args[0] == "unicode";
+      lw::SetUtf8Run(unicode);
+    } else if (tag == "D" && args.size() == 1) {
+      direct = args[0];
+    } else if (tag == "P" && args.size() == 2) {
+      if (!WriteBytes(args[0], args[1])) {
+        std::fprintf(stderr, "cannot write %s\n", args[0].c_str());
+        return 2;
+      }
+    } else if (tag == "S" && !args.empty()) {
+      const std::string& section = args[0];
+      std::unique_ptr<lw::ProfileSection> ours = profile->ReadSection(file, section);
+      for (size_t k = 1; k < args.size(); ++k) {
+        out += "K " + ToHex(ours->ReadString(args[k])) + " " +
+               ToHex(DirectValue(unicode, direct, section, args[k])) + "\n";
+      }
+      out += "N " + HexList(ours->KeyNames()) + " " + HexList(DirectKeyNames(unicode, direct, section)) + "\n";
+    } else if (!tag.empty()) {
+      std::fprintf(stderr, "bad line: %s\n", line.c_str());
+      return 2;
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
