@@ -24,7 +24,8 @@
 //   S <section> <key>... one ReadSection of F's file and each key asked of
 //                        it: a line "K <ours> <direct>" per key, then
 //                        "N <ours> <direct>" for the key names, each list
-//                        the hex-encoded names joined with ","
+//                        as the enumeration answers it (every name followed
+//                        by a zero character)
 //   P <path> <bytes>     writes the file (a job changed between sections)
 // In an ANSI run the direct lookup is GetPrivateProfileStringA as above and
 // the key names GetPrivateProfileStringA with no key; in a Unicode run the
@@ -67,10 +68,12 @@ std::string ToHex(const std::string& bytes) {
   return out;
 }
 
-std::string HexList(const std::vector<std::string>& items) {
+// Key names as the enumeration call answers them: each followed by a zero
+// character.
+std::string NameList(const std::vector<std::string>& names) {
   std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ",") + ToHex(item);
-  return out.empty() ? "-" : out;
+  for (const std::string& name : names) out += name + '\0';
+  return out;
 }
 
 std::wstring Wide(const std::string& utf8) { return lw::WideFrom(CP_UTF8, utf8); }
@@ -82,20 +85,6 @@ std::string Utf8Value(const std::wstring& wide) {
   size_t end = 2047;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
-}
-
-// The items of a list answer, split at its zero characters by its count.
-template <typename Char>
-std::vector<std::basic_string<Char>> Items(const std::vector<Char>& buf, DWORD n) {
-  std::vector<std::basic_string<Char>> items;
-  size_t start = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (buf[i] != 0) continue;
-    items.emplace_back(buf.data() + start, i - start);
-    start = i + 1;
-  }
-  if (start < n) items.emplace_back(buf.data() + start, n - start);
-  return items;
 }
 
 std::string DirectValue(bool unicode, const std::string& file, const std::string& section,
@@ -111,19 +100,18 @@ std::string DirectValue(bool unicode, const std::string& file, const std::string
   return std::string(buf, n);
 }
 
-std::vector<std::string> DirectKeyNames(bool unicode, const std::string& file, const std::string& section) {
-  std::vector<std::string> names;
+// The characters the key enumeration reports (in UTF-8 in a Unicode run).
+std::string DirectKeyNames(bool unicode, const std::string& file, const std::string& section) {
   if (unicode) {
     std::vector<WCHAR> buf(1 << 20);
     DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), nullptr, L"", buf.data(),
                                        static_cast<DWORD>(buf.size()), Wide(file).c_str());
-    for (const std::wstring& item : Items(buf, n)) names.push_back(lw::NarrowFrom(CP_UTF8, item));
-    return names;
+    return lw::NarrowFrom(CP_UTF8, std::wstring_view(buf.data(), n));
   }
   std::vector<char> buf(1 << 20);
   DWORD n = GetPrivateProfileStringA(section.c_str(), nullptr, "", buf.data(), static_cast<DWORD>(buf.size()),
                                      file.c_str());
-  return Items(buf, n);
+  return std::string(buf.data(), n);
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
@@ -184,7 +172,8 @@ int main(int argc, char** argv) {
         out += "K " + ToHex(ours->ReadString(args[k])) + " " +
                ToHex(DirectValue(unicode, direct, section, args[k])) + "\n";
       }
-      out += "N " + HexList(ours->KeyNames()) + " " + HexList(DirectKeyNames(unicode, direct, section)) + "\n";
+      out += "N " + ToHex(NameList(ours->KeyNames())) + " " + ToHex(DirectKeyNames(unicode, direct, section)) +
+             "\n";
     } else if (!tag.empty()) {
       std::fprintf(stderr, "bad line: %s\n", line.c_str());
       return 2;

@@ -1,58 +1,25 @@
 #include "platform/posix/ini_text.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "lnk/text_codec.h"
 #include "platform/file_text.h"
 
 namespace lw {
 namespace ini {
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  }
-}
-
 // UTF-16 after its byte order mark, as UTF-8. An unpaired surrogate becomes
 // U+FFFD; an odd last byte is ignored.
 std::string Utf16ToUtf8(std::string_view units, bool big_endian) {
-  std::string out;
-  out.reserve(units.size());
-  auto unit = [&](size_t i) -> uint32_t {
-    unsigned char a = static_cast<unsigned char>(units[i]);
-    unsigned char b = static_cast<unsigned char>(units[i + 1]);
-    return big_endian ? (a << 8 | b) : (b << 8 | a);
-  };
-  size_t n = units.size() / 2;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t u = unit(2 * i);
-    if (u >= 0xd800 && u <= 0xdbff && i + 1 < n) {
-      uint32_t low = unit(2 * (i + 1));
-      if (low >= 0xdc00 && low <= 0xdfff) {
-        AppendUtf8(out, 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00));
-        ++i;
-        continue;
-      }
-    }
-    if (u >= 0xd800 && u <= 0xdfff) u = 0xfffd;
-    AppendUtf8(out, u);
+  std::u16string text(units.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char a = static_cast<unsigned char>(units[2 * i]);
+    const unsigned char b = static_cast<unsigned char>(units[2 * i + 1]);
+    text[i] = static_cast<char16_t>(big_endian ? (a << 8 | b) : (b << 8 | a));
   }
-  return out;
+  return lnk::Utf16ToUtf8(text);
 }
 
 }  // namespace
