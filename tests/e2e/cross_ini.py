@@ -294,15 +294,17 @@ def variants(name):
     return [name, name.upper(), name.lower(), name.swapcase()]
 
 
-def gnarly_job():
-    """A job whose sections hold what INI lines can hold: repeated sections
-    and keys, letter case, blanks, comments, quotes, long values, a missing
-    "]", "=" in values, names beyond ASCII, lines without "=", empty names,
-    CR-only line ends and a Ctrl-Z. Texts in code page 1252, except where a
-    caller adds more."""
+def gnarly_job(unicode):
+    """A job whose sections hold what INI lines can hold and every reader
+    splits alike: repeated sections and keys, letter case, blanks, comments,
+    quotes, long values, "=" in values, names beyond ASCII, lines without
+    "=", empty names, CR-only line ends, Ctrl-Z, names and values that end in
+    characters only the system strips. With `unicode`, also text beyond code
+    page 1252."""
     long = "L" * 3000
     sections = [
-        ("[Config]", ["NumberOfShortcuts=12", "Quiet=1"]),
+        ("before=any section", []),
+        ("[Config]", ["NumberOfShortcuts=14", "Quiet=1"]),
         ("[Shortcut1]", ["TargetFile=C:\\Apps\\one.exe", "Arguments=/a=1 /b==2 =3", "targetfile=second wins not",
                          "WorkingDirectory = C:\\Work ", "\tDescription\t=\t tabbed value\t",
                          "ShortcutFile=C:\\Links\\one.lnk", "ForceDir", "IconIndex=", "ShowWindow=   "]),
@@ -316,19 +318,24 @@ def gnarly_job():
                          "ShortcutFile=\"" + "q" * 2045 + "\"", "HotKey=\"" + "h" * 2046 + "\"",
                          "OnlyIfExists=\"" + "e" * 2047 + "\"", "OnlyIfNotExists='" + "n" * 3000 + "'"]),
         ("[shortcut3]", ["TargetFile=repeated section", "RunAsAdmin=1"]),
-        ("[Shortcut4", ["TargetFile=after a missing bracket", "Description=still four?"]),
         ("[ Shortcut5 ]", ["TargetFile=blanks around the name", "HOTKEY_CHAR=k", "hotkey_char=K"]),
         ("[Shortcut6] trailing text", ["TargetFile=six", "PreventPinning=1"]),
-        ("[Shortcut7]x]", ["TargetFile=seven"]),
+        ("[]", ["TargetFile=in the section without a name"]),
         ("[Shortcut8]", ["Tärget=umlaut", "TargetFilé=same length", "TargetFile=plain after them",
                          "Déscription=before", "Description=plain", "ShortcutFile=C:\\Ä\\ö.lnk",
-                         "AppUserModelID=Vendor.Äpp"]),
+                         "AppUserModelID=Vendor.Äpp", "Arguments=é at both ends é"]),
         ("[Shortcut9]", ["; only comments", ";TargetFile=x"]),
         ("[Shortcut10]", ["TargetFile=ctrl z\x1a", "\x1aDescription=after ctrl z", "Arguments=a\x1ab"]),
         ("[Shortcut11]", ["  TargetFile  =  spaced  ", "ShortcutFile = \" both \" ", "My Key = x y",
                           "HotKey_Ctrl=1", "HotKey_Alt=0", "HotKey_Shift=01", "Action=Update"]),
-        ("[Shortcut12]", ["TargetFile=last"]),
+        ("[Shortcut12]", ["TargetFile=no-break space at the end\u00a0", "Description=\x01control first",
+                          "Name\u00a0=no-break space"]),
+        ("[Shortcut13]", ["TargetFile=last", "Description=ends in a control\x1c"]),
     ]
+    if unicode:
+        sections.append(("[Shortcut14]", ["Дескрипция=кириллица", "\u212aey=kelvin", "HOT\u212aEY=kelvin hot key",
+                                          "HotKey=Ctrl+K", "Descriptİon=dotted capital",
+                                          "TargetFile=ideographic space\u3000", "Arguments=Приложение – アプリ"]))
     lines = []
     for header, body in sections:
         lines.append(header)
@@ -336,7 +343,21 @@ def gnarly_job():
         lines.append("")
     text = "\r\n".join(lines)
     # One stretch with CR-only line ends.
-    return text.replace("[Shortcut12]\r\n", "[Shortcut12]\r")
+    return text.replace("[Shortcut13]\r\n", "[Shortcut13]\r")
+
+
+# Lines that some reader splits otherwise than the others; each goes into a
+# copy of the job on its own (those beyond code page 1252 only into UTF-8).
+DIVERGENT_LINES = [
+    "[Shortcut4\r\nTargetFile=after a missing bracket",
+    "[Shortcut7]x]\r\nTargetFile=seven",
+    "[Short\tcut8]\r\nTargetFile=a tab in the name",
+    "Description=a zero\x00character",
+    "\u00a0[Shortcut3]\r\nTargetFile=behind a no-break space",
+    "\x1c[Shortcut2]\r\nTargetFile=behind a control character",
+    "\u3000[Shortcut1]\r\nTargetFile=behind an ideographic space",
+    "[\u017fhortcut1]\r\nTargetFile=long s",
+]
 
 
 class ProgramLookupsTest(unittest.TestCase):
@@ -421,50 +442,64 @@ class ProgramLookupsTest(unittest.TestCase):
         failures, _ = self.ask(lines, where)
         self.assertFalse(failures, "\n" + "\n".join(failures))
 
+    def generated_jobs(self):
+        """The generated jobs: (name, bytes)."""
+        text, unicode_text = gnarly_job(False), gnarly_job(True)
+        jobs = [("cp1252.ini", text.encode(WINE_CODE_PAGE)),
+                ("utf8.ini", unicode_text.encode("utf-8")),
+                ("utf8bom.ini", b"\xef\xbb\xbf" + unicode_text.encode("utf-8")),
+                ("utf16le.ini", utf16le(unicode_text)),
+                ("utf16be.ini", b"\xfe\xff" + unicode_text.encode("utf-16-be"))]
+        for n, line in enumerate(DIVERGENT_LINES):
+            def divergent(t):
+                return t.replace("[Shortcut11]", line + "\r\n[Shortcut11]")
+            try:
+                jobs.append(("divergent%d-cp1252.ini" % n, divergent(text).encode(WINE_CODE_PAGE)))
+            except UnicodeEncodeError:
+                pass
+            jobs.append(("divergent%d-utf8.ini" % n, divergent(unicode_text).encode("utf-8")))
+        return jobs
+
     def test_generated_jobs_agree(self):
-        text = gnarly_job()
-        unicode_text = text.replace("[Shortcut12]", "[Shortcut12]\r\nДескрипция=кириллица\r\n"
-                                    "\u212aey=kelvin\r\nHOT\u212aEY=kelvin hot key\r\nHotKey=Ctrl+K\r\n"
-                                    "Descriptİon=dotted capital\r\nName\u00a0=no-break space")
-        encodings = [("cp1252.ini", text.encode(WINE_CODE_PAGE)),
-                     ("utf8.ini", unicode_text.encode("utf-8")),
-                     ("utf8bom.ini", b"\xef\xbb\xbf" + unicode_text.encode("utf-8")),
-                     ("utf16le.ini", utf16le(unicode_text)),
-                     ("utf16be.ini", b"\xfe\xff" + unicode_text.encode("utf-16-be"))]
-        sections, keys = names_of(unicode_text)
-        asked_sections = sorted(set(s.strip() for s in sections) | {"Shortcut4", "Shortcut99", "Shortcut3 ",
-                                                                   "SHORTCUT5", "shortcut12"})
+        jobs = self.generated_jobs()
+        sections, keys = names_of(gnarly_job(True) + "\n" + "\n".join(DIVERGENT_LINES))
+        asked_sections = sorted(set(s.strip() for s in sections) |
+                                {"Shortcut4", "Shortcut99", "Shortcut3 ", "SHORTCUT5", "shortcut12"})
         asked_keys = []
         for k in PROGRAM_KEYS + keys + [";TargetFile", "#Description", " TargetFile ", "TargetFile\t",
-                                        "My Key", "Dеscription", "Name"]:
+                                        "My Key", "Dеscription", "Name", "key"]:
             for v in variants(k):
                 if v not in asked_keys:
                     asked_keys.append(v)
         lines, where, expected = [], [], []
-        for name, data in encodings:
+        for name, data in jobs:
             path = self.place(data, name)
             for run, job, direct in self.runs(path, data):
                 enc = "utf-8" if run == "unicode" else WINE_CODE_PAGE
                 lines += ["T " + hexed(run.encode()), "F " + hexed(lwtest.winpath(job).encode()),
                           "D " + hexed(lwtest.winpath(direct).encode())]
                 for section in asked_sections:
+                    try:
+                        asked = section.encode(enc)
+                    except UnicodeEncodeError:
+                        continue
                     ks = [k.encode(enc, errors="replace") for k in asked_keys]
                     if run == "ansi":
                         ks = [k for k in ks if b"?" not in k]
-                    lines.append(self.s_line(section.encode(enc), ks))
-                    where.append(("%s (%s run) [%s]" % (name, run, section), ks))
+                    lines.append(self.s_line(asked, ks))
+                    where.append(("%s (%s run) [%r]" % (name, run, section), ks))
                     expected.append((name, run, section))
         failures, answers = self.ask(lines, where)
         self.assertFalse(failures, "\n" + "\n".join(failures[:40]))
         # The answers are the job's, not empty ones that agree by accident.
         for (name, run, section), got in zip(expected, answers):
-            if section == "Shortcut1":
+            if section == "Shortcut1" and not name.startswith("divergent6"):
                 self.assertEqual(got[b"TargetFile"], b"C:\\Apps\\one.exe", name)
                 self.assertEqual(got[b"ARGUMENTS"], b"/a=1 /b==2 =3", name)
-            if section == "Shortcut3":
+            if section == "Shortcut3" and not name.startswith("divergent4"):
                 self.assertEqual(got[b"shortcutfile"], b"q" * 2045, name)
                 self.assertEqual(len(got[b"IconFile"]), 2047, name)
-            if section == "Shortcut8" and run == "unicode":
+            if section == "Shortcut8" and run == "unicode" and "cp1252" not in name:
                 self.assertEqual(got[b"ShortcutFile"], "C:\\Ä\\ö.lnk".encode(), name)
 
     def test_a_job_changed_between_sections_is_seen_at_the_next(self):

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/posix/ini_cache.h"
-#include "platform/posix/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/posix/posix_path.h"
 #include "platform/profile.h"
 #include "platform/system_parts.h"

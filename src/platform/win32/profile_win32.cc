@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_text.h"
+#include "platform/ini_file.h"
 #include "platform/profile.h"
 #include "platform/section_listing.h"
 #include "platform/system_parts.h"
+#include "platform/win32/job_file_state_win32.h"
 #include "platform/win32/run_text_win32.h"
 #include "platform/win32/unicode_job_copies_win32.h"
 
@@ -63,24 +66,38 @@ std::vector<std::string> FromWideList(const std::vector<std::wstring>& wide) {
   return out;
 }
 
-// A section read with one GetPrivateProfileSectionW call: its lookups answer
-// from that one listing (SectionListing says how), and the few the listing
-// cannot answer exactly ask the system key by key. The listing is the
-// Unicode call's in either run: names compare as the system compares them,
-// in UTF-16 (the ANSI call's listing would show a character the code page
-// lacks as its best fit, which may be an ASCII letter the name does not
-// hold), and a value comes over into the run's text as the ANSI lookup
-// converts it, with the code page (or into UTF-8 in a Unicode run).
+// A piece of a section's listing in the run's text. The Unicode listing
+// call's UTF-16 converts as the lookup call converts its answer (into the
+// code page in an ANSI run, into UTF-8 in a Unicode one). The own reader's
+// listing is in the run's text already: UTF-8 in a Unicode run, and the
+// file's bytes in an ANSI run, which the system would take into UTF-16 and
+// back out with the code page, as they are taken here where that might
+// change them.
+std::string RunTextOf(std::wstring_view text) { return RunFromWide(text); }
+std::string RunTextOf(std::string_view text) {
+  if (Utf8Run()) return std::string(text);
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return NarrowFrom(CP_ACP, WideFrom(CP_ACP, text));
+  }
+  return std::string(text);
+}
+
+// A section read as one listing of its lines: the system's own
+// (GetPrivateProfileSectionW, Char = WCHAR) or the project's reader's where
+// it is the same (Char = char, see OwnListing). Its lookups answer from that
+// one listing (SectionListing says how); the few the listing cannot answer
+// exactly ask the system key by key.
+template <typename Char>
 class ListedSection : public ProfileSection {
  public:
-  ListedSection(Profile& profile, std::string file, std::string section, SectionListing<WCHAR> listing)
+  ListedSection(Profile& profile, std::string file, std::string section, SectionListing<Char> listing)
       : profile_(profile), file_(std::move(file)), section_(std::move(section)), listing_(std::move(listing)) {}
 
   std::string ReadString(std::string_view key) override {
-    const SectionListing<WCHAR>::Answer answer = listing_.Find(key);
-    if (answer.kind == SectionListing<WCHAR>::Kind::kNone) return std::string();
-    if (answer.kind == SectionListing<WCHAR>::Kind::kValue) {
-      std::string value = RunFromWide(answer.value);
+    const typename SectionListing<Char>::Answer answer = listing_.Find(key);
+    if (answer.kind == SectionListing<Char>::Kind::kNone) return std::string();
+    if (answer.kind == SectionListing<Char>::Kind::kValue) {
+      std::string value = RunTextOf(answer.value);
       // No more than kMaxValue characters, but in a multi-byte code page
       // possibly more bytes, which the ANSI lookup cuts its own way; in
       // UTF-8 the cut is the one ReadString makes.
@@ -91,11 +108,11 @@ class ListedSection : public ProfileSection {
   }
 
   std::vector<std::string> KeyNames() override {
-    const std::optional<std::vector<std::wstring_view>> listed = listing_.KeyNames();
+    const auto listed = listing_.KeyNames();
     if (!listed) return profile_.KeyNames(file_, section_);
     std::vector<std::string> names;
     names.reserve(listed->size());
-    for (std::wstring_view name : *listed) names.push_back(RunFromWide(name));
+    for (const auto& name : *listed) names.push_back(RunTextOf(name));
     return names;
   }
 
@@ -103,14 +120,61 @@ class ListedSection : public ProfileSection {
   Profile& profile_;
   const std::string file_;
   const std::string section_;
-  const SectionListing<WCHAR> listing_;
+  const SectionListing<Char> listing_;
 };
+
+bool MultiByteCodePage() {
+  CPINFO info;
+  return !GetCPInfo(CP_ACP, &info) || info.MaxCharSize > 1;
+}
+
+// The listing of `section` by the project's own reader, where it is the one
+// GetPrivateProfileSectionW would give; nullopt otherwise. It is where:
+//   - the job file is named by a full path, and is the run's kind of text:
+//     code page text in an ANSI run (in a multi-byte code page, ASCII
+//     only: a trail byte may look like "[" or "="), Unicode without a
+//     broken character in a Unicode run (which reads its UTF-16 copy);
+//   - every reader splits its text alike (IniLayoutIsPlain);
+//   - the section name asked is printable ASCII, so that it matches the
+//     headers (all printable ASCII then) for every reader alike.
+// The lines' names and values are then the system's too: every reader
+// strips the same blanks around them (as measured; tests/e2e/cross_ini.py
+// holds the Windows build to it).
+// The file is read once and parsed once for all the sections it serves,
+// and again only when it changed (job_file_state_win32.h): unlike asking
+// the system, whose lookups re-read the file whenever the link object's
+// own profile lookups (the folders' desktop.ini) push it out of their cache.
+std::optional<SectionListing<char>> OwnListing(const std::string& file, const std::string& section) {
+  for (char c : section) {
+    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7f) return std::nullopt;
+  }
+  const std::wstring path = WideFromRun(file);
+  if (!IsFullJobPath(path)) return std::nullopt;
+  const std::shared_ptr<const JobFileParse> parse = CurrentJobFileParse(path);
+  if (!parse || !parse->layout_plain) return std::nullopt;
+  const bool run_text = Utf8Run() ? parse->unicode_whole
+                                  : parse->text == FileText::kAnsi && (parse->ascii || !MultiByteCodePage());
+  if (!run_text) return std::nullopt;
+  const std::optional<std::vector<ini::KeyLine>> lines = parse->ini.SectionLines(section);
+  if (!lines) return std::nullopt;
+  std::vector<std::string> listing;
+  listing.reserve(lines->size());
+  for (const ini::KeyLine& k : *lines) {
+    std::string line(k.name);
+    if (k.has_value) {
+      line += '=';
+      line += k.value;
+    }
+    listing.push_back(std::move(line));
+  }
+  return SectionListing<char>(std::move(listing));
+}
 
 // A section name the listing call finds exactly as the lookup call does: the
 // lookup strips blanks around the name asked for and the listing call does
-// not, and neither finds the lines before the first section by the empty
-// name in the same way. Only printable ASCII at both ends is sure to be
-// stripped of nothing.
+// not (Wine's), and the empty name (the lines before the first section) is
+// each system's own case. Only a name with printable ASCII at both ends is
+// sure to be stripped of nothing by either.
 bool ListableSectionName(const std::string& section) {
   auto printable = [](char c) { return c > ' ' && c < 0x7f; };
   return !section.empty() && printable(section.front()) && printable(section.back()) &&
@@ -167,12 +231,16 @@ class Win32Profile : public Profile {
     });
   }
 
-  // One GetPrivateProfileSectionW call for the whole section, where the
-  // lookup call would find the same section; every answer then comes from
-  // that one state of the file, and a change is seen by the next
+  // One listing of the whole section, where the lookup call would find the
+  // same section: the project's own reader's where it is the system's
+  // (OwnListing), else one GetPrivateProfileSectionW call. Every answer then
+  // comes from that one state of the file, and a change is seen by the next
   // ReadSection. Other names are asked key by key.
   std::unique_ptr<ProfileSection> ReadSection(const std::string& file, const std::string& section) override {
     if (!ListableSectionName(section)) return Profile::ReadSection(file, section);
+    if (std::optional<SectionListing<char>> own = OwnListing(file, section)) {
+      return std::make_unique<ListedSection<char>>(*this, file, section, std::move(*own));
+    }
     // The file as the ANSI calls name it (its text in the code page), or
     // the one a Unicode run's calls read.
     const std::wstring readable =
@@ -181,7 +249,7 @@ class Win32Profile : public Profile {
     SectionListing<WCHAR> listing(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
       return GetPrivateProfileSectionW(wide_section.c_str(), buf, size, readable.c_str());
     }));
-    return std::make_unique<ListedSection>(*this, file, section, std::move(listing));
+    return std::make_unique<ListedSection<WCHAR>>(*this, file, section, std::move(listing));
   }
 };
 

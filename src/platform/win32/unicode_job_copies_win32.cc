@@ -10,25 +10,11 @@
 #include <vector>
 
 #include "platform/file_text.h"
+#include "platform/win32/job_file_state_win32.h"
 #include "platform/win32/run_text_win32.h"
 
 namespace lw {
 namespace {
-
-// How long after a write a file counts as fresh, in the 100 ns units of a
-// FILETIME: a second write within it may leave the time of last write as
-// it was (FAT keeps it in steps of two seconds). Wine's profile code re-reads
-// a file as recent as this on every call for the same reason.
-constexpr int64_t kFreshTicks = 21'000'000;
-
-uint64_t Ticks(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
-
-bool Fresh(const FILETIME& written) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  const int64_t age = static_cast<int64_t>(Ticks(now) - Ticks(written));
-  return age <= kFreshTicks && age >= -kFreshTicks;
-}
 
 class UnicodeCopies {
  public:
@@ -39,38 +25,35 @@ class UnicodeCopies {
   }
 
   std::wstring Readable(const std::wstring& file) {
-    const bool full = (file.size() >= 3 && file[1] == L':' && (file[2] == L'\\' || file[2] == L'/')) ||
-                      file.rfind(L"\\\\", 0) == 0;
-    if (!full) return file;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return file;
-    const uint64_t size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    const uint64_t written = Ticks(data.ftLastWriteTime);
-    const bool fresh = Fresh(data.ftLastWriteTime);
+    if (!IsFullJobPath(file)) return file;
+    const std::optional<OpenedFile> opened = OpenJobFile(file);
+    if (!opened) return file;
+    const FileStamp stamp = opened->stamp;
 
     std::lock_guard<std::mutex> lock(mutex_);
     Entry* entry = nullptr;
     for (Entry& e : entries_) {
       if (e.file == file) entry = &e;
     }
-    const bool same_stamp = entry != nullptr && entry->size == size && entry->written == written;
-    if (same_stamp && !fresh) return entry->copy.empty() ? file : entry->copy;
-    std::optional<std::string> bytes = ReadWholeFileW(file);
+    if (entry != nullptr && entry->stamp == stamp && !IsFresh(stamp)) {
+      CloseHandle(opened->handle);
+      return entry->copy.empty() ? file : entry->copy;
+    }
+    std::optional<std::string> bytes = ReadDiskFile(opened->handle, kMaxCopiedBytes);
+    CloseHandle(opened->handle);
     if (entry != nullptr && bytes && *bytes == entry->bytes) {
       // Touched, or still fresh, but the same text: the copy stands.
-      entry->size = size;
-      entry->written = written;
+      entry->stamp = stamp;
       return entry->copy.empty() ? file : entry->copy;
     }
     if (entry == nullptr) {
-      entries_.push_back(Entry{file, 0, 0, std::string(), L""});
+      entries_.push_back(Entry{file, FileStamp{}, std::string(), L""});
       entry = &entries_.back();
     }
     if (!entry->copy.empty()) DeleteFileW(entry->copy.c_str());
     entry->copy.clear();
     entry->bytes.clear();
-    entry->size = size;
-    entry->written = written;
+    entry->stamp = stamp;
     if (bytes) {
       entry->copy = MakeCopy(*bytes);
       entry->bytes = std::move(*bytes);
@@ -79,10 +62,12 @@ class UnicodeCopies {
   }
 
  private:
+  // A job file bigger than this is no job file.
+  static constexpr size_t kMaxCopiedBytes = 256u << 20;
+
   struct Entry {
     std::wstring file;
-    uint64_t size;
-    uint64_t written;
+    FileStamp stamp;
     std::string bytes;  // the file's content the copy was made from
     std::wstring copy;  // empty: the file is read as it is
   };

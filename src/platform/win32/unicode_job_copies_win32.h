@@ -21,10 +21,9 @@ namespace lw {
 // system reads it as it is (UTF-16LE with its mark, code page text), when it
 // is missing, when it is not a full path (a relative one is looked up in the
 // Windows folder), or when no copy can be made. The copy is made again
-// whenever the file's size or time of last write changes, and, while the
-// file changed too recently for its time stamp to tell another change, also
-// whenever its bytes differ from the ones the copy was made from. Safe to
-// call from any thread.
+// whenever the file's stamp changes, and, while the file is fresh, whenever
+// its bytes differ from the ones the copy was made from (see
+// job_file_state_win32.h). Safe to call from any thread.
 std::wstring UnicodeReadableJobFile(const std::wstring& file);
 
 }  // namespace lw

@@ -1,0 +1,80 @@
+#ifndef LW_PLATFORM_WIN32_JOB_FILE_STATE_WIN32_H_
+#define LW_PLATFORM_WIN32_JOB_FILE_STATE_WIN32_H_
+
+// A job file as the Windows profile parts see it from one section to the
+// next: its state on disk, and its parse by the project's own INI reader.
+//
+// Which state a section is read from: a change to the file shows in its
+// size, its time of last write or its change time (which every write sets
+// to the current time, and which no ordinary call sets back), or it makes
+// another file of the name (a file moved over it). A second change within a
+// few milliseconds may keep all of these as they were; so a file whose last
+// change is more recent than the time stamp's coarsest tick (FAT keeps two
+// seconds; Wine's own profile code re-reads a file as recent as this for the
+// same reason) counts as fresh, and a fresh file is compared byte for byte.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/file_text.h"
+#include "platform/ini_file.h"
+
+namespace lw {
+
+// True for a full path ("C:\...", "\\server\..."); the profile functions
+// look a relative name up in the Windows folder, not in the current one.
+bool IsFullJobPath(const std::wstring& path);
+
+// The state of a disk file on disk.
+struct FileStamp {
+  uint64_t volume = 0;
+  uint64_t index = 0;  // the file on the volume
+  uint64_t size = 0;
+  int64_t written = 0;  // FILETIME ticks
+  int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file open as `h` (read access); nullopt when it is no
+// disk file or cannot be asked.
+std::optional<FileStamp> StampOf(HANDLE h);
+
+// True when the file changed so recently that another change may leave its
+// stamp as it is.
+bool IsFresh(const FileStamp& stamp);
+
+// The file at `path` opened for reading (sharing everything), and its stamp;
+// nullopt when it cannot be opened or is no disk file. The caller closes
+// the handle.
+struct OpenedFile {
+  HANDLE handle;
+  FileStamp stamp;
+};
+std::optional<OpenedFile> OpenJobFile(const std::wstring& path);
+
+// One state of a job file, read by the project's own INI reader, with what
+// the profile needs to know to answer from it for the system (see
+// profile_win32.cc).
+struct JobFileParse {
+  explicit JobFileParse(std::string bytes);
+
+  IniFile ini;
+  FileText text;       // DetectFileText of the bytes
+  bool layout_plain;   // IniLayoutIsPlain of the text read
+  bool unicode_whole;  // a Unicode file's text has no broken character
+  bool ascii;          // no byte beyond ASCII
+};
+
+// The parse of the job file at `path` (a full path) as it is now; null
+// when it cannot be read. Kept for the file asked for last and made again
+// only when the file's stamp changed or, while the file is fresh, its bytes
+// did. One thread at a time.
+std::shared_ptr<const JobFileParse> CurrentJobFileParse(const std::wstring& path);
+
+}  // namespace lw
+
+#endif  // LW_PLATFORM_WIN32_JOB_FILE_STATE_WIN32_H_
