@@ -1,17 +1,18 @@
 #ifndef LW_PLATFORM_SECTION_LISTING_H_
 #define LW_PLATFORM_SECTION_LISTING_H_
 
-// The lookups of one INI section answered from the list of its lines that
-// the Windows profile gives in one call (GetPrivateProfileSection), instead
-// of one profile call per key. Each such call makes the system find the
-// section again, which it does by walking the file's sections (and, for
-// some files, by reading the file again), so a reader asking key by key
-// costs as many walks as keys; asking once per section is what keeps a job
-// of many sections linear in its size.
+// The lookups of one INI section answered from the list of its lines, as the
+// Windows profile gives it in one call (GetPrivateProfileSection), or as the
+// project's own INI reader splits the section where that is the same list
+// (platform/win32/profile_win32.cc says where), instead of one profile call
+// per key. The lookup calls of the system find the section again each time,
+// and under Wine they read and parse the whole file again whenever the link
+// object's own lookups (the desktop.ini of each folder on a link's target
+// path) have pushed it out of their cache: a reader asking the system per
+// key, or even per section, pays for the whole file per section.
 //
-// The system still reads the file, decodes it, finds the section and splits
-// its lines: only the last step of a lookup is done here, on the lines it
-// listed, and only where that step is known exactly whatever the system. A
+// Only the last step of a lookup is done here, on the listed lines, and only
+// where that step is known exactly whatever the system. A
 // line of the listing is "name=value", or "name" for a line without "="
 // (which the listing keeps and the lookup never answers); the name is the
 // text before the first "=" (so it holds none), name and value without the

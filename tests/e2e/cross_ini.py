@@ -34,6 +34,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -398,18 +399,23 @@ class ProgramLookupsTest(unittest.TestCase):
         for label, keys in where:
             got = {}
             for key in keys:
-                tag, ours, direct = out[i].split()
+                tag, ours, single, direct = out[i].split()
                 i += 1
                 self.assertEqual(tag, "K")
                 got[key] = b"" if ours == "-" else bytes.fromhex(ours)
-                if ours != direct:
-                    theirs = b"" if direct == "-" else bytes.fromhex(direct)
-                    failures.append("%s key %r: ours %r, direct %r" % (label, key, got[key][:60], theirs[:60]))
-            tag, ours, direct = out[i].split()
+                for what, answer in (("section", ours), ("lookup", single)):
+                    if answer != direct:
+                        theirs = b"" if direct == "-" else bytes.fromhex(direct)
+                        mine = b"" if answer == "-" else bytes.fromhex(answer)
+                        failures.append("%s key %r (%s): ours %r, direct %r" % (label, key, what, mine[:60],
+                                                                                theirs[:60]))
+            tag, ours, single, direct = out[i].split()
             i += 1
             self.assertEqual(tag, "N")
-            if ours != direct:
-                failures.append("%s key names: ours %s, direct %s" % (label, ours[:120], direct[:120]))
+            for what, answer in (("section", ours), ("lookup", single)):
+                if answer != direct:
+                    failures.append("%s key names (%s): ours %s, direct %s" % (label, what, answer[:120],
+                                                                               direct[:120]))
             answers.append(got)
         self.assertEqual(i, len(out))
         return failures, answers
@@ -451,13 +457,13 @@ class ProgramLookupsTest(unittest.TestCase):
                 ("utf16le.ini", utf16le(unicode_text)),
                 ("utf16be.ini", b"\xfe\xff" + unicode_text.encode("utf-16-be"))]
         for n, line in enumerate(DIVERGENT_LINES):
-            def divergent(t):
-                return t.replace("[Shortcut11]", line + "\r\n[Shortcut11]")
+            # In code page 1252 where the line can be, else in UTF-8.
             try:
-                jobs.append(("divergent%d-cp1252.ini" % n, divergent(text).encode(WINE_CODE_PAGE)))
+                data = text.replace("[Shortcut11]", line + "\r\n[Shortcut11]").encode(WINE_CODE_PAGE)
+                jobs.append(("divergent%d-cp1252.ini" % n, data))
             except UnicodeEncodeError:
-                pass
-            jobs.append(("divergent%d-utf8.ini" % n, divergent(unicode_text).encode("utf-8")))
+                data = unicode_text.replace("[Shortcut11]", line + "\r\n[Shortcut11]").encode("utf-8")
+                jobs.append(("divergent%d-utf8.ini" % n, data))
         return jobs
 
     def test_generated_jobs_agree(self):
@@ -465,12 +471,14 @@ class ProgramLookupsTest(unittest.TestCase):
         sections, keys = names_of(gnarly_job(True) + "\n" + "\n".join(DIVERGENT_LINES))
         asked_sections = sorted(set(s.strip() for s in sections) |
                                 {"Shortcut4", "Shortcut99", "Shortcut3 ", "SHORTCUT5", "shortcut12"})
+        # The program's keys in every case, the names the jobs hold as
+        # written, and names only the system's own lookup may answer.
         asked_keys = []
-        for k in PROGRAM_KEYS + keys + [";TargetFile", "#Description", " TargetFile ", "TargetFile\t",
-                                        "My Key", "Dеscription", "Name", "key"]:
-            for v in variants(k):
-                if v not in asked_keys:
-                    asked_keys.append(v)
+        for k in [v for k in PROGRAM_KEYS for v in variants(k)] + keys + [
+                ";TargetFile", "#Description", " TargetFile ", "TargetFile\t", "My Key", "Dеscription", "Name",
+                "key", "KEY"]:
+            if k not in asked_keys:
+                asked_keys.append(k)
         lines, where, expected = [], [], []
         for name, data in jobs:
             path = self.place(data, name)
@@ -531,6 +539,28 @@ class ProgramLookupsTest(unittest.TestCase):
         self.assertFalse(failures, "\n" + "\n".join(failures))
         self.assertEqual([a[b"TargetFile"] for a in answers], expected)
 
+
+    def test_a_rewrite_that_keeps_the_time_of_last_write_is_seen(self):
+        # Same size, the time of last write put back, and asked again only
+        # once the file no longer counts as fresh: only its change time
+        # tells. (Wine's own profile cache goes by the time of last write
+        # alone and still answers the old text; Windows reads the file anew.)
+        old = b"[Shortcut1]\r\nTargetFile=old\r\n"
+        new = b"[Shortcut1]\r\nTargetFile=new\r\n"
+        path = self.place(old, "kept-time.ini")
+        os.utime(path, (time.time() - 3600, time.time() - 3600))
+        wait = "Z " + hexed(b"2500")
+        lines = [wait, "T " + hexed(b"ansi"), "F " + hexed(lwtest.winpath(path).encode()),
+                 self.s_line(b"Shortcut1", [b"TargetFile"]),
+                 "O " + hexed(lwtest.winpath(path).encode()) + " " + hexed(new), wait,
+                 self.s_line(b"Shortcut1", [b"TargetFile"])]
+        qfile = os.path.join(self.dir, "kept.q")
+        with open(qfile, "w", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+        result = lwtest.run_exe(self.tool, [qfile], timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        answers = [line.split()[1:3] for line in result.stdout.decode().splitlines() if line.startswith("K ")]
+        self.assertEqual(answers, [[b"old".hex()] * 2, [b"new".hex()] * 2])
 
 if __name__ == "__main__":
     lwtest.main()

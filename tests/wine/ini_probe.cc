@@ -22,11 +22,14 @@
 //                        a job the system cannot read as Unicode itself, its
 //                        text in UTF-16LE with the byte order mark)
 //   S <section> <key>... one ReadSection of F's file and each key asked of
-//                        it: a line "K <ours> <direct>" per key, then
-//                        "N <ours> <direct>" for the key names, each list
-//                        as the enumeration answers it (every name followed
-//                        by a zero character)
+//                        it, and the same of the profile's ReadString: a
+//                        line "K <section's> <profile's> <direct>" per key,
+//                        then "N <section's> <profile's> <direct>" for the
+//                        key names, each list as the enumeration answers it
+//                        (every name followed by a zero character)
 //   P <path> <bytes>     writes the file (a job changed between sections)
+//   O <path> <bytes>     the same, the time of last write put back after
+//   Z <milliseconds>     waits (the field is the number's text, hex-encoded)
 // In an ANSI run the direct lookup is GetPrivateProfileStringA as above and
 // the key names GetPrivateProfileStringA with no key; in a Unicode run the
 // same with the W calls and 2048 characters, the answers in UTF-8, a value
@@ -114,13 +117,18 @@ std::string DirectKeyNames(bool unicode, const std::string& file, const std::str
   return std::string(buf.data(), n);
 }
 
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+// Writes the file whole; with `keep_time`, puts its time of last write back
+// as it was before (as a copy that keeps time stamps does), so that only its
+// change time tells.
+bool WriteBytes(const std::string& path, const std::string& bytes, bool keep_time) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME written;
+  bool ok = GetFileTime(h, nullptr, nullptr, &written) && SetEndOfFile(h);
   DWORD wrote = 0;
-  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
-                  wrote == bytes.size();
+  ok = ok && WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) && wrote == bytes.size();
+  if (keep_time) ok = ok && SetFileTime(h, nullptr, nullptr, &written);
   return CloseHandle(h) && ok;
 }
 
@@ -160,20 +168,22 @@ int main(int argc, char** argv) {
       lw::SetUtf8Run(unicode);
     } else if (tag == "D" && args.size() == 1) {
       direct = args[0];
-    } else if (tag == "P" && args.size() == 2) {
-      if (!WriteBytes(args[0], args[1])) {
+    } else if ((tag == "P" || tag == "O") && args.size() == 2) {
+      if (!WriteBytes(args[0], args[1], tag == "O")) {
         std::fprintf(stderr, "cannot write %s\n", args[0].c_str());
         return 2;
       }
+    } else if (tag == "Z" && args.size() == 1) {
+      Sleep(static_cast<DWORD>(std::stoul(args[0])));
     } else if (tag == "S" && !args.empty()) {
       const std::string& section = args[0];
       std::unique_ptr<lw::ProfileSection> ours = profile->ReadSection(file, section);
       for (size_t k = 1; k < args.size(); ++k) {
-        out += "K " + ToHex(ours->ReadString(args[k])) + " " +
-               ToHex(DirectValue(unicode, direct, section, args[k])) + "\n";
+        out += "K " + ToHex(ours->ReadString(args[k])) + " " + ToHex(profile->ReadString(file, section, args[k])) +
+               " " + ToHex(DirectValue(unicode, direct, section, args[k])) + "\n";
       }
-      out += "N " + ToHex(NameList(ours->KeyNames())) + " " + ToHex(DirectKeyNames(unicode, direct, section)) +
-             "\n";
+      out += "N " + ToHex(NameList(ours->KeyNames())) + " " + ToHex(NameList(profile->KeyNames(file, section))) +
+             " " + ToHex(DirectKeyNames(unicode, direct, section)) + "\n";
     } else if (!tag.empty()) {
       std::fprintf(stderr, "bad line: %s\n", line.c_str());
       return 2;

@@ -1,9 +1,9 @@
 #include "platform/win32/job_file_state_win32.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,20 +82,34 @@ bool IsFullJobPath(const std::wstring& path) {
          path.rfind(L"\\\\", 0) == 0;
 }
 
-std::optional<FileStamp> StampOf(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info;
-  FILE_BASIC_INFO basic;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
-    return std::nullopt;
-  }
+std::optional<FileStamp> StampOf(const std::wstring& path) {
+  // NtQueryFullAttributesFile answers the change time too, which the
+  // kernel32 calls answer only for an open handle (three calls more, each
+  // a trip to the Wine server under Wine); it is looked up in ntdll, which
+  // every process has loaded.
+  using NtPath = BOOLEAN(NTAPI*)(PCWSTR, PUNICODE_STRING, PCWSTR*, void*);
+  using Query = LONG(NTAPI*)(POBJECT_ATTRIBUTES, PFILE_NETWORK_OPEN_INFORMATION);
+  using Free = VOID(NTAPI*)(PUNICODE_STRING);
+  static const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  static const auto nt_path = reinterpret_cast<NtPath>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlDosPathNameToNtPathName_U")));
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryFullAttributesFile")));
+  static const auto free_string = reinterpret_cast<Free>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlFreeUnicodeString")));
+  if (nt_path == nullptr || query == nullptr || free_string == nullptr) return std::nullopt;
+  UNICODE_STRING name;
+  if (!nt_path(path.c_str(), &name, nullptr, nullptr)) return std::nullopt;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  FILE_NETWORK_OPEN_INFORMATION info;
+  const LONG status = query(&attributes, &info);
+  free_string(&name);
+  if (status < 0 || (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
   FileStamp stamp;
-  stamp.volume = info.dwVolumeSerialNumber;
-  stamp.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  stamp.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  stamp.written = Ticks(info.ftLastWriteTime);
-  stamp.changed = basic.ChangeTime.QuadPart;
+  stamp.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
+  stamp.written = info.LastWriteTime.QuadPart;
+  stamp.changed = info.ChangeTime.QuadPart;
   return stamp;
 }
 
@@ -111,18 +125,6 @@ bool IsFresh(const FileStamp& stamp) {
   return false;
 }
 
-std::optional<OpenedFile> OpenJobFile(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::optional<FileStamp> stamp = StampOf(h);
-  if (!stamp) {
-    CloseHandle(h);
-    return std::nullopt;
-  }
-  return OpenedFile{h, *stamp};
-}
-
 JobFileParse::JobFileParse(std::string bytes)
     : ini(std::move(bytes)),
       text(DetectFileText(ini.raw())),
@@ -136,15 +138,13 @@ std::shared_ptr<const JobFileParse> CurrentJobFileParse(const std::wstring& path
   static FileStamp cached_stamp;
   static std::shared_ptr<const JobFileParse> cached;
   std::lock_guard<std::mutex> lock(mutex);
-  const std::optional<OpenedFile> file = OpenJobFile(path);
-  if (!file) return nullptr;
+  const std::optional<FileStamp> stamp = StampOf(path);
+  if (!stamp) return nullptr;
   const bool same_file = cached && path == cached_path;
-  if (same_file && file->stamp == cached_stamp && !IsFresh(file->stamp)) {
-    CloseHandle(file->handle);
-    return cached;
-  }
-  std::optional<std::string> bytes = ReadDiskFile(file->handle, std::numeric_limits<uint32_t>::max() - 1);
-  CloseHandle(file->handle);
+  if (same_file && *stamp == cached_stamp && !IsFresh(*stamp)) return cached;
+  // The stamp is taken before the bytes are read: a change in between shows
+  // as another stamp next time.
+  std::optional<std::string> bytes = ReadWholeFileW(path);
   if (!bytes) return nullptr;
   if (!same_file || *bytes != cached->ini.raw()) {
     // The old parse goes before the new one is made (unless a section still
@@ -153,7 +153,7 @@ std::shared_ptr<const JobFileParse> CurrentJobFileParse(const std::wstring& path
     cached = std::make_shared<const JobFileParse>(std::move(*bytes));
     cached_path = path;
   }
-  cached_stamp = file->stamp;
+  cached_stamp = *stamp;
   return cached;
 }
 

@@ -5,15 +5,14 @@
 // next: its state on disk, and its parse by the project's own INI reader.
 //
 // Which state a section is read from: a change to the file shows in its
-// size, its time of last write or its change time (which every write sets
-// to the current time, and which no ordinary call sets back), or it makes
-// another file of the name (a file moved over it). A second change within a
-// few milliseconds may keep all of these as they were; so a file whose last
-// change is more recent than the time stamp's coarsest tick (FAT keeps two
-// seconds; Wine's own profile code re-reads a file as recent as this for the
-// same reason) counts as fresh, and a fresh file is compared byte for byte.
+// size, its time of last write or its change time (which every write, and
+// a file's move over the name, sets to the current time, and which no
+// ordinary call sets back). A second change within a few milliseconds may
+// keep all of these as they were; so a file whose last change is more recent
+// than the time stamp's coarsest tick (FAT keeps two seconds; Wine's own
+// profile code re-reads a file as recent as this for the same reason) counts
+// as fresh, and a fresh file is compared byte for byte.
 
-#include <windows.h>
 
 #include <cstdint>
 #include <memory>
@@ -29,32 +28,21 @@ namespace lw {
 // look a relative name up in the Windows folder, not in the current one.
 bool IsFullJobPath(const std::wstring& path);
 
-// The state of a disk file on disk.
+// The state of a file on disk.
 struct FileStamp {
-  uint64_t volume = 0;
-  uint64_t index = 0;  // the file on the volume
   uint64_t size = 0;
   int64_t written = 0;  // FILETIME ticks
   int64_t changed = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
-// The stamp of the file open as `h` (read access); nullopt when it is no
-// disk file or cannot be asked.
-std::optional<FileStamp> StampOf(HANDLE h);
+// The stamp of the file at `path`, from one query of its attributes (no
+// handle is opened); nullopt when there is no file (or a folder) there.
+std::optional<FileStamp> StampOf(const std::wstring& path);
 
 // True when the file changed so recently that another change may leave its
 // stamp as it is.
 bool IsFresh(const FileStamp& stamp);
-
-// The file at `path` opened for reading (sharing everything), and its stamp;
-// nullopt when it cannot be opened or is no disk file. The caller closes
-// the handle.
-struct OpenedFile {
-  HANDLE handle;
-  FileStamp stamp;
-};
-std::optional<OpenedFile> OpenJobFile(const std::wstring& path);
 
 // One state of a job file, read by the project's own INI reader, with what
 // the profile needs to know to answer from it for the system (see

@@ -66,6 +66,42 @@ std::vector<std::string> FromWideList(const std::vector<std::wstring>& wide) {
   return out;
 }
 
+// The system's own lookups, one call each. In an ANSI run these are the
+// ANSI calls, as they always were; in a Unicode run the Unicode ones, on the
+// file or its copy, with names and values in UTF-8.
+
+// One GetPrivateProfileStringA call with an empty default and a 2048-byte
+// buffer; the result is the characters the call reports as returned. In a
+// Unicode run the same with GetPrivateProfileStringW and 2048 characters,
+// the value then cut to kMaxValue bytes of UTF-8.
+std::string SystemReadString(const std::string& file, const std::string& section, const std::string& key) {
+  constexpr size_t kMaxValue = Profile::kMaxValue;
+  if (Utf8Run()) {
+    const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
+    WCHAR buf[kMaxValue + 1];
+    DWORD n = GetPrivateProfileStringW(WideFromRun(section).c_str(), WideFromRun(key).c_str(), L"", buf,
+                                       kMaxValue + 1, readable.c_str());
+    return CutUtf8(RunFromWide(std::wstring_view(buf, n)), kMaxValue);
+  }
+  char buf[kMaxValue + 1];
+  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf, sizeof buf, file.c_str());
+  return std::string(buf, n);
+}
+
+// The key enumeration: GetPrivateProfileString with no key name.
+std::vector<std::string> SystemKeyNames(const std::string& file, const std::string& section) {
+  if (Utf8Run()) {
+    const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
+    const std::wstring wide_section = WideFromRun(section);
+    return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
+      return GetPrivateProfileStringW(wide_section.c_str(), nullptr, L"", buf, size, readable.c_str());
+    }));
+  }
+  return ReadList<char>([&](char* buf, DWORD size) {
+    return GetPrivateProfileStringA(section.c_str(), nullptr, "", buf, size, file.c_str());
+  });
+}
+
 // A piece of a section's listing in the run's text. The Unicode listing
 // call's UTF-16 converts as the lookup call converts its answer (into the
 // code page in an ANSI run, into UTF-8 in a Unicode one). The own reader's
@@ -90,8 +126,8 @@ std::string RunTextOf(std::string_view text) {
 template <typename Char>
 class ListedSection : public ProfileSection {
  public:
-  ListedSection(Profile& profile, std::string file, std::string section, SectionListing<Char> listing)
-      : profile_(profile), file_(std::move(file)), section_(std::move(section)), listing_(std::move(listing)) {}
+  ListedSection(std::string file, std::string section, SectionListing<Char> listing)
+      : file_(std::move(file)), section_(std::move(section)), listing_(std::move(listing)) {}
 
   std::string ReadString(std::string_view key) override {
     const typename SectionListing<Char>::Answer answer = listing_.Find(key);
@@ -104,12 +140,12 @@ class ListedSection : public ProfileSection {
       if (Utf8Run()) return CutUtf8(std::move(value), Profile::kMaxValue);
       if (value.size() <= Profile::kMaxValue) return value;
     }
-    return profile_.ReadString(file_, section_, std::string(key));
+    return SystemReadString(file_, section_, std::string(key));
   }
 
   std::vector<std::string> KeyNames() override {
     const auto listed = listing_.KeyNames();
-    if (!listed) return profile_.KeyNames(file_, section_);
+    if (!listed) return SystemKeyNames(file_, section_);
     std::vector<std::string> names;
     names.reserve(listed->size());
     for (const auto& name : *listed) names.push_back(RunTextOf(name));
@@ -117,7 +153,6 @@ class ListedSection : public ProfileSection {
   }
 
  private:
-  Profile& profile_;
   const std::string file_;
   const std::string section_;
   const SectionListing<Char> listing_;
@@ -181,28 +216,24 @@ bool ListableSectionName(const std::string& section) {
          section.find('\0') == std::string::npos;
 }
 
-// The profile functions. In an ANSI run these are the ANSI calls, as they
-// always were; in a Unicode run the Unicode ones, on the file or its copy,
-// with names and values in UTF-8.
+// The section `section` of `file` read by the project's own reader, where
+// that gives the system's listing (OwnListing); null elsewhere.
+std::unique_ptr<ProfileSection> OwnSection(const std::string& file, const std::string& section) {
+  if (!ListableSectionName(section)) return nullptr;
+  std::optional<SectionListing<char>> own = OwnListing(file, section);
+  if (!own) return nullptr;
+  return std::make_unique<ListedSection<char>>(file, section, std::move(*own));
+}
+
+// The profile lookups: the project's own reader where it reads the file as
+// the system does, which keeps the system's reader (and its copy of the
+// whole file) out of a job's run; the system's lookups elsewhere.
 class Win32Profile : public Profile {
  public:
-  // One GetPrivateProfileStringA call with an empty default and a 2048-byte
-  // buffer; the result is the characters the call reports as returned. In a
-  // Unicode run the same with GetPrivateProfileStringW and 2048 characters,
-  // the value then cut to kMaxValue bytes of UTF-8.
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key) override {
-    if (Utf8Run()) {
-      const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
-      WCHAR buf[kMaxValue + 1];
-      DWORD n = GetPrivateProfileStringW(WideFromRun(section).c_str(), WideFromRun(key).c_str(), L"", buf,
-                                         kMaxValue + 1, readable.c_str());
-      return CutUtf8(RunFromWide(std::wstring_view(buf, n)), kMaxValue);
-    }
-    char buf[kMaxValue + 1];
-    DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf, sizeof buf,
-                                       file.c_str());
-    return std::string(buf, n);
+    if (std::unique_ptr<ProfileSection> own = OwnSection(file, section)) return own->ReadString(key);
+    return SystemReadString(file, section, key);
   }
 
   std::vector<std::string> SectionNames(const std::string& file) override {
@@ -217,18 +248,9 @@ class Win32Profile : public Profile {
     });
   }
 
-  // The key enumeration: GetPrivateProfileString with no key name.
   std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
-    if (Utf8Run()) {
-      const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
-      const std::wstring wide_section = WideFromRun(section);
-      return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
-        return GetPrivateProfileStringW(wide_section.c_str(), nullptr, L"", buf, size, readable.c_str());
-      }));
-    }
-    return ReadList<char>([&](char* buf, DWORD size) {
-      return GetPrivateProfileStringA(section.c_str(), nullptr, "", buf, size, file.c_str());
-    });
+    if (std::unique_ptr<ProfileSection> own = OwnSection(file, section)) return own->KeyNames();
+    return SystemKeyNames(file, section);
   }
 
   // One listing of the whole section, where the lookup call would find the
@@ -238,9 +260,7 @@ class Win32Profile : public Profile {
   // ReadSection. Other names are asked key by key.
   std::unique_ptr<ProfileSection> ReadSection(const std::string& file, const std::string& section) override {
     if (!ListableSectionName(section)) return Profile::ReadSection(file, section);
-    if (std::optional<SectionListing<char>> own = OwnListing(file, section)) {
-      return std::make_unique<ListedSection<char>>(*this, file, section, std::move(*own));
-    }
+    if (std::unique_ptr<ProfileSection> own = OwnSection(file, section)) return own;
     // The file as the ANSI calls name it (its text in the code page), or
     // the one a Unicode run's calls read.
     const std::wstring readable =
@@ -249,7 +269,7 @@ class Win32Profile : public Profile {
     SectionListing<WCHAR> listing(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
       return GetPrivateProfileSectionW(wide_section.c_str(), buf, size, readable.c_str());
     }));
-    return std::make_unique<ListedSection<WCHAR>>(*this, file, section, std::move(listing));
+    return std::make_unique<ListedSection<WCHAR>>(file, section, std::move(listing));
   }
 };
 

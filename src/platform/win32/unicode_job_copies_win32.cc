@@ -26,24 +26,21 @@ class UnicodeCopies {
 
   std::wstring Readable(const std::wstring& file) {
     if (!IsFullJobPath(file)) return file;
-    const std::optional<OpenedFile> opened = OpenJobFile(file);
-    if (!opened) return file;
-    const FileStamp stamp = opened->stamp;
+    const std::optional<FileStamp> stamp = StampOf(file);
+    if (!stamp) return file;
 
     std::lock_guard<std::mutex> lock(mutex_);
     Entry* entry = nullptr;
     for (Entry& e : entries_) {
       if (e.file == file) entry = &e;
     }
-    if (entry != nullptr && entry->stamp == stamp && !IsFresh(stamp)) {
-      CloseHandle(opened->handle);
+    if (entry != nullptr && entry->stamp == *stamp && !IsFresh(*stamp)) {
       return entry->copy.empty() ? file : entry->copy;
     }
-    std::optional<std::string> bytes = ReadDiskFile(opened->handle, kMaxCopiedBytes);
-    CloseHandle(opened->handle);
+    std::optional<std::string> bytes = ReadWholeFileW(file);
     if (entry != nullptr && bytes && *bytes == entry->bytes) {
       // Touched, or still fresh, but the same text: the copy stands.
-      entry->stamp = stamp;
+      entry->stamp = *stamp;
       return entry->copy.empty() ? file : entry->copy;
     }
     if (entry == nullptr) {
@@ -53,7 +50,7 @@ class UnicodeCopies {
     if (!entry->copy.empty()) DeleteFileW(entry->copy.c_str());
     entry->copy.clear();
     entry->bytes.clear();
-    entry->stamp = stamp;
+    entry->stamp = *stamp;
     if (bytes) {
       entry->copy = MakeCopy(*bytes);
       entry->bytes = std::move(*bytes);
@@ -62,9 +59,6 @@ class UnicodeCopies {
   }
 
  private:
-  // A job file bigger than this is no job file.
-  static constexpr size_t kMaxCopiedBytes = 256u << 20;
-
   struct Entry {
     std::wstring file;
     FileStamp stamp;
