@@ -222,6 +222,11 @@ std::unique_ptr<ProfileSection> OwnSection(const std::string& file, const std::s
   if (!ListableSectionName(section)) return nullptr;
   std::optional<SectionListing<char>> own = OwnListing(file, section);
   if (!own) return nullptr;
+  // The copy a Unicode run's system lookups read (for the lookups only they
+  // answer) follows the file as when every lookup was theirs: made once,
+  // and made again only when the file changes, so that no copy of an
+  // earlier state stays behind in the temporary folder.
+  if (Utf8Run()) UnicodeReadableJobFile(WideFromRun(file));
   return std::make_unique<ListedSection<char>>(file, section, std::move(*own));
 }
 
