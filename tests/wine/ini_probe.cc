@@ -144,7 +144,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 2;
   }
-  std::unique_ptr<lw::Profile> profile(lw::NewSystemProfile());
+  // The program's lookups in each text form: an ANSI run's, and a Unicode
+  // run's (UTF-8 names and values, the Unicode calls).
+  const std::unique_ptr<lw::Profile> ansi_profile(lw::NewSystemProfile(lw::TextForm::kSystemCodePage));
+  const std::unique_ptr<lw::Profile> unicode_profile(lw::NewSystemProfile(lw::TextForm::kUtf8));
+  lw::Profile* profile = ansi_profile.get();
   bool unicode = false;
   std::string file;
   std::string direct;  // the file of the direct calls of an S line
@@ -165,7 +169,7 @@ int main(int argc, char** argv) {
       out += "R " + ToHex(std::string(buf, n)) + "\n";
     } else if (tag == "T" && args.size() == 1) {
       unicode = args[0] == "unicode";
-      lw::SetUtf8Run(unicode);
+      profile = unicode ? unicode_profile.get() : ansi_profile.get();
     } else if (tag == "D" && args.size() == 1) {
       direct = args[0];
     } else if ((tag == "P" || tag == "O") && args.size() == 2) {

@@ -69,6 +69,8 @@ class PosixProfile : public Profile {
 
 }  // namespace
 
-Profile* NewSystemProfile() { return new PosixProfile; }
+// The INI reader takes every job file's text as it is (UTF-8 or, where that
+// is not valid, the bytes as written), whatever the form.
+Profile* NewSystemProfile(TextForm) { return new PosixProfile; }
 
 }  // namespace lw

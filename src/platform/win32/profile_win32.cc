@@ -59,10 +59,10 @@ std::vector<std::basic_string<Char>> ReadList(Read read) {
   return SplitList(buf, n);
 }
 
-std::vector<std::string> FromWideList(const std::vector<std::wstring>& wide) {
+std::vector<std::string> FromWideList(TextForm form, const std::vector<std::wstring>& wide) {
   std::vector<std::string> out;
   out.reserve(wide.size());
-  for (const std::wstring& w : wide) out.push_back(RunFromWide(w));
+  for (const std::wstring& w : wide) out.push_back(TextFromWide(form, w));
   return out;
 }
 
@@ -74,14 +74,14 @@ std::vector<std::string> FromWideList(const std::vector<std::wstring>& wide) {
 // buffer; the result is the characters the call reports as returned. In a
 // Unicode run the same with GetPrivateProfileStringW and 2048 characters,
 // the value then cut to kMaxValue bytes of UTF-8.
-std::string SystemReadString(const std::string& file, const std::string& section, const std::string& key) {
+std::string SystemReadString(TextForm form, const std::string& file, const std::string& section, const std::string& key) {
   constexpr size_t kMaxValue = Profile::kMaxValue;
-  if (Utf8Run()) {
-    const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
+  if (form == TextForm::kUtf8) {
+    const std::wstring readable = UnicodeReadableJobFile(WideFromText(form, file));
     WCHAR buf[kMaxValue + 1];
-    DWORD n = GetPrivateProfileStringW(WideFromRun(section).c_str(), WideFromRun(key).c_str(), L"", buf,
+    DWORD n = GetPrivateProfileStringW(WideFromText(form, section).c_str(), WideFromText(form, key).c_str(), L"", buf,
                                        kMaxValue + 1, readable.c_str());
-    return CutUtf8(RunFromWide(std::wstring_view(buf, n)), kMaxValue);
+    return CutUtf8(TextFromWide(form, std::wstring_view(buf, n)), kMaxValue);
   }
   char buf[kMaxValue + 1];
   DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf, sizeof buf, file.c_str());
@@ -89,11 +89,11 @@ std::string SystemReadString(const std::string& file, const std::string& section
 }
 
 // The key enumeration: GetPrivateProfileString with no key name.
-std::vector<std::string> SystemKeyNames(const std::string& file, const std::string& section) {
-  if (Utf8Run()) {
-    const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
-    const std::wstring wide_section = WideFromRun(section);
-    return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
+std::vector<std::string> SystemKeyNames(TextForm form, const std::string& file, const std::string& section) {
+  if (form == TextForm::kUtf8) {
+    const std::wstring readable = UnicodeReadableJobFile(WideFromText(form, file));
+    const std::wstring wide_section = WideFromText(form, section);
+    return FromWideList(form, ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
       return GetPrivateProfileStringW(wide_section.c_str(), nullptr, L"", buf, size, readable.c_str());
     }));
   }
@@ -109,9 +109,9 @@ std::vector<std::string> SystemKeyNames(const std::string& file, const std::stri
 // file's bytes in an ANSI run, which the system would take into UTF-16 and
 // back out with the code page, as they are taken here where that might
 // change them.
-std::string RunTextOf(std::wstring_view text) { return RunFromWide(text); }
-std::string RunTextOf(std::string_view text) {
-  if (Utf8Run()) return std::string(text);
+std::string RunTextOf(TextForm form, std::wstring_view text) { return TextFromWide(form, text); }
+std::string RunTextOf(TextForm form, std::string_view text) {
+  if (form == TextForm::kUtf8) return std::string(text);
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return NarrowFrom(CP_ACP, WideFrom(CP_ACP, text));
   }
@@ -126,33 +126,34 @@ std::string RunTextOf(std::string_view text) {
 template <typename Char>
 class ListedSection : public ProfileSection {
  public:
-  ListedSection(std::string file, std::string section, SectionListing<Char> listing)
-      : file_(std::move(file)), section_(std::move(section)), listing_(std::move(listing)) {}
+  ListedSection(TextForm form, std::string file, std::string section, SectionListing<Char> listing)
+      : form_(form), file_(std::move(file)), section_(std::move(section)), listing_(std::move(listing)) {}
 
   std::string ReadString(std::string_view key) override {
     const typename SectionListing<Char>::Answer answer = listing_.Find(key);
     if (answer.kind == SectionListing<Char>::Kind::kNone) return std::string();
     if (answer.kind == SectionListing<Char>::Kind::kValue) {
-      std::string value = RunTextOf(answer.value);
+      std::string value = RunTextOf(form_, answer.value);
       // No more than kMaxValue characters, but in a multi-byte code page
       // possibly more bytes, which the ANSI lookup cuts its own way; in
       // UTF-8 the cut is the one ReadString makes.
-      if (Utf8Run()) return CutUtf8(std::move(value), Profile::kMaxValue);
+      if (form_ == TextForm::kUtf8) return CutUtf8(std::move(value), Profile::kMaxValue);
       if (value.size() <= Profile::kMaxValue) return value;
     }
-    return SystemReadString(file_, section_, std::string(key));
+    return SystemReadString(form_, file_, section_, std::string(key));
   }
 
   std::vector<std::string> KeyNames() override {
     const auto listed = listing_.KeyNames();
-    if (!listed) return SystemKeyNames(file_, section_);
+    if (!listed) return SystemKeyNames(form_, file_, section_);
     std::vector<std::string> names;
     names.reserve(listed->size());
-    for (const auto& name : *listed) names.push_back(RunTextOf(name));
+    for (const auto& name : *listed) names.push_back(RunTextOf(form_, name));
     return names;
   }
 
  private:
+  const TextForm form_;
   const std::string file_;
   const std::string section_;
   const SectionListing<Char> listing_;
@@ -179,15 +180,15 @@ bool MultiByteCodePage() {
 // and again only when it changed (job_file_state_win32.h): unlike asking
 // the system, whose lookups re-read the file whenever the link object's
 // own profile lookups (the folders' desktop.ini) push it out of their cache.
-std::optional<SectionListing<char>> OwnListing(const std::string& file, const std::string& section) {
+std::optional<SectionListing<char>> OwnListing(TextForm form, const std::string& file, const std::string& section) {
   for (char c : section) {
     if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7f) return std::nullopt;
   }
-  const std::wstring path = WideFromRun(file);
+  const std::wstring path = WideFromText(form, file);
   if (!IsFullJobPath(path)) return std::nullopt;
   const std::shared_ptr<const JobFileParse> parse = CurrentJobFileParse(path);
   if (!parse || !parse->layout_plain) return std::nullopt;
-  const bool run_text = Utf8Run() ? parse->unicode_whole
+  const bool run_text = form == TextForm::kUtf8 ? parse->unicode_whole
                                   : parse->text == FileText::kAnsi && (parse->ascii || !MultiByteCodePage());
   if (!run_text) return std::nullopt;
   const std::optional<std::vector<ini::KeyLine>> lines = parse->ini.SectionLines(section);
@@ -218,16 +219,16 @@ bool ListableSectionName(const std::string& section) {
 
 // The section `section` of `file` read by the project's own reader, where
 // that gives the system's listing (OwnListing); null elsewhere.
-std::unique_ptr<ProfileSection> OwnSection(const std::string& file, const std::string& section) {
+std::unique_ptr<ProfileSection> OwnSection(TextForm form, const std::string& file, const std::string& section) {
   if (!ListableSectionName(section)) return nullptr;
-  std::optional<SectionListing<char>> own = OwnListing(file, section);
+  std::optional<SectionListing<char>> own = OwnListing(form, file, section);
   if (!own) return nullptr;
   // The copy a Unicode run's system lookups read (for the lookups only they
   // answer) follows the file as when every lookup was theirs: made once,
   // and made again only when the file changes, so that no copy of an
   // earlier state stays behind in the temporary folder.
-  if (Utf8Run()) UnicodeReadableJobFile(WideFromRun(file));
-  return std::make_unique<ListedSection<char>>(file, section, std::move(*own));
+  if (form == TextForm::kUtf8) UnicodeReadableJobFile(WideFromText(form, file));
+  return std::make_unique<ListedSection<char>>(form, file, section, std::move(*own));
 }
 
 // The profile lookups: the project's own reader where it reads the file as
@@ -235,16 +236,18 @@ std::unique_ptr<ProfileSection> OwnSection(const std::string& file, const std::s
 // whole file) out of a job's run; the system's lookups elsewhere.
 class Win32Profile : public Profile {
  public:
+  explicit Win32Profile(TextForm form) : form_(form) {}
+
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key) override {
-    if (std::unique_ptr<ProfileSection> own = OwnSection(file, section)) return own->ReadString(key);
-    return SystemReadString(file, section, key);
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, file, section)) return own->ReadString(key);
+    return SystemReadString(form_, file, section, key);
   }
 
   std::vector<std::string> SectionNames(const std::string& file) override {
-    if (Utf8Run()) {
-      const std::wstring readable = UnicodeReadableJobFile(WideFromRun(file));
-      return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
+    if (form_ == TextForm::kUtf8) {
+      const std::wstring readable = UnicodeReadableJobFile(WideFromText(form_, file));
+      return FromWideList(form_, ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
         return GetPrivateProfileSectionNamesW(buf, size, readable.c_str());
       }));
     }
@@ -254,8 +257,8 @@ class Win32Profile : public Profile {
   }
 
   std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
-    if (std::unique_ptr<ProfileSection> own = OwnSection(file, section)) return own->KeyNames();
-    return SystemKeyNames(file, section);
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, file, section)) return own->KeyNames();
+    return SystemKeyNames(form_, file, section);
   }
 
   // One listing of the whole section, where the lookup call would find the
@@ -265,21 +268,24 @@ class Win32Profile : public Profile {
   // ReadSection. Other names are asked key by key.
   std::unique_ptr<ProfileSection> ReadSection(const std::string& file, const std::string& section) override {
     if (!ListableSectionName(section)) return Profile::ReadSection(file, section);
-    if (std::unique_ptr<ProfileSection> own = OwnSection(file, section)) return own;
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, file, section)) return own;
     // The file as the ANSI calls name it (its text in the code page), or
     // the one a Unicode run's calls read.
     const std::wstring readable =
-        Utf8Run() ? UnicodeReadableJobFile(WideFromRun(file)) : WideFromRun(file);
-    const std::wstring wide_section = WideFromRun(section);
+        form_ == TextForm::kUtf8 ? UnicodeReadableJobFile(WideFromText(form_, file)) : WideFromText(form_, file);
+    const std::wstring wide_section = WideFromText(form_, section);
     SectionListing<WCHAR> listing(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
       return GetPrivateProfileSectionW(wide_section.c_str(), buf, size, readable.c_str());
     }));
-    return std::make_unique<ListedSection<WCHAR>>(file, section, std::move(listing));
+    return std::make_unique<ListedSection<WCHAR>>(form_, file, section, std::move(listing));
   }
+
+ private:
+  const TextForm form_;
 };
 
 }  // namespace
 
-Profile* NewSystemProfile() { return new Win32Profile; }
+Profile* NewSystemProfile(TextForm form) { return new Win32Profile(form); }
 
 }  // namespace lw
