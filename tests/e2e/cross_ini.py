@@ -259,6 +259,23 @@ def utf16le(text):
     return b"\xff\xfe" + text.encode("utf-16-le")
 
 
+def utf16_without_mark(data):
+    """"le" or "be" when these bytes (no byte order mark) are UTF-16 text as
+    the program tells it (platform/file_text.h: zero bytes in the place of
+    the high byte of at least one unit in four of the first 4 KiB, few the
+    other way round), else None."""
+    head = data[:4096]
+    units = len(head) // 2
+    low_first = sum(1 for i in range(units) if head[2 * i + 1] == 0 and head[2 * i] != 0)
+    high_first = sum(1 for i in range(units) if head[2 * i] == 0 and head[2 * i + 1] != 0)
+    needed = max(2, units // 4)
+    if low_first >= needed and high_first * 8 <= low_first:
+        return "le"
+    if high_first >= needed and low_first * 8 <= high_first:
+        return "be"
+    return None
+
+
 def unicode_twin(data):
     """The UTF-16LE text (with its byte order mark) that a Unicode run's
     lookups read for a job file of these bytes, or None when they read the
@@ -270,6 +287,11 @@ def unicode_twin(data):
     if data.startswith(b"\xfe\xff"):
         body = data[2:len(data) - (len(data) % 2)]
         return b"\xff\xfe" + bytes(b for i in range(0, len(body), 2) for b in (body[i + 1], body[i]))
+    without_mark = utf16_without_mark(data)
+    if without_mark is not None:
+        body = data[:len(data) - (len(data) % 2)]
+        return b"\xff\xfe" + (body if without_mark == "le" else
+                               bytes(b for i in range(0, len(body), 2) for b in (body[i + 1], body[i])))
     if all(b < 0x80 for b in data):
         return None
     try:
@@ -381,10 +403,13 @@ class ProgramLookupsTest(unittest.TestCase):
 
     def runs(self, path, data):
         """The runs that read `path`: (text, job file, file of the direct
-        calls) for an ANSI run and a Unicode run."""
+        calls) for an ANSI run and a Unicode run; UTF-16 without a byte
+        order mark, which the program never reads in an ANSI run, only in a
+        Unicode one."""
         twin = unicode_twin(data)
         direct = self.place(twin, "twin.ini") if twin is not None else path
-        return [("ansi", path, path), ("unicode", path, direct)]
+        unicode = [("unicode", path, direct)]
+        return unicode if utf16_without_mark(data) else [("ansi", path, path)] + unicode
 
     def ask(self, lines, where):
         """Runs the tool over `lines` (with `where` naming each S line) and
@@ -434,12 +459,13 @@ class ProgramLookupsTest(unittest.TestCase):
                 data = f.read()
             ansi_data = data.decode("utf-8").encode(WINE_CODE_PAGE) if mode == "text" else data
             ansi_path = self.place(ansi_data, name + ".ini") if mode == "text" else ini
-            for text, job, direct in [("ansi", ansi_path, ansi_path)] + self.runs(ini, data)[1:]:
+            for text, job, direct in [("ansi", ansi_path, ansi_path)] + [
+                    run for run in self.runs(ini, data) if run[0] == "unicode"]:
                 enc = "utf-8" if mode == "bytes" or text == "unicode" else WINE_CODE_PAGE
                 lines += ["T " + hexed(text.encode()), "F " + hexed(lwtest.winpath(job).encode()),
                           "D " + hexed(lwtest.winpath(direct).encode())]
                 by_section = {}
-                for _, section, key, _, _ in queries:
+                for _, section, key, *_ in queries:
                     by_section.setdefault(to_bytes(section, enc), []).append(to_bytes(key, enc))
                 for section, keys in by_section.items():
                     keys = keys + [k.encode() for k in PROGRAM_KEYS]
@@ -455,7 +481,9 @@ class ProgramLookupsTest(unittest.TestCase):
                 ("utf8.ini", unicode_text.encode("utf-8")),
                 ("utf8bom.ini", b"\xef\xbb\xbf" + unicode_text.encode("utf-8")),
                 ("utf16le.ini", utf16le(unicode_text)),
-                ("utf16be.ini", b"\xfe\xff" + unicode_text.encode("utf-16-be"))]
+                ("utf16be.ini", b"\xfe\xff" + unicode_text.encode("utf-16-be")),
+                ("utf16le-nomark.ini", unicode_text.encode("utf-16-le")),
+                ("utf16be-nomark.ini", unicode_text.encode("utf-16-be"))]
         for n, line in enumerate(DIVERGENT_LINES):
             # In code page 1252 where the line can be, else in UTF-8.
             try:
