@@ -132,29 +132,25 @@ JobFileParse::JobFileParse(std::string bytes)
       unicode_whole(UnicodeWhole(text, ini.raw())),
       ascii(Ascii(ini.raw())) {}
 
-std::shared_ptr<const JobFileParse> CurrentJobFileParse(const std::wstring& path) {
-  static std::mutex mutex;
-  static std::wstring cached_path;
-  static FileStamp cached_stamp;
-  static std::shared_ptr<const JobFileParse> cached;
-  std::lock_guard<std::mutex> lock(mutex);
+std::shared_ptr<const JobFileParse> JobFileParses::Current(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::optional<FileStamp> stamp = StampOf(path);
   if (!stamp) return nullptr;
-  const bool same_file = cached && path == cached_path;
-  if (same_file && *stamp == cached_stamp && !IsFresh(*stamp)) return cached;
+  const bool same_file = parse_ && path == path_;
+  if (same_file && *stamp == stamp_ && !IsFresh(*stamp)) return parse_;
   // The stamp is taken before the bytes are read: a change in between shows
   // as another stamp next time.
   std::optional<std::string> bytes = ReadWholeFileW(path);
   if (!bytes) return nullptr;
-  if (!same_file || *bytes != cached->ini.raw()) {
+  if (!same_file || *bytes != parse_->ini.raw()) {
     // The old parse goes before the new one is made (unless a section still
     // holds it), so that a big file is not held twice.
-    cached.reset();
-    cached = std::make_shared<const JobFileParse>(std::move(*bytes));
-    cached_path = path;
+    parse_.reset();
+    parse_ = std::make_shared<const JobFileParse>(std::move(*bytes));
+    path_ = path;
   }
-  cached_stamp = *stamp;
-  return cached;
+  stamp_ = *stamp;
+  return parse_;
 }
 
 }  // namespace lw

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -57,11 +58,22 @@ struct JobFileParse {
   bool ascii;          // no byte beyond ASCII
 };
 
-// The parse of the job file at `path` (a full path) as it is now; null
-// when it cannot be read. Kept for the file asked for last and made again
-// only when the file's stamp changed or, while the file is fresh, its bytes
-// did. One thread at a time.
-std::shared_ptr<const JobFileParse> CurrentJobFileParse(const std::wstring& path);
+// The job file a profile object reads, as it is from one section to the
+// next: its parse is kept for the file asked for last, and made again only
+// when the file's stamp changed or, while the file is fresh, its bytes did.
+// Each profile object keeps its own (a run reads through one).
+class JobFileParses {
+ public:
+  // The parse of the job file at `path` (a full path) as it is now; null
+  // when it cannot be read. Safe to call from any thread.
+  std::shared_ptr<const JobFileParse> Current(const std::wstring& path);
+
+ private:
+  std::mutex mutex_;
+  std::wstring path_;
+  FileStamp stamp_;
+  std::shared_ptr<const JobFileParse> parse_;
+};
 
 }  // namespace lw
 

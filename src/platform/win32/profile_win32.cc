@@ -74,13 +74,14 @@ std::vector<std::string> FromWideList(TextForm form, const std::vector<std::wstr
 // buffer; the result is the characters the call reports as returned. In a
 // Unicode run the same with GetPrivateProfileStringW and 2048 characters,
 // the value then cut to kMaxValue bytes of UTF-8.
-std::string SystemReadString(TextForm form, const std::string& file, const std::string& section, const std::string& key) {
+std::string SystemReadString(TextForm form, const std::string& file, const std::string& section,
+                             const std::string& key) {
   constexpr size_t kMaxValue = Profile::kMaxValue;
   if (form == TextForm::kUtf8) {
     const std::wstring readable = UnicodeReadableJobFile(WideFromText(form, file));
     WCHAR buf[kMaxValue + 1];
-    DWORD n = GetPrivateProfileStringW(WideFromText(form, section).c_str(), WideFromText(form, key).c_str(), L"", buf,
-                                       kMaxValue + 1, readable.c_str());
+    DWORD n = GetPrivateProfileStringW(WideFromText(form, section).c_str(), WideFromText(form, key).c_str(), L"",
+                                       buf, kMaxValue + 1, readable.c_str());
     return CutUtf8(TextFromWide(form, std::wstring_view(buf, n)), kMaxValue);
   }
   char buf[kMaxValue + 1];
@@ -180,13 +181,14 @@ bool MultiByteCodePage() {
 // and again only when it changed (job_file_state_win32.h): unlike asking
 // the system, whose lookups re-read the file whenever the link object's
 // own profile lookups (the folders' desktop.ini) push it out of their cache.
-std::optional<SectionListing<char>> OwnListing(TextForm form, const std::string& file, const std::string& section) {
+std::optional<SectionListing<char>> OwnListing(TextForm form, JobFileParses& parses, const std::string& file,
+                                               const std::string& section) {
   for (char c : section) {
     if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7f) return std::nullopt;
   }
   const std::wstring path = WideFromText(form, file);
   if (!IsFullJobPath(path)) return std::nullopt;
-  const std::shared_ptr<const JobFileParse> parse = CurrentJobFileParse(path);
+  const std::shared_ptr<const JobFileParse> parse = parses.Current(path);
   if (!parse || !parse->layout_plain) return std::nullopt;
   const bool run_text = form == TextForm::kUtf8 ? parse->unicode_whole
                                   : parse->text == FileText::kAnsi && (parse->ascii || !MultiByteCodePage());
@@ -219,9 +221,10 @@ bool ListableSectionName(const std::string& section) {
 
 // The section `section` of `file` read by the project's own reader, where
 // that gives the system's listing (OwnListing); null elsewhere.
-std::unique_ptr<ProfileSection> OwnSection(TextForm form, const std::string& file, const std::string& section) {
+std::unique_ptr<ProfileSection> OwnSection(TextForm form, JobFileParses& parses, const std::string& file,
+                                           const std::string& section) {
   if (!ListableSectionName(section)) return nullptr;
-  std::optional<SectionListing<char>> own = OwnListing(form, file, section);
+  std::optional<SectionListing<char>> own = OwnListing(form, parses, file, section);
   if (!own) return nullptr;
   // The copy a Unicode run's system lookups read (for the lookups only they
   // answer) follows the file as when every lookup was theirs: made once,
@@ -240,7 +243,9 @@ class Win32Profile : public Profile {
 
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key) override {
-    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, file, section)) return own->ReadString(key);
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, parses_, file, section)) {
+      return own->ReadString(key);
+    }
     return SystemReadString(form_, file, section, key);
   }
 
@@ -257,7 +262,7 @@ class Win32Profile : public Profile {
   }
 
   std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
-    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, file, section)) return own->KeyNames();
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, parses_, file, section)) return own->KeyNames();
     return SystemKeyNames(form_, file, section);
   }
 
@@ -268,11 +273,12 @@ class Win32Profile : public Profile {
   // ReadSection. Other names are asked key by key.
   std::unique_ptr<ProfileSection> ReadSection(const std::string& file, const std::string& section) override {
     if (!ListableSectionName(section)) return Profile::ReadSection(file, section);
-    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, file, section)) return own;
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, parses_, file, section)) return own;
     // The file as the ANSI calls name it (its text in the code page), or
     // the one a Unicode run's calls read.
     const std::wstring readable =
-        form_ == TextForm::kUtf8 ? UnicodeReadableJobFile(WideFromText(form_, file)) : WideFromText(form_, file);
+        form_ == TextForm::kUtf8 ? UnicodeReadableJobFile(WideFromText(form_, file))
+                                 : WideFromText(form_, file);
     const std::wstring wide_section = WideFromText(form_, section);
     SectionListing<WCHAR> listing(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
       return GetPrivateProfileSectionW(wide_section.c_str(), buf, size, readable.c_str());
@@ -282,6 +288,7 @@ class Win32Profile : public Profile {
 
  private:
   const TextForm form_;
+  JobFileParses parses_;  // the job file the lookups read
 };
 
 }  // namespace
