@@ -10,7 +10,7 @@ namespace lw {
 namespace ini {
 namespace {
 
-// UTF-16 after its byte order mark, as UTF-8. An unpaired surrogate becomes
+// UTF-16 (after its byte order mark, where it has one) as UTF-8. An unpaired surrogate becomes
 // U+FFFD; an odd last byte is ignored.
 std::string Utf16ToUtf8(std::string_view units, bool big_endian) {
   std::u16string text(units.size() / 2, u'\0');
