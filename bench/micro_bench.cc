@@ -15,7 +15,7 @@
 #include "lnk/link_properties.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/platform.h"
-#include "platform/posix/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/profile.h"
 #include "tokens/token_engine.h"
 

@@ -226,14 +226,33 @@ def wine(exe, *rest):
     return [HARNESS, "run", exe, *rest]
 
 
-def bulk_windows(args, other, work, lwbuild, link_floor):
-    n = args.windows_n
-    out = os.path.join(work, f"wout{n}")
-    job = os.path.join(work, f"wjob{n}.ini")
-    wout = windows_path(out)
-    write_job(job, n, wout, "\\")
-    # The floor's list: the same fields with the tokens' and variables' values
-    # put in (the link object's cost does not depend on which text it is).
+# The targets of the Windows build's bulk job, against the link object loop.
+WINDOWS_TARGET = 1.3           # time against the loop, at every size
+WINDOWS_SCALING_TARGET = 1.1   # time(largest) / time(smallest) against the loop's own ratio
+
+
+def unicode_section(i, out, sep):
+    """A shortcut of the Unicode bulk job: the bulk job's, with text beyond
+    any one code page in its description and link name."""
+    return (section(i, out, sep)
+            .replace(f"Description=App {i} of group", f"Description=Приложение {i} – アプリ, Größe, group")
+            .replace(f"App {i} for #USERNAME#.lnk", f"App {i} for #USERNAME# – Ärger.lnk"))
+
+
+def write_windows_job(path, n, out, unicode):
+    """The Windows bulk job: as the native one, with Windows paths; a Unicode
+    job is saved in UTF-8 without a byte order mark, as editors save it."""
+    make = unicode_section if unicode else section
+    with open(path, "w", newline="", encoding="utf-8" if unicode else "cp1252") as f:
+        f.write(f"[Config]\r\nNumberOfShortcuts={n}\r\nQuiet=1\r\nDisableReplacements=0\r\nKeepLog=0\r\n\r\n")
+        for i in range(1, n + 1):
+            f.write(make(i, out, "\\"))
+
+
+def write_floor_list(path, n, out, unicode):
+    """The link object loop's list: the fields of the job's links with the
+    tokens' and variables' values put in (the link object's cost does not
+    depend on which text it is)."""
     values = {
         "#USERNAME#": getpass.getuser(),
         "#COMPUTERNAME#": socket.gethostname().split(".")[0].upper()[:15],
@@ -241,32 +260,65 @@ def bulk_windows(args, other, work, lwbuild, link_floor):
         "%LW_BENCH_LOGS%": os.environ["LW_BENCH_LOGS"],
         "%LW_BENCH_DATA%": os.environ["LW_BENCH_DATA"],
     }
-    listing = os.path.join(work, f"wlist{n}.txt")
-    with open(listing, "w", newline="") as f:
-        for i in range(1, n + 1):
-            fields = dict(line.split("=", 1) for line in section(i, wout, "\\").split("\r\n")[1:]
-                          if "=" in line)
+    make = unicode_section if unicode else section
 
-            def put(text):
-                for k, v in values.items():
-                    text = text.replace(k, v)
-                return text
+    def put(text):
+        for k, v in values.items():
+            text = text.replace(k, v)
+        return text
+    with open(path, "w", newline="", encoding="utf-8" if unicode else "cp1252") as f:
+        for i in range(1, n + 1):
+            fields = dict(line.split("=", 1) for line in make(i, out, "\\").split("\r\n")[1:] if "=" in line)
             show = {0: 1, 1: 7, 2: 3}[int(fields["ShowWindow"])]
             hotkey = (0x06 << 8) | ord(fields["HotKey_Char"])
             row = [put(fields["ShortcutFile"]), put(fields["TargetFile"]), put(fields["Arguments"]),
                    put(fields["WorkingDirectory"]), put(fields["Description"]), put(fields["IconFile"]),
                    fields["IconIndex"], str(show), str(hotkey)]
             f.write("\t".join(row) + "\r\n")
-    wjob, wlist = windows_path(job), windows_path(listing)
-    for cmd in (wine(lwbuild, wjob), wine(link_floor, wlist)):
-        clear(out)
-        if run(cmd)[1] != 0 or count_files(out) != n:
-            sys.exit(f"bench: {' '.join(cmd)} did not make {n} links")
+
+
+def bulk_windows(args, table, work, lwbuild, link_floor):
+    """The Windows build's bulk job at each size, and one Unicode job, each
+    against the link object loop that saves the same links; every program of
+    every size runs once per round, the order rotating, so that a change in
+    the machine's load touches all of them alike."""
+    out = os.path.join(work, "wout")
+    wout = windows_path(out)
+    cases = [(n, False) for n in args.windows_sizes] + \
+        ([(args.windows_unicode_n, True)] if args.windows_unicode_n else [])
+    commands = []
+    for n, unicode in cases:
+        name = f"{'u' if unicode else ''}{n}"
+        job = os.path.join(work, f"wjob{name}.ini")
+        listing = os.path.join(work, f"wlist{name}.txt")
+        write_windows_job(job, n, wout, unicode)
+        write_floor_list(listing, n, wout, unicode)
+        pair = [wine(lwbuild, windows_path(job)),
+                wine(link_floor, *(["--unicode"] if unicode else []), windows_path(listing))]
+        for cmd in pair:
+            clear(out)
+            if run(cmd)[1] != 0 or count_files(out) != n:
+                sys.exit(f"bench: {' '.join(cmd)} did not make {n} links")
+        commands += pair
     rounds = args.windows_runs
-    prog, base = interleaved(rounds, [wine(lwbuild, wjob), wine(link_floor, wlist)], out)
-    ratio = median(prog) / median(base)
-    other.add(f"bulk Windows build under Wine, N = {n:,} (x{rounds})", ms(median(prog)),
-              f"link object loop {ms(median(base))}", f"{ratio:.2f}")
+    load_before = load_text()
+    results = interleaved(rounds, commands, out)
+    times = {}
+    for k, (n, unicode) in enumerate(cases):
+        t, tf = median(results[2 * k]), median(results[2 * k + 1])
+        ratio = t / tf
+        if not unicode:
+            times[n] = (t, tf)
+        what = f"Unicode (UTF-8) job, N = {n:,}" if unicode else f"N = {n:,}"
+        table.add(f"{what} (x{rounds})", ms(t), ms(tf), f"{ratio:.2f}", f"<= {WINDOWS_TARGET}",
+                  verdict(ratio <= WINDOWS_TARGET))
+    sizes = sorted(times)
+    if len(sizes) >= 2:
+        lo, hi = sizes[0], sizes[-1]
+        r, rf = times[hi][0] / times[lo][0], times[hi][1] / times[lo][1]
+        table.add(f"scaling, time({hi:,}) / time({lo:,})", f"{r:.2f}", f"{rf:.2f}", f"{r / rf:.2f}",
+                  f"<= {WINDOWS_SCALING_TARGET} x the loop's", verdict(r <= WINDOWS_SCALING_TARGET * rf))
+    return f"{load_before} before, {load_text()} after"
 
 
 def startup(args, other, work, name, lwbuild, wrap, target):
@@ -314,42 +366,58 @@ def main():
     ap = argparse.ArgumentParser(
         description="Linkwright's benchmark suite: the native bulk job against its plain-write "
                     "and safe-write floors, scaling and peak memory, start-up, the Windows build "
-                    "under Wine and the micro-benchmarks. Prints Markdown tables.")
-    ap.add_argument("--native", required=True, help="native Release tree (lwbuild, floor, lw_bench)")
+                    "under Wine against the link object loop, and the micro-benchmarks. Prints "
+                    "Markdown tables.")
+    ap.add_argument("--native", help="native Release tree (lwbuild, floor, lw_bench); needed unless "
+                                     "--windows-only")
     ap.add_argument("--windows", help="Windows Release tree (LWBUILD.EXE, link_floor.exe); "
                                       "without it the Wine rows are left out")
+    ap.add_argument("--windows-only", action="store_true",
+                    help="only the Windows build's rows (bulk job and start-up)")
     ap.add_argument("--work", required=True, help="scratch folder for jobs and links")
     ap.add_argument("--runs", type=int, default=5, help="rounds of the bulk job below 100,000 (default 5)")
     ap.add_argument("--runs-100k", type=int, default=5, help="rounds at 100,000 or more (default 5)")
     ap.add_argument("--startup-runs", type=int, default=11, help="rounds of the start-up pair (default 11)")
     ap.add_argument("--sizes", type=lambda s: [int(x) for x in s.split(",")], default=[1000, 10000, 100000],
                     help="bulk job sizes, comma-separated (default 1000,10000,100000)")
-    ap.add_argument("--windows-n", type=int, default=1000, help="links of the Wine bulk job (default 1000)")
-    ap.add_argument("--windows-runs", type=int, default=5, help="rounds of the Wine bulk job (default 5)")
+    ap.add_argument("--windows-sizes", type=lambda s: [int(x) for x in s.split(",")], default=[1000, 4000],
+                    help="links of the Wine bulk job, comma-separated (default 1000,4000)")
+    ap.add_argument("--windows-unicode-n", type=int, default=1000,
+                    help="links of the Wine bulk job saved as UTF-8 (default 1000; 0 leaves it out)")
+    ap.add_argument("--windows-runs", type=int, default=3, help="rounds of the Wine bulk jobs (default 3)")
     ap.add_argument("--no-micro", action="store_true", help="leave out the micro-benchmarks")
     args = ap.parse_args()
+    if not args.windows_only and not args.native:
+        ap.error("--native is needed unless --windows-only")
+    if args.windows_only and not args.windows:
+        ap.error("--windows-only needs --windows")
 
     work = os.path.abspath(args.work)
     clear(work)
     os.makedirs(work)
     os.environ["LW_BENCH_DATA"] = os.path.join(work, "data")
     os.environ["LW_BENCH_LOGS"] = os.path.join(work, "logs")
-    native = os.path.abspath(args.native)
     load_before = load_text()
     started = time.time()
     bulk = Table(("bulk job, native", "lwbuild", "safe-write floor", "ratio", "plain-write floor", "ratio",
                   "target", "met"))
+    wbulk = Table(("bulk job, Windows build under Wine", "LWBUILD.EXE", "link object loop", "ratio",
+                   "target", "met"))
     other = Table(("measure", "program", "reference", "ratio", "target", "met"))
     timings = []
-    bulk_native(args, bulk, work, os.path.join(native, "lwbuild"), os.path.join(native, "floor"))
-    timings += startup(args, other, work, "native", os.path.join(native, "lwbuild"), None, "<= 2")
+    windows_load = None
+    if not args.windows_only:
+        native = os.path.abspath(args.native)
+        bulk_native(args, bulk, work, os.path.join(native, "lwbuild"), os.path.join(native, "floor"))
+        timings += startup(args, other, work, "native", os.path.join(native, "lwbuild"), None, "<= 2")
     if args.windows:
         win = os.path.abspath(args.windows)
-        bulk_windows(args, other, work, os.path.join(win, "LWBUILD.EXE"), os.path.join(win, "link_floor.exe"))
+        windows_load = bulk_windows(args, wbulk, work, os.path.join(win, "LWBUILD.EXE"),
+                                    os.path.join(win, "link_floor.exe"))
         timings += startup(args, other, work, "Windows build under Wine", os.path.join(win, "LWBUILD.EXE"),
                            wine, "")
-    if not args.no_micro:
-        micro(args, other, os.path.join(native, "lw_bench"))
+    if not args.no_micro and not args.windows_only:
+        micro(args, other, os.path.join(os.path.abspath(args.native), "lw_bench"))
     clear(work)
     if os.path.exists(RSS_FILE):
         os.remove(RSS_FILE)
@@ -358,8 +426,12 @@ def main():
           f"{os.cpu_count()} CPUs; load average (1 / 5 / 15 min) {load_before} at the start, "
           f"{load_text()} at the end; {(time.time() - started) / 60:.0f} minutes.")
     print("Times are medians of the rounds shown; the programs of a row ran interleaved.\n")
-    print(bulk.text())
-    print()
+    if bulk.rows:
+        print(bulk.text())
+        print()
+    if wbulk.rows:
+        print(wbulk.text())
+        print(f"\nLoad average (1 / 5 / 15 min) around the Windows rows: {windows_load}.\n")
     print(other.text())
     if timings:
         print("\nToken providers at start-up (LW_TOKEN_TIMING=1):\n")

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/file_text.h"
-#include "platform/posix/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/profile.h"
 
 namespace {

@@ -52,14 +52,17 @@ class Profile {
   // The lookups of `section` in the INI file at `file`, for a reader that
   // asks one section for many keys. The answers follow the rules of
   // ReadString and KeyNames exactly; what differs is when the file is looked
-  // at. Natively the file is checked once, by this call, and every answer of
-  // the returned object comes from that one state of it: a section is never
-  // read half before and half after a change, and a change is seen by the
-  // next ReadSection. This default, which the Windows build keeps, makes one
-  // ReadString or KeyNames call per question at the moment it is asked (one
-  // GetPrivateProfileStringA call per key, as a reader asking key by key
-  // would make). The object may outlive other calls on this Profile, but not
-  // the Profile. Never fails.
+  // at. The file is looked at once, by this call, and every answer of the
+  // returned object comes from that one state of it: a section is never read
+  // half before and half after a change, and a change is seen by the next
+  // ReadSection. Natively through the INI cache; on Windows through the same
+  // INI reader where it splits the file as the system does, else through
+  // one GetPrivateProfileSection call, apart from the rare lookups only the
+  // system's own lookup call can answer exactly (platform/section_listing.h),
+  // which ask it when they come and see the file as it is then. This
+  // default makes one ReadString or KeyNames call per question at the
+  // moment it is asked. The object may outlive other calls on this Profile,
+  // but not the Profile. Never fails.
   virtual std::unique_ptr<ProfileSection> ReadSection(const std::string& file,
                                                       const std::string& section);
 };

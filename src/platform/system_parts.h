@@ -37,11 +37,10 @@ LinkSaver* NewSystemLinkSaver(TextForm form = TextForm::kSystemCodePage);
 Environment* NewSystemEnvironment(TextForm form = TextForm::kSystemCodePage);
 RunText* NewSystemRunText(TextForm form = TextForm::kSystemCodePage);
 
-// The profile lookup, and the same lookup answering in `form` (on Windows a
-// view of `profile` that makes each of its calls in `form`, see
-// platform/win32/run_text_win32.h; on POSIX `profile` itself).
-Profile* NewSystemProfile();
-Profile* SystemProfileInTextForm(Profile& profile, TextForm form);
+// The profile lookup, taking and answering names and values in `form` (on
+// Windows its calls are the ANSI ones in the code page form and the Unicode
+// ones in UTF-8; on POSIX the forms are one).
+Profile* NewSystemProfile(TextForm form = TextForm::kSystemCodePage);
 
 Clock* NewSystemClock();
 Com* NewSystemCom();

@@ -7,7 +7,6 @@ namespace {
 // The parts that take no text, shared by both forms.
 Platform MakeSharedParts() {
   Platform p;
-  p.profile = NewSystemProfile();
   p.clock = NewSystemClock();
   p.com = NewSystemCom();
   p.machine = NewSystemMachineFacts();
@@ -23,7 +22,7 @@ Platform MakeSharedParts() {
 
 Platform* MakePlatform(const Platform& shared, TextForm form) {
   auto* p = new Platform(shared);
-  p->profile = SystemProfileInTextForm(*shared.profile, form);
+  p->profile = NewSystemProfile(form);
   p->files = NewSystemFileSystem(form);
   p->console = NewSystemConsole(form);
   p->links = NewSystemLinkSaver(form);

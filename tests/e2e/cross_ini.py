@@ -21,12 +21,20 @@ bytes. "text" is a UTF-8 file without byte order mark: Wine reads text in code
 page 1252, so it is given the file and the arguments in that code page, and
 its answer is decoded from it. "unicode" files carry a byte order mark and go
 unchanged to both sides; Wine converts them to code page 1252 itself.
+
+ProgramLookupsTest holds the Windows build's own profile to the profile
+functions of Windows: through tests/wine/ini_probe.exe it asks, of every
+corpus file and of generated job files, the lookups the program makes when it
+reads a job section (one ReadSection, then its keys and its key names) and the
+same lookups of GetPrivateProfileStringA (W in a Unicode run) called directly
+on the same file; every answer must be the same.
 """
 
 import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -238,6 +246,349 @@ class CrossIniTest(unittest.TestCase):
         self.assertEqual(native[0], b"C:\\t\\1.exe")
         self.assertEqual(native[1], b"#DESKTOP#\\1.lnk")
 
+
+# The keys the job reader asks of a [ShortcutN] section (src/jobs/job_file.cc),
+# besides its key names.
+PROGRAM_KEYS = ["TargetFile", "Arguments", "WorkingDirectory", "IconFile", "IconIndex", "ShowWindow",
+                "HotKey_Ctrl", "HotKey_Alt", "HotKey_Shift", "ForceDir", "HotKey_Char", "Description",
+                "ShortcutFile", "Action", "HotKey", "RunAsAdmin", "AppUserModelID", "PreventPinning",
+                "OnlyIfExists", "OnlyIfNotExists", "OnlyIf"]
+
+
+def utf16le(text):
+    return b"\xff\xfe" + text.encode("utf-16-le")
+
+
+def utf16_without_mark(data):
+    """"le" or "be" when these bytes (no byte order mark) are UTF-16 text as
+    the program tells it (platform/file_text.h: zero bytes in the place of
+    the high byte of at least one unit in four of the first 4 KiB, few the
+    other way round), else None."""
+    head = data[:4096]
+    units = len(head) // 2
+    low_first = sum(1 for i in range(units) if head[2 * i + 1] == 0 and head[2 * i] != 0)
+    high_first = sum(1 for i in range(units) if head[2 * i] == 0 and head[2 * i + 1] != 0)
+    needed = max(2, units // 4)
+    if low_first >= needed and high_first * 8 <= low_first:
+        return "le"
+    if high_first >= needed and low_first * 8 <= high_first:
+        return "be"
+    return None
+
+
+def unicode_twin(data):
+    """The UTF-16LE text (with its byte order mark) that a Unicode run's
+    lookups read for a job file of these bytes, or None when they read the
+    file itself (UTF-16LE, or text in the code page)."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        return utf16le(data[3:].decode("utf-8"))
+    if data.startswith(b"\xff\xfe"):
+        return None
+    if data.startswith(b"\xfe\xff"):
+        body = data[2:len(data) - (len(data) % 2)]
+        return b"\xff\xfe" + bytes(b for i in range(0, len(body), 2) for b in (body[i + 1], body[i]))
+    without_mark = utf16_without_mark(data)
+    if without_mark is not None:
+        body = data[:len(data) - (len(data) % 2)]
+        return b"\xff\xfe" + (body if without_mark == "le" else
+                               bytes(b for i in range(0, len(body), 2) for b in (body[i + 1], body[i])))
+    if all(b < 0x80 for b in data):
+        return None
+    try:
+        return utf16le(data.decode("utf-8"))
+    except UnicodeDecodeError:
+        return None
+
+
+def names_of(text):
+    """The section names and key names written in an INI text (roughly: what
+    a reader might ask for)."""
+    sections, keys = [], []
+    for line in text.replace("\r", "\n").split("\n"):
+        line = line.strip(" \t")
+        if line.startswith("["):
+            sections.append(line[1:].split("]")[0])
+        elif line:
+            keys.append(line.split("=")[0].strip(" \t"))
+    return sections, keys
+
+
+def variants(name):
+    return [name, name.upper(), name.lower(), name.swapcase()]
+
+
+def gnarly_job(unicode):
+    """A job whose sections hold what INI lines can hold and every reader
+    splits alike: repeated sections and keys, letter case, blanks, comments,
+    quotes, long values, "=" in values, names beyond ASCII, lines without
+    "=", empty names, CR-only line ends, Ctrl-Z, names and values that end in
+    characters only the system strips. With `unicode`, also text beyond code
+    page 1252."""
+    long = "L" * 3000
+    sections = [
+        ("before=any section", []),
+        ("[Config]", ["NumberOfShortcuts=14", "Quiet=1"]),
+        ("[Shortcut1]", ["TargetFile=C:\\Apps\\one.exe", "Arguments=/a=1 /b==2 =3", "targetfile=second wins not",
+                         "WorkingDirectory = C:\\Work ", "\tDescription\t=\t tabbed value\t",
+                         "ShortcutFile=C:\\Links\\one.lnk", "ForceDir", "IconIndex=", "ShowWindow=   "]),
+        ("[SHORTCUT2]", [";TargetFile=C:\\hidden.exe", "  ; Description=comment", "#Description=hash key",
+                         "TargetFile=\"C:\\Program Files\\two.exe\"", "Arguments='single'",
+                         "Description=\"a\"b\"", "IconFile=\"", "WorkingDirectory=\"\"",
+                         "HotKey=\" spaced \"", "ShortcutFile=\"open", "Action=close'",
+                         "OnlyIf=\"x\" ; tail"]),
+        ("[Shortcut3]", ["TargetFile=first", "=noname", "=second empty name", "Description=" + "d" * 2046,
+                         "Arguments=" + "a" * 2047, "WorkingDirectory=" + "w" * 2048, "IconFile=" + long,
+                         "ShortcutFile=\"" + "q" * 2045 + "\"", "HotKey=\"" + "h" * 2046 + "\"",
+                         "OnlyIfExists=\"" + "e" * 2047 + "\"", "OnlyIfNotExists='" + "n" * 3000 + "'"]),
+        ("[shortcut3]", ["TargetFile=repeated section", "RunAsAdmin=1"]),
+        ("[ Shortcut5 ]", ["TargetFile=blanks around the name", "HOTKEY_CHAR=k", "hotkey_char=K"]),
+        ("[Shortcut6] trailing text", ["TargetFile=six", "PreventPinning=1"]),
+        ("[]", ["TargetFile=in the section without a name"]),
+        ("[Shortcut8]", ["Tärget=umlaut", "TargetFilé=same length", "TargetFile=plain after them",
+                         "Déscription=before", "Description=plain", "ShortcutFile=C:\\Ä\\ö.lnk",
+                         "AppUserModelID=Vendor.Äpp", "Arguments=é at both ends é"]),
+        ("[Shortcut9]", ["; only comments", ";TargetFile=x"]),
+        ("[Shortcut10]", ["TargetFile=ctrl z\x1a", "\x1aDescription=after ctrl z", "Arguments=a\x1ab"]),
+        ("[Shortcut11]", ["  TargetFile  =  spaced  ", "ShortcutFile = \" both \" ", "My Key = x y",
+                          "HotKey_Ctrl=1", "HotKey_Alt=0", "HotKey_Shift=01", "Action=Update"]),
+        ("[Shortcut12]", ["TargetFile=no-break space at the end\u00a0", "Description=\x01control first",
+                          "Name\u00a0=no-break space"]),
+        ("[Shortcut13]", ["TargetFile=last", "Description=ends in a control\x1c"]),
+    ]
+    if unicode:
+        sections.append(("[Shortcut14]", ["Дескрипция=кириллица", "\u212aey=kelvin", "HOT\u212aEY=kelvin hot key",
+                                          "HotKey=Ctrl+K", "Descriptİon=dotted capital",
+                                          "TargetFile=ideographic space\u3000", "Arguments=Приложение – アプリ"]))
+    lines = []
+    for header, body in sections:
+        lines.append(header)
+        lines += body
+        lines.append("")
+    text = "\r\n".join(lines)
+    # One stretch with CR-only line ends.
+    return text.replace("[Shortcut13]\r\n", "[Shortcut13]\r")
+
+
+# Lines that some reader splits otherwise than the others; each goes into a
+# copy of the job on its own (those beyond code page 1252 only into UTF-8).
+DIVERGENT_LINES = [
+    "[Shortcut4\r\nTargetFile=after a missing bracket",
+    "[Shortcut7]x]\r\nTargetFile=seven",
+    "[Short\tcut8]\r\nTargetFile=a tab in the name",
+    "Description=a zero\x00character",
+    "\u00a0[Shortcut3]\r\nTargetFile=behind a no-break space",
+    "\x1c[Shortcut2]\r\nTargetFile=behind a control character",
+    "\u3000[Shortcut1]\r\nTargetFile=behind an ideographic space",
+    "[\u017fhortcut1]\r\nTargetFile=long s",
+]
+
+
+class ProgramLookupsTest(unittest.TestCase):
+    """The Windows build's section lookups against the profile functions of
+    Windows, called directly on the same file."""
+
+    def setUp(self):
+        self.tool = lwtest.windows_tool("ini_probe")
+        lwtest.require_file(self, self.tool)
+        self.dir = tempfile.mkdtemp(prefix="lw-profile-compare-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.count = 0
+
+    def place(self, data, name):
+        self.count += 1
+        path = os.path.join(self.dir, "%d-%s" % (self.count, name))
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def runs(self, path, data):
+        """The runs that read `path`: (text, job file, file of the direct
+        calls) for an ANSI run and a Unicode run; UTF-16 without a byte
+        order mark, which the program never reads in an ANSI run, only in a
+        Unicode one."""
+        twin = unicode_twin(data)
+        direct = self.place(twin, "twin.ini") if twin is not None else path
+        unicode = [("unicode", path, direct)]
+        return unicode if utf16_without_mark(data) else [("ansi", path, path)] + unicode
+
+    def ask(self, lines, where):
+        """Runs the tool over `lines` (with `where` naming each S line) and
+        returns the disagreements and the answers (ours) of each S line."""
+        qfile = os.path.join(self.dir, "compare.q")
+        with open(qfile, "w", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+        result = lwtest.run_exe(self.tool, [qfile], timeout=600)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        out = result.stdout.decode().splitlines()
+        failures, answers, i = [], [], 0
+        for label, keys in where:
+            got = {}
+            for key in keys:
+                tag, ours, single, direct = out[i].split()
+                i += 1
+                self.assertEqual(tag, "K")
+                got[key] = b"" if ours == "-" else bytes.fromhex(ours)
+                for what, answer in (("section", ours), ("lookup", single)):
+                    if answer != direct:
+                        theirs = b"" if direct == "-" else bytes.fromhex(direct)
+                        mine = b"" if answer == "-" else bytes.fromhex(answer)
+                        failures.append("%s key %r (%s): ours %r, direct %r" % (label, key, what, mine[:60],
+                                                                                theirs[:60]))
+            tag, ours, single, direct = out[i].split()
+            i += 1
+            self.assertEqual(tag, "N")
+            for what, answer in (("section", ours), ("lookup", single)):
+                if answer != direct:
+                    failures.append("%s key names (%s): ours %s, direct %s" % (label, what, answer[:120],
+                                                                               direct[:120]))
+            answers.append(got)
+        self.assertEqual(i, len(out))
+        return failures, answers
+
+    @staticmethod
+    def s_line(section, keys):
+        return "S " + " ".join(hexed(x) for x in [section] + keys)
+
+    def test_corpus_lookups_agree(self):
+        names = sorted(n[:-len(".ini")] for n in os.listdir(CORPUS) if n.endswith(".ini"))
+        lines, where = [], []
+        for name in names:
+            ini = os.path.join(CORPUS, name + ".ini")
+            mode, queries = parse_queries(os.path.join(CORPUS, name + ".queries"))
+            with open(ini, "rb") as f:
+                data = f.read()
+            ansi_data = data.decode("utf-8").encode(WINE_CODE_PAGE) if mode == "text" else data
+            ansi_path = self.place(ansi_data, name + ".ini") if mode == "text" else ini
+            for text, job, direct in [("ansi", ansi_path, ansi_path)] + [
+                    run for run in self.runs(ini, data) if run[0] == "unicode"]:
+                enc = "utf-8" if mode == "bytes" or text == "unicode" else WINE_CODE_PAGE
+                lines += ["T " + hexed(text.encode()), "F " + hexed(lwtest.winpath(job).encode()),
+                          "D " + hexed(lwtest.winpath(direct).encode())]
+                by_section = {}
+                for _, section, key, *_ in queries:
+                    by_section.setdefault(to_bytes(section, enc), []).append(to_bytes(key, enc))
+                for section, keys in by_section.items():
+                    keys = keys + [k.encode() for k in PROGRAM_KEYS]
+                    lines.append(self.s_line(section, keys))
+                    where.append(("%s (%s run) [%r]" % (name, text, section), keys))
+        failures, _ = self.ask(lines, where)
+        self.assertFalse(failures, "\n" + "\n".join(failures))
+
+    def generated_jobs(self):
+        """The generated jobs: (name, bytes)."""
+        text, unicode_text = gnarly_job(False), gnarly_job(True)
+        jobs = [("cp1252.ini", text.encode(WINE_CODE_PAGE)),
+                ("utf8.ini", unicode_text.encode("utf-8")),
+                ("utf8bom.ini", b"\xef\xbb\xbf" + unicode_text.encode("utf-8")),
+                ("utf16le.ini", utf16le(unicode_text)),
+                ("utf16be.ini", b"\xfe\xff" + unicode_text.encode("utf-16-be")),
+                ("utf16le-nomark.ini", unicode_text.encode("utf-16-le")),
+                ("utf16be-nomark.ini", unicode_text.encode("utf-16-be"))]
+        for n, line in enumerate(DIVERGENT_LINES):
+            # In code page 1252 where the line can be, else in UTF-8.
+            try:
+                data = text.replace("[Shortcut11]", line + "\r\n[Shortcut11]").encode(WINE_CODE_PAGE)
+                jobs.append(("divergent%d-cp1252.ini" % n, data))
+            except UnicodeEncodeError:
+                data = unicode_text.replace("[Shortcut11]", line + "\r\n[Shortcut11]").encode("utf-8")
+                jobs.append(("divergent%d-utf8.ini" % n, data))
+        return jobs
+
+    def test_generated_jobs_agree(self):
+        jobs = self.generated_jobs()
+        sections, keys = names_of(gnarly_job(True) + "\n" + "\n".join(DIVERGENT_LINES))
+        asked_sections = sorted(set(s.strip() for s in sections) |
+                                {"Shortcut4", "Shortcut99", "Shortcut3 ", "SHORTCUT5", "shortcut12"})
+        # The program's keys in every case, the names the jobs hold as
+        # written, and names only the system's own lookup may answer.
+        asked_keys = []
+        for k in [v for k in PROGRAM_KEYS for v in variants(k)] + keys + [
+                ";TargetFile", "#Description", " TargetFile ", "TargetFile\t", "My Key", "Dеscription", "Name",
+                "key", "KEY"]:
+            if k not in asked_keys:
+                asked_keys.append(k)
+        lines, where, expected = [], [], []
+        for name, data in jobs:
+            path = self.place(data, name)
+            for run, job, direct in self.runs(path, data):
+                enc = "utf-8" if run == "unicode" else WINE_CODE_PAGE
+                lines += ["T " + hexed(run.encode()), "F " + hexed(lwtest.winpath(job).encode()),
+                          "D " + hexed(lwtest.winpath(direct).encode())]
+                for section in asked_sections:
+                    try:
+                        asked = section.encode(enc)
+                    except UnicodeEncodeError:
+                        continue
+                    ks = [k.encode(enc, errors="replace") for k in asked_keys]
+                    if run == "ansi":
+                        ks = [k for k in ks if b"?" not in k]
+                    lines.append(self.s_line(asked, ks))
+                    where.append(("%s (%s run) [%r]" % (name, run, section), ks))
+                    expected.append((name, run, section))
+        failures, answers = self.ask(lines, where)
+        self.assertFalse(failures, "\n" + "\n".join(failures[:40]))
+        # The answers are the job's, not empty ones that agree by accident.
+        for (name, run, section), got in zip(expected, answers):
+            if section == "Shortcut1" and not name.startswith("divergent6"):
+                self.assertEqual(got[b"TargetFile"], b"C:\\Apps\\one.exe", name)
+                self.assertEqual(got[b"ARGUMENTS"], b"/a=1 /b==2 =3", name)
+            if section == "Shortcut3" and not name.startswith("divergent4"):
+                self.assertEqual(got[b"shortcutfile"], b"q" * 2045, name)
+                self.assertEqual(len(got[b"IconFile"]), 2047, name)
+            if section == "Shortcut8" and run == "unicode" and "cp1252" not in name:
+                self.assertEqual(got[b"ShortcutFile"], "C:\\Ä\\ö.lnk".encode(), name)
+
+    def test_a_job_changed_between_sections_is_seen_at_the_next(self):
+        def job(two, three):
+            return ("[Config]\r\nNumberOfShortcuts=3\r\n[Shortcut1]\r\nTargetFile=one\r\n"
+                    "[Shortcut2]\r\nTargetFile=%s\r\n[Shortcut3]\r\nTargetFile=%s\r\nDescription=Ä\r\n"
+                    % (two, three))
+        # The first change alters the size, the second (same size) only the bytes.
+        states = [job("old two", "old 3"), job("new two!", "old 3"), job("new two!", "new 3")]
+        lines, where, expected = [], [], []
+        for name, encode in [("cp1252.ini", lambda t: t.encode(WINE_CODE_PAGE)),
+                             ("utf8.ini", lambda t: t.encode("utf-8")),
+                             ("utf16le.ini", utf16le)]:
+            path = self.place(encode(states[0]), name)
+            for run, job_path, direct in self.runs(path, encode(states[0])):
+                twin = direct != job_path
+                lines += ["P " + hexed(lwtest.winpath(path).encode()) + " " + hexed(encode(states[0])),
+                          "T " + hexed(run.encode()), "F " + hexed(lwtest.winpath(job_path).encode()),
+                          "D " + hexed(lwtest.winpath(direct).encode())]
+                for n, state in enumerate(states, 1):
+                    if n > 1:
+                        for target, data in [(path, encode(state))] + \
+                                ([(direct, unicode_twin(encode(state)))] if twin else []):
+                            lines.append("P " + hexed(lwtest.winpath(target).encode()) + " " + hexed(data))
+                    lines.append(self.s_line(b"Shortcut%d" % n, [b"TargetFile"]))
+                    where.append(("%s (%s run) state %d" % (name, run, n), [b"TargetFile"]))
+                    expected.append({1: b"one", 2: b"new two!", 3: b"new 3"}[n])
+        failures, answers = self.ask(lines, where)
+        self.assertFalse(failures, "\n" + "\n".join(failures))
+        self.assertEqual([a[b"TargetFile"] for a in answers], expected)
+
+
+    def test_a_rewrite_that_keeps_the_time_of_last_write_is_seen(self):
+        # Same size, the time of last write put back, and asked again only
+        # once the file no longer counts as fresh: only its change time
+        # tells. (Wine's own profile cache goes by the time of last write
+        # alone and still answers the old text; Windows reads the file anew.)
+        old = b"[Shortcut1]\r\nTargetFile=old\r\n"
+        new = b"[Shortcut1]\r\nTargetFile=new\r\n"
+        path = self.place(old, "kept-time.ini")
+        os.utime(path, (time.time() - 3600, time.time() - 3600))
+        wait = "Z " + hexed(b"2500")
+        lines = [wait, "T " + hexed(b"ansi"), "F " + hexed(lwtest.winpath(path).encode()),
+                 self.s_line(b"Shortcut1", [b"TargetFile"]),
+                 "O " + hexed(lwtest.winpath(path).encode()) + " " + hexed(new), wait,
+                 self.s_line(b"Shortcut1", [b"TargetFile"])]
+        qfile = os.path.join(self.dir, "kept.q")
+        with open(qfile, "w", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+        result = lwtest.run_exe(self.tool, [qfile], timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        answers = [line.split()[1:3] for line in result.stdout.decode().splitlines() if line.startswith("K ")]
+        self.assertEqual(answers, [[b"old".hex()] * 2, [b"new".hex()] * 2])
 
 if __name__ == "__main__":
     lwtest.main()

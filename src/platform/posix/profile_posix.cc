@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/posix/ini_cache.h"
-#include "platform/posix/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/posix/posix_path.h"
 #include "platform/profile.h"
 #include "platform/system_parts.h"
@@ -69,6 +69,8 @@ class PosixProfile : public Profile {
 
 }  // namespace
 
-Profile* NewSystemProfile() { return new PosixProfile; }
+// The INI reader takes every job file's text as it is (UTF-8 or, where that
+// is not valid, the bytes as written), whatever the form.
+Profile* NewSystemProfile(TextForm) { return new PosixProfile; }
 
 }  // namespace lw

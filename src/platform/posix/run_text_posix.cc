@@ -32,8 +32,4 @@ bool TextFormsDiffer() { return false; }
 
 RunText* NewSystemRunText(TextForm) { return new PosixRunText; }
 
-// The INI reader takes every job file's text as it is (UTF-8 or, where that
-// is not valid, the bytes as written), whatever the form.
-Profile* SystemProfileInTextForm(Profile& profile, TextForm) { return &profile; }
-
 }  // namespace lw

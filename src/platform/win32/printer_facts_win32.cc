@@ -12,15 +12,33 @@
 namespace lw {
 namespace {
 
+// EnumPrintersA, from the spooler's library loaded when a printer is first
+// asked for; null when it cannot be loaded. Imported by the program, the
+// library would come in with every start, and with it the common controls,
+// whose loading makes Wine start a desktop process: a bigger process, which
+// costs every link saved, since saving starts a helper process (Wine's menu
+// builder) and a process is copied in proportion to its size.
+decltype(&EnumPrintersA) EnumPrintersCall() {
+  static const decltype(&EnumPrintersA) call = [] {
+    const HMODULE spooler = LoadLibraryW(L"winspool.drv");
+    return spooler == nullptr ? nullptr
+                              : reinterpret_cast<decltype(&EnumPrintersA)>(
+                                    reinterpret_cast<void*>(GetProcAddress(spooler, "EnumPrintersA")));
+  }();
+  return call;
+}
+
 // EnumPrintersA into a buffer of the size it asks for; empty when it fails
 // or reports nothing.
 std::vector<BYTE> EnumeratePrinters(DWORD flags, DWORD level, DWORD* count) {
   *count = 0;
+  const auto enum_printers = EnumPrintersCall();
+  if (enum_printers == nullptr) return {};
   DWORD needed = 0;
-  EnumPrintersA(flags, nullptr, level, nullptr, 0, &needed, count);
+  enum_printers(flags, nullptr, level, nullptr, 0, &needed, count);
   if (needed == 0) return {};
   std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersA(flags, nullptr, level, buffer.data(), needed, &needed, count)) {
+  if (!enum_printers(flags, nullptr, level, buffer.data(), needed, &needed, count)) {
     *count = 0;
     return {};
   }

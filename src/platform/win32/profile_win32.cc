@@ -1,147 +1,23 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_text.h"
+#include "platform/ini_file.h"
 #include "platform/profile.h"
+#include "platform/section_listing.h"
 #include "platform/system_parts.h"
+#include "platform/win32/job_file_state_win32.h"
 #include "platform/win32/run_text_win32.h"
+#include "platform/win32/unicode_job_copies_win32.h"
 
 namespace lw {
 namespace {
-
-// Where a lookup of a Unicode run reads a job file. The profile functions of
-// Windows read a file as Unicode only when it starts with the UTF-16LE byte
-// order mark; anything else is text in the ANSI code page to them (Windows
-// does not even skip a UTF-8 mark, which then spoils the first section's
-// name; Wine reads a UTF-8 or UTF-16BE mark, but not UTF-8 without one). So
-// a job file in UTF-8, with or without its mark, in UTF-16BE, or in UTF-16
-// without a mark (as some editors save it; platform/file_text.h), is read
-// through a copy of its text in UTF-16LE with the mark, in the temporary
-// folder, made again whenever the file's size or time of last write changes
-// and removed when the process ends. The lookup is still the system's: only
-// the bytes it reads are transcoded, line for line.
-class UnicodeCopies {
- public:
-  ~UnicodeCopies() {
-    for (const Entry& e : entries_) {
-      if (!e.copy.empty()) DeleteFileW(e.copy.c_str());
-    }
-  }
-
-  // The file the lookup reads for `file`: a copy, or `file` itself when the
-  // system reads it as it is (UTF-16LE with its mark, code page text), when
-  // it is missing, or when no copy can be made.
-  std::wstring Readable(const std::wstring& file) {
-    // A relative name is looked up in the Windows folder, not here.
-    const bool full = (file.size() >= 3 && file[1] == L':' && (file[2] == L'\\' || file[2] == L'/')) ||
-                      file.rfind(L"\\\\", 0) == 0;
-    if (!full) return file;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return file;
-    const uint64_t size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    const uint64_t written =
-        (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-
-    std::lock_guard<std::mutex> lock(mutex_);
-    Entry* entry = nullptr;
-    for (Entry& e : entries_) {
-      if (e.file == file) entry = &e;
-    }
-    if (entry != nullptr && entry->size == size && entry->written == written) {
-      return entry->copy.empty() ? file : entry->copy;
-    }
-    if (entry == nullptr) {
-      entries_.push_back(Entry{file, 0, 0, L""});
-      entry = &entries_.back();
-    }
-    if (!entry->copy.empty()) DeleteFileW(entry->copy.c_str());
-    entry->copy.clear();
-    entry->size = size;
-    entry->written = written;
-    if (std::optional<std::string> bytes = ReadWholeFileW(file)) entry->copy = MakeCopy(*bytes);
-    return entry->copy.empty() ? file : entry->copy;
-  }
-
- private:
-  struct Entry {
-    std::wstring file;
-    uint64_t size;
-    uint64_t written;
-    std::wstring copy;  // empty: the file is read as it is
-  };
-
-  // The UTF-16LE text (with its mark) of a file the system cannot read as
-  // Unicode itself; empty when it can, or when the copy cannot be written.
-  std::wstring MakeCopy(const std::string& bytes) {
-    std::wstring text;
-    const FileText kind = DetectFileText(bytes);
-    switch (kind) {
-      case FileText::kAnsi:
-      case FileText::kUtf16Le:
-        return std::wstring();
-      case FileText::kUtf8Bom:
-        text = WideFrom(CP_UTF8, std::string_view(bytes).substr(3));
-        break;
-      case FileText::kUtf8:
-        text = WideFrom(CP_UTF8, bytes);
-        break;
-      case FileText::kUtf16Be:
-      case FileText::kUtf16BeNoMark:
-      case FileText::kUtf16LeNoMark: {
-        // The system reads UTF-16 only with its mark, and little-endian.
-        const bool big_endian = kind != FileText::kUtf16LeNoMark;
-        const size_t start = kind == FileText::kUtf16Be ? 2 : 0;
-        for (size_t i = start; i + 1 < bytes.size(); i += 2) {
-          const uint8_t first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
-          text.push_back(static_cast<wchar_t>(big_endian ? (first << 8) | second : (second << 8) | first));
-        }
-        break;
-      }
-    }
-    WCHAR folder[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    if (n == 0 || n > MAX_PATH) return std::wstring();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::wstring path = std::wstring(folder, n) + L"lw-job-" + std::to_wstring(GetCurrentProcessId()) +
-                                L"-" + std::to_wstring(++counter_) + L".ini";
-      HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_EXISTS) continue;
-        return std::wstring();
-      }
-      std::string out = "\xFF\xFE";
-      out.reserve(2 + 2 * text.size());
-      for (wchar_t u : text) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>((u >> 8) & 0xFF));
-      }
-      DWORD wrote = 0;
-      const bool ok = WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &wrote, nullptr) &&
-                      wrote == out.size();
-      CloseHandle(h);
-      if (ok) return path;
-      DeleteFileW(path.c_str());
-      return std::wstring();
-    }
-    return std::wstring();
-  }
-
-  std::mutex mutex_;
-  std::vector<Entry> entries_;
-  unsigned counter_ = 0;
-};
-
-// One set of copies for the process, whichever profile object asks, so that
-// they are removed when the process ends (the program's own profile object
-// lives until then and is never destroyed).
-UnicodeCopies& Copies() {
-  static UnicodeCopies copies;
-  return copies;
-}
 
 // `text` cut to at most `max` bytes without splitting a UTF-8 character.
 std::string CutUtf8(std::string text, size_t max) {
@@ -183,41 +59,200 @@ std::vector<std::basic_string<Char>> ReadList(Read read) {
   return SplitList(buf, n);
 }
 
-std::vector<std::string> FromWideList(const std::vector<std::wstring>& wide) {
+std::vector<std::string> FromWideList(TextForm form, const std::vector<std::wstring>& wide) {
   std::vector<std::string> out;
   out.reserve(wide.size());
-  for (const std::wstring& w : wide) out.push_back(RunFromWide(w));
+  for (const std::wstring& w : wide) out.push_back(TextFromWide(form, w));
   return out;
 }
 
-// The profile functions. In an ANSI run these are the ANSI calls, as they
-// always were; in a Unicode run the Unicode ones, on the file or its copy,
-// with names and values in UTF-8.
+// The system's own lookups, one call each. In an ANSI run these are the
+// ANSI calls, as they always were; in a Unicode run the Unicode ones, on the
+// file or its copy, with names and values in UTF-8.
+
+// One GetPrivateProfileStringA call with an empty default and a 2048-byte
+// buffer; the result is the characters the call reports as returned. In a
+// Unicode run the same with GetPrivateProfileStringW and 2048 characters,
+// the value then cut to kMaxValue bytes of UTF-8.
+std::string SystemReadString(TextForm form, const std::string& file, const std::string& section,
+                             const std::string& key) {
+  constexpr size_t kMaxValue = Profile::kMaxValue;
+  if (form == TextForm::kUtf8) {
+    const std::wstring readable = UnicodeReadableJobFile(WideFromText(form, file));
+    WCHAR buf[kMaxValue + 1];
+    DWORD n = GetPrivateProfileStringW(WideFromText(form, section).c_str(), WideFromText(form, key).c_str(), L"",
+                                       buf, kMaxValue + 1, readable.c_str());
+    return CutUtf8(TextFromWide(form, std::wstring_view(buf, n)), kMaxValue);
+  }
+  char buf[kMaxValue + 1];
+  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf, sizeof buf, file.c_str());
+  return std::string(buf, n);
+}
+
+// The key enumeration: GetPrivateProfileString with no key name.
+std::vector<std::string> SystemKeyNames(TextForm form, const std::string& file, const std::string& section) {
+  if (form == TextForm::kUtf8) {
+    const std::wstring readable = UnicodeReadableJobFile(WideFromText(form, file));
+    const std::wstring wide_section = WideFromText(form, section);
+    return FromWideList(form, ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
+      return GetPrivateProfileStringW(wide_section.c_str(), nullptr, L"", buf, size, readable.c_str());
+    }));
+  }
+  return ReadList<char>([&](char* buf, DWORD size) {
+    return GetPrivateProfileStringA(section.c_str(), nullptr, "", buf, size, file.c_str());
+  });
+}
+
+// A piece of a section's listing in the run's text. The Unicode listing
+// call's UTF-16 converts as the lookup call converts its answer (into the
+// code page in an ANSI run, into UTF-8 in a Unicode one). The own reader's
+// listing is in the run's text already: UTF-8 in a Unicode run, and the
+// file's bytes in an ANSI run, which the system would take into UTF-16 and
+// back out with the code page, as they are taken here where that might
+// change them.
+std::string RunTextOf(TextForm form, std::wstring_view text) { return TextFromWide(form, text); }
+std::string RunTextOf(TextForm form, std::string_view text) {
+  if (form == TextForm::kUtf8) return std::string(text);
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return NarrowFrom(CP_ACP, WideFrom(CP_ACP, text));
+  }
+  return std::string(text);
+}
+
+// A section read as one listing of its lines: the system's own
+// (GetPrivateProfileSectionW, Char = WCHAR) or the project's reader's where
+// it is the same (Char = char, see OwnListing). Its lookups answer from that
+// one listing (SectionListing says how); the few the listing cannot answer
+// exactly ask the system key by key.
+template <typename Char>
+class ListedSection : public ProfileSection {
+ public:
+  ListedSection(TextForm form, std::string file, std::string section, SectionListing<Char> listing)
+      : form_(form), file_(std::move(file)), section_(std::move(section)), listing_(std::move(listing)) {}
+
+  std::string ReadString(std::string_view key) override {
+    const typename SectionListing<Char>::Answer answer = listing_.Find(key);
+    if (answer.kind == SectionListing<Char>::Kind::kNone) return std::string();
+    if (answer.kind == SectionListing<Char>::Kind::kValue) {
+      std::string value = RunTextOf(form_, answer.value);
+      // No more than kMaxValue characters, but in a multi-byte code page
+      // possibly more bytes, which the ANSI lookup cuts its own way; in
+      // UTF-8 the cut is the one ReadString makes.
+      if (form_ == TextForm::kUtf8) return CutUtf8(std::move(value), Profile::kMaxValue);
+      if (value.size() <= Profile::kMaxValue) return value;
+    }
+    return SystemReadString(form_, file_, section_, std::string(key));
+  }
+
+  std::vector<std::string> KeyNames() override {
+    const auto listed = listing_.KeyNames();
+    if (!listed) return SystemKeyNames(form_, file_, section_);
+    std::vector<std::string> names;
+    names.reserve(listed->size());
+    for (const auto& name : *listed) names.push_back(RunTextOf(form_, name));
+    return names;
+  }
+
+ private:
+  const TextForm form_;
+  const std::string file_;
+  const std::string section_;
+  const SectionListing<Char> listing_;
+};
+
+bool MultiByteCodePage() {
+  CPINFO info;
+  return !GetCPInfo(CP_ACP, &info) || info.MaxCharSize > 1;
+}
+
+// The listing of `section` by the project's own reader, where it is the one
+// GetPrivateProfileSectionW would give; nullopt otherwise. It is where:
+//   - the job file is named by a full path, and is the run's kind of text:
+//     code page text in an ANSI run (in a multi-byte code page, ASCII
+//     only: a trail byte may look like "[" or "="), Unicode without a
+//     broken character in a Unicode run (which reads its UTF-16 copy);
+//   - every reader splits its text alike (IniLayoutIsPlain);
+//   - the section name asked is printable ASCII, so that it matches the
+//     headers (all printable ASCII then) for every reader alike.
+// The lines' names and values are then the system's too: every reader
+// strips the same blanks around them (as measured; tests/e2e/cross_ini.py
+// holds the Windows build to it).
+// The file is read once and parsed once for all the sections it serves,
+// and again only when it changed (job_file_state_win32.h): unlike asking
+// the system, whose lookups re-read the file whenever the link object's
+// own profile lookups (the folders' desktop.ini) push it out of their cache.
+std::optional<SectionListing<char>> OwnListing(TextForm form, JobFileParses& parses, const std::string& file,
+                                               const std::string& section) {
+  for (char c : section) {
+    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7f) return std::nullopt;
+  }
+  const std::wstring path = WideFromText(form, file);
+  if (!IsFullJobPath(path)) return std::nullopt;
+  const std::shared_ptr<const JobFileParse> parse = parses.Current(path);
+  if (!parse || !parse->layout_plain) return std::nullopt;
+  const bool run_text = form == TextForm::kUtf8 ? parse->unicode_whole
+                                  : parse->text == FileText::kAnsi && (parse->ascii || !MultiByteCodePage());
+  if (!run_text) return std::nullopt;
+  const std::optional<std::vector<ini::KeyLine>> lines = parse->ini.SectionLines(section);
+  if (!lines) return std::nullopt;
+  std::vector<std::string> listing;
+  listing.reserve(lines->size());
+  for (const ini::KeyLine& k : *lines) {
+    std::string line(k.name);
+    if (k.has_value) {
+      line += '=';
+      line += k.value;
+    }
+    listing.push_back(std::move(line));
+  }
+  return SectionListing<char>(std::move(listing));
+}
+
+// A section name the listing call finds exactly as the lookup call does: the
+// lookup strips blanks around the name asked for and the listing call does
+// not (Wine's), and the empty name (the lines before the first section) is
+// each system's own case. Only a name with printable ASCII at both ends is
+// sure to be stripped of nothing by either.
+bool ListableSectionName(const std::string& section) {
+  auto printable = [](char c) { return c > ' ' && c < 0x7f; };
+  return !section.empty() && printable(section.front()) && printable(section.back()) &&
+         section.find('\0') == std::string::npos;
+}
+
+// The section `section` of `file` read by the project's own reader, where
+// that gives the system's listing (OwnListing); null elsewhere.
+std::unique_ptr<ProfileSection> OwnSection(TextForm form, JobFileParses& parses, const std::string& file,
+                                           const std::string& section) {
+  if (!ListableSectionName(section)) return nullptr;
+  std::optional<SectionListing<char>> own = OwnListing(form, parses, file, section);
+  if (!own) return nullptr;
+  // The copy a Unicode run's system lookups read (for the lookups only they
+  // answer) follows the file as when every lookup was theirs: made once,
+  // and made again only when the file changes, so that no copy of an
+  // earlier state stays behind in the temporary folder.
+  if (form == TextForm::kUtf8) UnicodeReadableJobFile(WideFromText(form, file));
+  return std::make_unique<ListedSection<char>>(form, file, section, std::move(*own));
+}
+
+// The profile lookups: the project's own reader where it reads the file as
+// the system does, which keeps the system's reader (and its copy of the
+// whole file) out of a job's run; the system's lookups elsewhere.
 class Win32Profile : public Profile {
  public:
-  // One GetPrivateProfileStringA call with an empty default and a 2048-byte
-  // buffer; the result is the characters the call reports as returned. In a
-  // Unicode run the same with GetPrivateProfileStringW and 2048 characters,
-  // the value then cut to kMaxValue bytes of UTF-8.
+  explicit Win32Profile(TextForm form) : form_(form) {}
+
   std::string ReadString(const std::string& file, const std::string& section,
                          const std::string& key) override {
-    if (Utf8Run()) {
-      const std::wstring readable = Copies().Readable(WideFromRun(file));
-      WCHAR buf[kMaxValue + 1];
-      DWORD n = GetPrivateProfileStringW(WideFromRun(section).c_str(), WideFromRun(key).c_str(), L"", buf,
-                                         kMaxValue + 1, readable.c_str());
-      return CutUtf8(RunFromWide(std::wstring_view(buf, n)), kMaxValue);
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, parses_, file, section)) {
+      return own->ReadString(key);
     }
-    char buf[kMaxValue + 1];
-    DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf, sizeof buf,
-                                       file.c_str());
-    return std::string(buf, n);
+    return SystemReadString(form_, file, section, key);
   }
 
   std::vector<std::string> SectionNames(const std::string& file) override {
-    if (Utf8Run()) {
-      const std::wstring readable = Copies().Readable(WideFromRun(file));
-      return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
+    if (form_ == TextForm::kUtf8) {
+      const std::wstring readable = UnicodeReadableJobFile(WideFromText(form_, file));
+      return FromWideList(form_, ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
         return GetPrivateProfileSectionNamesW(buf, size, readable.c_str());
       }));
     }
@@ -226,23 +261,38 @@ class Win32Profile : public Profile {
     });
   }
 
-  // The key enumeration: GetPrivateProfileString with no key name.
   std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
-    if (Utf8Run()) {
-      const std::wstring readable = Copies().Readable(WideFromRun(file));
-      const std::wstring wide_section = WideFromRun(section);
-      return FromWideList(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
-        return GetPrivateProfileStringW(wide_section.c_str(), nullptr, L"", buf, size, readable.c_str());
-      }));
-    }
-    return ReadList<char>([&](char* buf, DWORD size) {
-      return GetPrivateProfileStringA(section.c_str(), nullptr, "", buf, size, file.c_str());
-    });
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, parses_, file, section)) return own->KeyNames();
+    return SystemKeyNames(form_, file, section);
   }
+
+  // One listing of the whole section, where the lookup call would find the
+  // same section: the project's own reader's where it is the system's
+  // (OwnListing), else one GetPrivateProfileSectionW call. Every answer then
+  // comes from that one state of the file, and a change is seen by the next
+  // ReadSection. Other names are asked key by key.
+  std::unique_ptr<ProfileSection> ReadSection(const std::string& file, const std::string& section) override {
+    if (!ListableSectionName(section)) return Profile::ReadSection(file, section);
+    if (std::unique_ptr<ProfileSection> own = OwnSection(form_, parses_, file, section)) return own;
+    // The file as the ANSI calls name it (its text in the code page), or
+    // the one a Unicode run's calls read.
+    const std::wstring readable =
+        form_ == TextForm::kUtf8 ? UnicodeReadableJobFile(WideFromText(form_, file))
+                                 : WideFromText(form_, file);
+    const std::wstring wide_section = WideFromText(form_, section);
+    SectionListing<WCHAR> listing(ReadList<WCHAR>([&](WCHAR* buf, DWORD size) {
+      return GetPrivateProfileSectionW(wide_section.c_str(), buf, size, readable.c_str());
+    }));
+    return std::make_unique<ListedSection<WCHAR>>(form_, file, section, std::move(listing));
+  }
+
+ private:
+  const TextForm form_;
+  JobFileParses parses_;  // the job file the lookups read
 };
 
 }  // namespace
 
-Profile* NewSystemProfile() { return new Win32Profile; }
+Profile* NewSystemProfile(TextForm form) { return new Win32Profile(form); }
 
 }  // namespace lw

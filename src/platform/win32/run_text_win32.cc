@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_text.h"
-#include "platform/profile.h"
 #include "platform/run_text.h"
 #include "platform/system_parts.h"
 
 namespace lw {
 namespace {
-
-// The form the profile's calls are made in on this thread (see Utf8Run).
-thread_local bool profile_utf8 = false;
 
 // A job file bigger than this is no job file; it is judged by its first
 // bytes alone.
@@ -57,54 +51,6 @@ class Win32RunText : public RunText {
   const TextForm form_;
 };
 
-// The profile lookup takes the form of its calls from the thread (Utf8Run);
-// these views make every call of theirs in their own form.
-class SectionInTextForm : public ProfileSection {
- public:
-  SectionInTextForm(std::unique_ptr<ProfileSection> section, bool utf8)
-      : section_(std::move(section)), utf8_(utf8) {}
-  std::string ReadString(std::string_view key) override {
-    ScopedRunText form(utf8_);
-    return section_->ReadString(key);
-  }
-  std::vector<std::string> KeyNames() override {
-    ScopedRunText form(utf8_);
-    return section_->KeyNames();
-  }
-
- private:
-  const std::unique_ptr<ProfileSection> section_;
-  const bool utf8_;
-};
-
-class ProfileInTextForm : public Profile {
- public:
-  ProfileInTextForm(Profile& profile, TextForm form)
-      : profile_(profile), utf8_(form == TextForm::kUtf8) {}
-  std::string ReadString(const std::string& file, const std::string& section,
-                         const std::string& key) override {
-    ScopedRunText form(utf8_);
-    return profile_.ReadString(file, section, key);
-  }
-  std::vector<std::string> SectionNames(const std::string& file) override {
-    ScopedRunText form(utf8_);
-    return profile_.SectionNames(file);
-  }
-  std::vector<std::string> KeyNames(const std::string& file, const std::string& section) override {
-    ScopedRunText form(utf8_);
-    return profile_.KeyNames(file, section);
-  }
-  std::unique_ptr<ProfileSection> ReadSection(const std::string& file,
-                                              const std::string& section) override {
-    ScopedRunText form(utf8_);
-    return std::make_unique<SectionInTextForm>(profile_.ReadSection(file, section), utf8_);
-  }
-
- private:
-  Profile& profile_;
-  const bool utf8_;
-};
-
 }  // namespace
 
 bool TextFormsDiffer() { return true; }
@@ -114,10 +60,6 @@ UINT CodePageOf(TextForm form) { return form == TextForm::kUtf8 ? CP_UTF8 : CP_A
 std::wstring WideFromText(TextForm form, std::string_view text) { return WideFrom(CodePageOf(form), text); }
 
 std::string TextFromWide(TextForm form, std::wstring_view text) { return NarrowFrom(CodePageOf(form), text); }
-
-bool Utf8Run() { return profile_utf8; }
-
-void SetUtf8Run(bool utf8) { profile_utf8 = utf8; }
 
 std::wstring WideFrom(UINT code_page, std::string_view text) {
   if (text.empty() || text.size() > INT_MAX) return std::wstring();
@@ -138,10 +80,6 @@ std::string NarrowFrom(UINT code_page, std::wstring_view text) {
   WideCharToMultiByte(code_page, 0, text.data(), size, out.data(), n, nullptr, nullptr);
   return out;
 }
-
-std::wstring WideFromRun(std::string_view text) { return WideFrom(Utf8Run() ? CP_UTF8 : CP_ACP, text); }
-
-std::string RunFromWide(std::wstring_view text) { return NarrowFrom(Utf8Run() ? CP_UTF8 : CP_ACP, text); }
 
 std::optional<std::string> ReadDiskFile(HANDLE h, size_t max_bytes) {
   LARGE_INTEGER size{};
@@ -169,7 +107,5 @@ std::optional<std::string> ReadWholeFileW(const std::wstring& path) {
 }
 
 RunText* NewSystemRunText(TextForm form) { return new Win32RunText(form); }
-
-Profile* SystemProfileInTextForm(Profile& profile, TextForm form) { return new ProfileInTextForm(profile, form); }
 
 }  // namespace lw

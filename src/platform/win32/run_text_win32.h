@@ -37,30 +37,6 @@ std::optional<std::string> ReadDiskFile(HANDLE h, size_t max_bytes);
 // The whole content of the file at `path`; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFileW(const std::wstring& path);
 
-// The form the profile lookup (profile_win32.cc) makes its calls in, which
-// it reads here rather than keeping one of its own: UTF-8 (true) or the
-// ANSI code page (false), for the calling thread. Set only for the length
-// of one call, by the profile's view in a text form
-// (SystemProfileInTextForm) through ScopedRunText; false otherwise.
-bool Utf8Run();
-void SetUtf8Run(bool utf8);
-// Text in that form in UTF-16, and back.
-std::wstring WideFromRun(std::string_view text);
-std::string RunFromWide(std::wstring_view text);
-
-// Sets the form of Utf8Run for the lifetime of the object, then restores
-// the previous one.
-class ScopedRunText {
- public:
-  explicit ScopedRunText(bool utf8) : previous_(Utf8Run()) { SetUtf8Run(utf8); }
-  ~ScopedRunText() { SetUtf8Run(previous_); }
-  ScopedRunText(const ScopedRunText&) = delete;
-  ScopedRunText& operator=(const ScopedRunText&) = delete;
-
- private:
-  bool previous_;
-};
-
 }  // namespace lw
 
 #endif  // LW_PLATFORM_WIN32_RUN_TEXT_WIN32_H_

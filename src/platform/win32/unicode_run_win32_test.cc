@@ -177,8 +177,7 @@ TEST_F(UnicodeRunTest, ProfileAnswersInUtf8WhateverTheFilesEncoding) {
       {"utf16le.ini", Utf16Le(W(job))},
       {"utf16be.ini", Utf16Be(W(job))},
   };
-  std::unique_ptr<Profile> system(NewSystemProfile());
-  std::unique_ptr<Profile> profile(SystemProfileInTextForm(*system, TextForm::kUtf8));
+  std::unique_ptr<Profile> profile(NewSystemProfile(TextForm::kUtf8));
   // What the system's own lookup answers in the file it reads as Unicode.
   const std::string reference = Write("reference.ini", Utf16Le(W(job)));
   WCHAR buf[64];
@@ -215,8 +214,7 @@ TEST_F(UnicodeRunTest, ProfileAnswersInUtf8WhateverTheFilesEncoding) {
 }
 
 TEST_F(UnicodeRunTest, ProfileSeesTheFileAsItIsAndCutsLongValuesWhole) {
-  std::unique_ptr<Profile> system(NewSystemProfile());
-  std::unique_ptr<Profile> profile(SystemProfileInTextForm(*system, TextForm::kUtf8));
+  std::unique_ptr<Profile> profile(NewSystemProfile(TextForm::kUtf8));
   std::string long_value;
   for (int k = 0; k < 1500; ++k) long_value += "\xD0\xAF";  // Я, two bytes each
   const std::string path = Write("job.ini", "[Config]\r\nName=\xD0\xAF\r\nLong=" + long_value + "\r\n");

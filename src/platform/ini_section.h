@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_POSIX_INI_SECTION_H_
-#define LW_PLATFORM_POSIX_INI_SECTION_H_
+#ifndef LW_PLATFORM_INI_SECTION_H_
+#define LW_PLATFORM_INI_SECTION_H_
 
 // The section reader of the INI reader: one section of a parsed file, its key
 // lines split once, and the value a lookup answers for a key line.
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/ini_line_scanner.h"
+#include "platform/ini_line_scanner.h"
 
 namespace lw {
 
@@ -48,4 +48,4 @@ std::string LookupValue(std::string_view value);
 }  // namespace ini
 }  // namespace lw
 
-#endif  // LW_PLATFORM_POSIX_INI_SECTION_H_
+#endif  // LW_PLATFORM_INI_SECTION_H_

@@ -1,4 +1,4 @@
-#include "platform/posix/ini_section.h"
+#include "platform/ini_section.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/ini_file.h"
-#include "platform/posix/ini_hash_slots.h"
-#include "platform/posix/ini_line_scanner.h"
-#include "platform/posix/ini_name_folding.h"
+#include "platform/ini_file.h"
+#include "platform/ini_hash_slots.h"
+#include "platform/ini_line_scanner.h"
+#include "platform/ini_name_folding.h"
 #include "platform/profile.h"
 
 namespace lw {

@@ -1,8 +1,10 @@
-#include "platform/posix/ini_file.h"
+#include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lw {
 namespace {
@@ -141,6 +143,18 @@ TEST(IniFileTest, OnlyFirstOccurrencesAreIndexed) {
   IniFile ini("x=before\n[A]\nk=1\nk=2\nj=3\n[a]\nk=4\n[B]\nk=5\n;c=6\n");
   EXPECT_EQ(ini.section_count(), 2u);
   EXPECT_EQ(ini.key_count(), 3u);  // A:k, A:j, B:k
+}
+
+TEST(IniFileTest, SectionLinesAreEveryKeyLineOfTheFirstSection) {
+  const IniFile ini("[A]\nk=1\n ;c=6\nlonely\nK = 2 \n=e\n[a]\nk=4\n");
+  const std::optional<std::vector<ini::KeyLine>> lines = ini.SectionLines(" a ");
+  ASSERT_TRUE(lines.has_value());
+  std::vector<std::string> seen;
+  for (const ini::KeyLine& k : *lines) {
+    seen.push_back(std::string(k.name) + (k.has_value ? "=" + std::string(k.value) : ""));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"k=1", "lonely", "K=2", "=e"}));
+  EXPECT_FALSE(ini.SectionLines("B").has_value());
 }
 
 TEST(IniFileTest, ByteOrderMarksAndUtf16) {

@@ -1,4 +1,4 @@
-#include "platform/posix/ini_line_scanner.h"
+#include "platform/ini_line_scanner.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,25 +1,29 @@
-#ifndef LW_PLATFORM_POSIX_INI_FILE_H_
-#define LW_PLATFORM_POSIX_INI_FILE_H_
+#ifndef LW_PLATFORM_INI_FILE_H_
+#define LW_PLATFORM_INI_FILE_H_
 
-// The POSIX stand-in for the Windows profile lookup: one INI file parsed once
-// into an index of its sections, then asked for single values. The rules are
-// those of GetPrivateProfileStringA as measured on Windows, with the few
-// deliberate choices noted in ini_file.cc. The reader's parts:
+// The project's own INI reader: one INI file parsed once into an index of its
+// sections, then asked for single values. The rules are those of
+// GetPrivateProfileStringA as measured on Windows, with the few deliberate
+// choices noted in ini_file.cc. The native build's profile lookup is this
+// reader; the Windows build reads a job's sections through it where the
+// system's own reader would split the file alike (ini_layout.h). Its parts:
 //   ini_text.h           the text in a file's bytes (byte order marks, UTF-16)
 //   ini_line_scanner.h   blanks, line ends, key lines
 //   ini_name_folding.h   names compared without regard to letter case
 //   ini_hash_slots.h     the hash tables of the index and of a big section
 //   ini_file.h           the index of a file's sections (IniFile)
 //   ini_section.h        one section's keys, read for many lookups
+//   ini_layout.h         whether every reader splits a text alike
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/ini_name_folding.h"
-#include "platform/posix/ini_section.h"
-#include "platform/posix/ini_text.h"
+#include "platform/ini_name_folding.h"
+#include "platform/ini_section.h"
+#include "platform/ini_text.h"
 
 namespace lw {
 
@@ -53,8 +57,16 @@ class IniFile {
   // ignored, as Lookup does), or -1 when there is none.
   int64_t SectionIndex(std::string_view section) const;
 
-  // The bytes this parse was made from.
+  // Every key line of the reachable section named `section` (as
+  // SectionIndex finds it), in file order: repeated names and lines
+  // without "=" too, comment lines left out; views into text(). Nullopt
+  // when there is no such section.
+  std::optional<std::vector<ini::KeyLine>> SectionLines(std::string_view section) const;
+
+  // The bytes this parse was made from, and the text read in them (after a
+  // UTF-8 byte order mark; UTF-16 made UTF-8).
   const std::string& raw() const { return raw_; }
+  std::string_view text() const { return text_view(); }
 
   // How many reachable sections there are, and how many reachable keys they
   // hold (the first of each name in each; counted anew at each call).
@@ -101,4 +113,4 @@ class IniFile {
 
 }  // namespace lw
 
-#endif  // LW_PLATFORM_POSIX_INI_FILE_H_
+#endif  // LW_PLATFORM_INI_FILE_H_

@@ -1,13 +1,13 @@
-#include "platform/posix/ini_file.h"
+#include "platform/ini_file.h"
 
 #include <cstring>
 #include <limits>
 
-#include "platform/posix/ini_hash_slots.h"
-#include "platform/posix/ini_line_scanner.h"
-#include "platform/posix/ini_name_folding.h"
-#include "platform/posix/ini_section.h"
-#include "platform/posix/ini_text.h"
+#include "platform/ini_hash_slots.h"
+#include "platform/ini_line_scanner.h"
+#include "platform/ini_name_folding.h"
+#include "platform/ini_section.h"
+#include "platform/ini_text.h"
 
 // Parsing rules, and where they come from.
 //
@@ -181,6 +181,18 @@ size_t IniFile::key_count() const {
 int64_t IniFile::SectionIndex(std::string_view section) const {
   section = TrimArgument(section);
   return FindSection(section, SectionHash(section));
+}
+
+std::optional<std::vector<KeyLine>> IniFile::SectionLines(std::string_view section) const {
+  const int64_t s = SectionIndex(section);
+  if (s < 0) return std::nullopt;
+  const SectionRecord& rec = sections_[static_cast<size_t>(s)];
+  std::vector<KeyLine> lines;
+  ForEachKeyLine(text_view(), rec.body_begin, rec.body_end, [&](const KeyLine& k) {
+    lines.push_back(k);
+    return false;
+  });
+  return lines;
 }
 
 std::string IniFile::Lookup(std::string_view section, std::string_view key) const {

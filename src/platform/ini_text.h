@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_POSIX_INI_TEXT_H_
-#define LW_PLATFORM_POSIX_INI_TEXT_H_
+#ifndef LW_PLATFORM_INI_TEXT_H_
+#define LW_PLATFORM_INI_TEXT_H_
 
 // The text the INI reader reads in a file's bytes: a UTF-8 byte order mark is
 // skipped, UTF-16 with its mark becomes UTF-8, anything else is taken byte
@@ -25,4 +25,4 @@ Encoding DetectEncoding(std::string_view raw);
 }  // namespace ini
 }  // namespace lw
 
-#endif  // LW_PLATFORM_POSIX_INI_TEXT_H_
+#endif  // LW_PLATFORM_INI_TEXT_H_
