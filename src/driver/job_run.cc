@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/join.h"
 #include "driver/exit_codes.h"
+#include "driver/job_state_run.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
 #include "jobs/job_check.h"
@@ -171,16 +173,21 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file) {
 
   if (!job.settings().QuietOn) ShowBanner(run.console);
   ReportJobWarnings(step);
+  // Locked and read before the first section, written after the last.
+  RunState state(step, job.StateFilePath());
+  std::vector<LinkOutcome> outcomes;
 
   run.com.Initialize();
   // Sections are read and expanded while the ones before are written, where
   // the link saver can be used from a second thread.
-  const SectionCounts counts = RunSections(step, job.engine(), run.links.UsableFromAnyThread());
+  SectionCounts counts = RunSections(step, job.engine(), run.links.UsableFromAnyThread(),
+                                     state.Keeps() ? &outcomes : nullptr);
   run.com.Uninitialize();
+  state.Finish(outcomes, counts);
 
   Say(step, counts.DoneLine());
   log.Write(counts.DoneLine());
-  return counts.failed == 0 ? kExitDone : kExitSectionFailed;
+  return counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
 }
 
 SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,

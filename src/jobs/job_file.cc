@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/ascii_case.h"
 #include "jobs/hot_key.h"
@@ -93,6 +95,19 @@ bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSetti
   const std::string& file = settings.JobFile;
   for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) {
     key.set_setting(settings, ReadJobString(profile, file, section, std::string(key.name)));
+  }
+  // The keys that came later cost a job that does not use them one listing
+  // of [Config] and no lookup.
+  const std::span<const JobKeyDefinition> later = JobKeys(KeySection::kConfig, KeyLookup::kWhenListed);
+  if (!later.empty()) {
+    const std::vector<std::string> listed = profile.KeyNames(file, section);
+    for (const JobKeyDefinition& key : later) {
+      for (const std::string& name : listed) {
+        if (!SameKeyName(name, key.name)) continue;
+        key.set_setting(settings, ReadJobString(profile, file, section, std::string(key.name)));
+        break;
+      }
+    }
   }
   if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(program_path) + "LW_LOG.TXT";
   return settings.LinkCount >= -1;

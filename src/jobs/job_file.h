@@ -24,6 +24,7 @@ struct JobSettings {
   bool QuietOn = false;    // Quiet
   bool TokensOff = false;  // DisableReplacements
   int32_t LinkCount = 0;   // NumberOfShortcuts
+  std::string StatePath;   // StateFile: empty when the job keeps no state
 };
 
 // The four HotKey_* keys of a section.
@@ -93,7 +94,9 @@ int32_t ConvertJobInteger(const std::string& text);
 std::optional<int32_t> ParseJobInteger(const std::string& text);
 
 // Reads the CONFIG section of settings.JobFile through `profile` into
-// `settings`; false only when NumberOfShortcuts < -1. The log's default is
+// `settings`; false only when NumberOfShortcuts < -1. The keys that came
+// later (StateFile) are looked up only when the section's key list holds
+// them. The log's default is
 // LW_LOG.TXT in the folder of `program_path` (the program file's full path,
 // FileSystem::ProgramPath).
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);

@@ -59,6 +59,10 @@ void SetLogFile(JobSettings& settings, std::string value) {
   settings.LogPath = TrimControls(value);
 }
 
+void SetStateFile(JobSettings& settings, std::string value) {
+  settings.StatePath = TrimControls(value);
+}
+
 // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
 // that link readers honour. Unknown values open the window normally instead
 // of inheriting the previous section's state.
@@ -126,6 +130,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      &SetSetting<&JobSettings::TokensOff>, nullptr},
     {K::kNumberOfShortcuts, "NumberOfShortcuts", S::kConfig, Kind::kInteger, "0", kAlways,
      &SetSetting<&JobSettings::LinkCount>, nullptr},
+    // [Config] keys that came later: looked up only when [Config] lists them.
+    {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
 
     {K::kTargetFile, "TargetFile", S::kShortcut, Kind::kText, "required", kAlways, nullptr,
      &SetLink<&LinkProperties::target>},

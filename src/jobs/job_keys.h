@@ -32,6 +32,7 @@ enum class JobKey : uint8_t {
   kQuiet,
   kDisableReplacements,
   kNumberOfShortcuts,
+  kStateFile,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,
