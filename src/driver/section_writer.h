@@ -102,7 +102,8 @@
 //    (rewind_, failure_). A plan belongs to the reading thread until Apply
 //    moves it into the queue, to the writer once it takes the queue, and to
 //    the reading thread again when it comes back through done_; each hand over
-//    happens under the mutex. The writer's own state (folders_, summary_) is
+//    happens under the mutex. The writer's own state (folders_, summary_, the
+//    outcomes it records) is
 //    made before the thread starts, changed only by the writer, and read by
 //    the reading thread only after Drain, whose wait under the mutex comes
 //    after the writer's last change; what step_ refers to (the run's context,

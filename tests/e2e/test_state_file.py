@@ -7,7 +7,6 @@ cannot be read, and two runs of one job at once."""
 
 import hashlib
 import os
-import subprocess
 import threading
 
 import lwtest
@@ -171,6 +170,28 @@ class StateFileTest(lwtest.TempDirTestCase):
                           for n, name in enumerate(names, 1)])
         self.assertEqual(sorted(os.listdir(os.path.dirname(self.state))),
                          ["job.state"] if lwtest.IS_WINDOWS else ["job.state", "job.state.lock"])
+
+    def test_a_run_waits_while_another_holds_the_lock(self):
+        if lwtest.IS_WINDOWS:
+            self.skipTest("the lock is held here through flock, which a Windows program does not see")
+        import fcntl
+        import time
+        job = self.job([self.section("A.lnk")])
+        os.makedirs(os.path.dirname(self.state))
+        with open(self.state + ".lock", "w") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            result = {}
+            runner = threading.Thread(target=lambda: result.update(out=self.run_job(job)))
+            runner.start()
+            time.sleep(1.5)
+            # Waiting for the lock, before its first section.
+            self.assertTrue(runner.is_alive())
+            self.assertFalse(os.path.exists(self.link("A.lnk")))
+            fcntl.flock(held, fcntl.LOCK_UN)
+            runner.join()
+        lines, code = result["out"]
+        self.assertEqual((lines, code), (["Created [SHORTCUT1]: " + self.shown("A.lnk"), done(created=1)], 0))
+        self.assertEqual(len(read_state(self.state)), 1)
 
 
 if __name__ == "__main__":
