@@ -56,7 +56,8 @@ class StateFileTest(lwtest.TempDirTestCase):
         return shown_path(path_arg(self.link(name)))
 
     def section(self, name, **keys):
-        out = {"TargetFile": "C:\\Apps\\%s.exe" % name.split(".")[0],
+        # On a share: check mode looks for no target there.
+        out = {"TargetFile": "\\\\apps.example\\share\\%s.exe" % name.split(".")[0],
                "ShortcutFile": path_arg(self.link(name))}
         out.update(keys)
         return out
@@ -91,7 +92,8 @@ class StateFileTest(lwtest.TempDirTestCase):
         self.assertEqual(self.run_job(edit)[1], 0)
         second = self.job([self.section("B.lnk", OnlyIfExists=path_arg(os.path.join(self.dir, "nothing"))),
                            self.section("D.lnk")], name="job2.ini")
-        state_before = open(self.state, "rb").read()
+        with open(self.state, "rb") as f:
+            state_before = f.read()
         skipped = "Skipped [SHORTCUT1]: %s (OnlyIfExists=%s)" % (
             self.shown("B.lnk"), path_arg(os.path.join(self.dir, "nothing")))
         check, code = self.run_job(second, "/C")
@@ -105,7 +107,8 @@ class StateFileTest(lwtest.TempDirTestCase):
             % self.shown("C.url"),
             "Check: 1 to create, 0 to update, 0 unchanged, 2 to delete, 1 skipped, 0 errors, 1 warnings",
         ])
-        self.assertEqual(open(self.state, "rb").read(), state_before, "a check writes nothing")
+        with open(self.state, "rb") as f:
+            self.assertEqual(f.read(), state_before, "a check writes nothing")
         self.assertTrue(os.path.exists(self.link("A.lnk")))
 
         lines, code = self.run_job(second)
