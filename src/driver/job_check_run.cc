@@ -9,6 +9,7 @@
 #include "driver/exit_codes.h"
 #include "driver/job_session.h"
 #include "driver/run_report.h"
+#include "driver/job_state_run.h"
 #include "driver/screens.h"
 #include "jobs/foreseen_file_system.h"
 #include "jobs/job_check.h"
@@ -147,12 +148,18 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, RunReport* r
   // decided and checked as the run will find it: the files of the check's
   // context (ForeseeSection), over the run's own, which it never touches.
   ForeseenFileSystem files(run.files);
+  const std::string state_path = job.StateFilePath();
+  std::vector<LinkOutcome> outcomes;
   int32_t n = 0;
   do {
     ++n;
-    ReportForecast(run.console, ForeseeSection(run, files, settings, n, job.engine(), context),
-                   counts, report);
+    const SectionForecast forecast = ForeseeSection(run, files, settings, n, job.engine(), context);
+    ReportForecast(run.console, forecast, counts, report);
+    if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
   } while (n < settings.LinkCount);
+  // What the run removes after its last section, from the disk as the
+  // sections will have left it.
+  ForeseeRetirements(run.console, files, run.text, state_path, outcomes, counts);
 
   WriteConsoleLine(run.console, counts.CheckLine());
   if (report != nullptr) report->counts = counts;

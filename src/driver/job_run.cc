@@ -10,6 +10,7 @@
 
 #include "common/join.h"
 #include "driver/exit_codes.h"
+#include "driver/job_state_run.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
 #include "jobs/job_check.h"
@@ -215,17 +216,22 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, RunReport
   if (!job.settings().QuietOn) ShowBanner(run.console);
   std::vector<CheckFinding> warnings = ReportJobWarnings(step);
   if (report != nullptr) report->findings = std::move(warnings);
+  // Locked and read before the first section, written after the last.
+  RunState state(step, job.StateFilePath());
+  std::vector<LinkOutcome> outcomes;
 
   run.com.Initialize();
   // Sections are read and expanded while the ones before are written, where
   // the link saver can be used from a second thread.
-  const SectionCounts counts = RunSections(step, job.engine(), run.links.UsableFromAnyThread());
+  SectionCounts counts = RunSections(step, job.engine(), run.links.UsableFromAnyThread(),
+                                     state.Keeps() ? &outcomes : nullptr);
   run.com.Uninitialize();
+  state.Finish(outcomes, counts);
 
   Say(step, counts.DoneLine());
   log.Write(counts.DoneLine());
   if (report != nullptr) report->counts = counts;
-  return counts.failed == 0 ? kExitDone : kExitSectionFailed;
+  return counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
 }
 
 SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,

@@ -83,4 +83,13 @@ RunLog JobSession::OpenLog() {
                 std::move(trouble), settings_.log_format);
 }
 
+std::string JobSession::StateFilePath() {
+  std::string path = settings_.StatePath;
+  if (engine_) engine_->ExpandTokensInPlace(path);
+  // Blanks around an expanded value name no file.
+  while (!path.empty() && static_cast<unsigned char>(path.back()) <= 32) path.pop_back();
+  while (!path.empty() && static_cast<unsigned char>(path.front()) <= 32) path.erase(0, 1);
+  return path.empty() ? path : run_.files.SystemPathForm(path);
+}
+
 }  // namespace lw

@@ -58,6 +58,11 @@ class JobSession {
   // (LogTrouble, jobs/run_log.h).
   RunLog OpenLog();
 
+  // The state file's path (StateFile), expanded as the log's is, once for
+  // the whole run, in the system's path form; empty when the job keeps no
+  // state (driver/job_state_run.h).
+  std::string StateFilePath();
+
  private:
   void StopEngine() noexcept;
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "driver/job_state_run.h"
 #include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
 
@@ -17,8 +18,9 @@ constexpr size_t kMaxQueued = 64;
 
 }  // namespace
 
-SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background) {
-  SectionWriter writer(step, background);
+SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background,
+                          std::vector<LinkOutcome>* outcomes) {
+  SectionWriter writer(step, background, outcomes);
   const JobSettings& settings = step.settings;
   FileSystem& files = step.run.files;
   // All that preparing a section is given: it cannot write, nor look at what
@@ -99,8 +101,8 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
   return writer.summary();
 }
 
-SectionWriter::SectionWriter(const ApplyStep& step, bool background)
-    : step_(step), background_(background) {
+SectionWriter::SectionWriter(const ApplyStep& step, bool background, std::vector<LinkOutcome>* outcomes)
+    : step_(step), outcomes_(outcomes), background_(background) {
   if (background_) thread_ = std::thread([this] { Work(); });
 }
 
@@ -115,7 +117,9 @@ SectionWriter::~SectionWriter() {
 }
 
 void SectionWriter::ApplyNow(const SectionPlan& plan) {
-  summary_.Count(ApplySectionPlan(step_, plan, &folders_));
+  const SectionResult result = ApplySectionPlan(step_, plan, &folders_);
+  summary_.Count(result);
+  if (outcomes_ != nullptr) outcomes_->push_back({plan.number, plan.spec.LinkFile, FateOf(result)});
   ReportSectionWarnings(step_, plan);
 }
 

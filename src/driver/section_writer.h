@@ -103,10 +103,11 @@
 //    moves it into the queue, to the writer once it takes the queue, and to
 //    the reading thread again when it comes back through done_; each hand over
 //    happens under the mutex. The writer's own state (folders_, summary_,
-//    and the reports a --json run collects through step_.reports) is made
-//    before the thread starts, changed only by the writer, and read by the
-//    reading thread only after Drain, whose wait under the mutex comes after
-//    the writer's last change; what step_ refers to (the run's context,
+//    the outcomes it records, and the reports a --json run collects through
+//    step_.reports) is made before the thread starts, changed only by the
+//    writer, and read by the reading thread only after Drain, whose wait
+//    under the mutex comes after the writer's last change; what step_ refers
+//    to (the run's context,
 //    settings and log) does not change while the writer lives, but for the
 //    log's LogTrouble flag, which is atomic. The platform parts that both
 //    threads call at once are the file system's SettledState and
@@ -131,9 +132,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver/job_run.h"
 #include "driver/job_session.h"
+#include "jobs/retirement.h"
 #include "jobs/section_plan.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/file_system.h"
@@ -147,7 +150,10 @@ class TokenEngine;
 // their counts. Sections are prepared from the job file and `engine` alone
 // (SectionSources): nothing a carried-out plan changes. With `background`
 // false every section is carried out before the next is read.
-SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background);
+// `outcomes`, when given, gets each section carried out, in order, as the
+// state file sees it (driver/job_state_run.h).
+SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background,
+                          std::vector<LinkOutcome>* outcomes = nullptr);
 
 // The carrying out of plans, in the order handed over, on a second thread.
 // Used by RunSections; its own tests drive it directly.
@@ -173,7 +179,9 @@ class SectionWriter {
   // writer), and step.settings.JobFile is the file checked before a plan
   // read ahead is carried out. With `background` false every plan is
   // carried out at once, on the caller's thread.
-  SectionWriter(const ApplyStep& step, bool background);
+  // `outcomes`, when given, gets each plan carried out (its section, link
+  // and fate), on the writer's thread; read it after Drain.
+  SectionWriter(const ApplyStep& step, bool background, std::vector<LinkOutcome>* outcomes = nullptr);
   // Carries out what was handed over and is not done yet (as a run that
   // ends early would have done before it ends; see 5 above), then ends the
   // thread; an error raised then is lost.
@@ -210,6 +218,7 @@ class SectionWriter {
   const ApplyStep step_;
   KnownFolders folders_;
   SectionCounts summary_;
+  std::vector<LinkOutcome>* const outcomes_;  // the writer's, as summary_
 
   const bool background_;
   std::mutex mutex_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/ascii_case.h"
 #include "jobs/hot_key.h"

@@ -29,6 +29,7 @@ struct JobSettings {
   // plain one (and is warned about).
   LogFormat log_format = LogFormat::kPlain;
   std::string log_format_value;  // LogFormat as written; empty when absent
+  std::string StatePath;   // StateFile: empty when the job keeps no state
 };
 
 // The four HotKey_* keys of a section.
@@ -99,8 +100,8 @@ std::optional<int32_t> ParseJobInteger(const std::string& text);
 
 // Reads the CONFIG section of settings.JobFile through `profile` into
 // `settings`; false only when NumberOfShortcuts < -1. The keys that came
-// after the first release (LogFormat) are looked up only when the section's
-// key list holds them. The log's default is
+// after the first release (LogFormat, StateFile) are looked up only when
+// the section's key list holds them. The log's default is
 // LW_LOG.TXT in the folder of `program_path` (the program file's full path,
 // FileSystem::ProgramPath).
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);

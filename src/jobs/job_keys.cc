@@ -64,6 +64,10 @@ void SetLogFormat(JobSettings& settings, std::string value) {
   settings.log_format_value = std::move(value);
 }
 
+void SetStateFile(JobSettings& settings, std::string value) {
+  settings.StatePath = TrimControls(value);
+}
+
 // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
 // that link readers honour. Unknown values open the window normally instead
 // of inheriting the previous section's state.
@@ -131,7 +135,9 @@ constexpr JobKeyDefinition kJobKeys[] = {
      &SetSetting<&JobSettings::TokensOff>, nullptr},
     {K::kNumberOfShortcuts, "NumberOfShortcuts", S::kConfig, Kind::kInteger, "0", kAlways,
      &SetSetting<&JobSettings::LinkCount>, nullptr},
+    // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
+    {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
 
     {K::kTargetFile, "TargetFile", S::kShortcut, Kind::kText, "required", kAlways, nullptr,
      &SetLink<&LinkProperties::target>},

@@ -34,6 +34,7 @@ enum class JobKey : uint8_t {
   kNumberOfShortcuts,
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
+  kStateFile,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,

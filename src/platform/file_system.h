@@ -2,6 +2,7 @@
 #define LW_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,43 @@ class FileSystem : public PathForm {
   virtual std::optional<FileState> SettledState(const std::string& path) {
     (void)path;
     return std::nullopt;
+  }
+
+  // Puts the file at `from` in the place of the file at `to` in one step:
+  // anyone who opens `to` finds either its old bytes or all of the new ones
+  // (POSIX: rename; Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING).
+  // `to` need not exist; both are in one folder. Returns an empty text on
+  // success, otherwise the failure's message. The default (a file system
+  // that writes nothing for real) refuses.
+  virtual std::string ReplaceFile(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return "not supported here";
+  }
+
+  // An exclusive hold on a lock file, released when the object is destroyed
+  // or its process ends in any way (a crash leaves nothing held).
+  class HeldLock {
+   public:
+    virtual ~HeldLock() = default;
+  };
+  enum class LockResult {
+    kHeld,    // `lock` holds it
+    kBusy,    // another holder has it; trying again later may work
+    kFailed,  // it cannot be made or opened (missing folder, no access...)
+  };
+  struct LockAttempt {
+    LockResult result = LockResult::kFailed;
+    std::unique_ptr<HeldLock> lock;
+  };
+  // Takes the lock of the file at `path` without waiting, making the file
+  // when missing. POSIX: an flock on the file, which stays when released
+  // (only the lock counts, not the file). Windows: the file opened with no
+  // sharing and deleted on close, so it is gone when released. The default
+  // (a file system that writes nothing for real) fails.
+  virtual LockAttempt TryLock(const std::string& path) {
+    (void)path;
+    return {};
   }
 };
 

@@ -1,6 +1,7 @@
 #ifndef LW_PLATFORM_RUN_TEXT_H_
 #define LW_PLATFORM_RUN_TEXT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,11 @@ class RunText {
 
   // This text as UTF-8, the form the link reader answers in.
   virtual std::string ToUtf8(const std::string& text) = 0;
+
+  // UTF-8 `text` in this text's form (what ToUtf8 gave, back); nullopt when
+  // this form cannot hold one of its characters (a name beyond the ANSI code
+  // page in a run in that code page) or it is not UTF-8. Never fails.
+  virtual std::optional<std::string> FromUtf8(const std::string& text) = 0;
 
   // 8-bit text in the system's code page as UTF-16: how the 8-bit fields of a
   // link this machine's shell wrote (LinkInfo's paths) are read back.

@@ -78,6 +78,34 @@ def snapshot(folder):
     return listing
 
 
+def root_text(root):
+    """A tree's root as the program prints and records paths under it."""
+    return lwtest.shown_path(path_arg(root))
+
+
+def copy_state(template, copy):
+    """The template's state file in `copy`, its records naming the copy's
+    files (the hashes stay: the files are the same bytes)."""
+    path = os.path.join(copy, "state", "job.state")
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8")
+    with open(path, "wb") as f:
+        f.write(text.replace("\t" + root_text(template), "\t" + root_text(copy)).encode("utf-8"))
+
+
+def no_longer_applied(lines, root):
+    """The lines about shortcuts no longer applied, as a run words them, with
+    the tree's root as ROOT."""
+    out = []
+    for line in lines:
+        if "[no longer applied]" not in line:
+            continue
+        line = line.replace("Would remove [", "Removed [").replace("a run leaves it in place",
+                                                                   "it was left in place")
+        out.append(line.replace(root_text(root), "ROOT"))
+    return out
+
+
 class CheckFollowsRunTest(lwtest.TempDirTestCase):
 
     def sep(self):
@@ -87,8 +115,12 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
         """A path under `root` as the job names it."""
         return path_arg(root) + self.sep() + rel.replace("/", self.sep())
 
-    def job_text(self, root, sections):
+    def job_text(self, root, sections, state=True):
         lines = ["[Config]", "NumberOfShortcuts=%d" % len(sections)]
+        if state:
+            # Every job keeps the tree's state file, so that the check's
+            # foreseen removals are compared with the run's too.
+            lines.append("StateFile=" + self.at(root, "state/job.state"))
         for n, keys in enumerate(sections, 1):
             lines += ["", "[Shortcut%d]" % n]
             for key, value in keys:
@@ -111,6 +143,12 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
         ]
         job = self.write("setup.ini", self.job_text(root, setup))
         result = lwtest.run_program([path_arg(job)], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        # The state records the four; other/a.lnk is then changed behind its
+        # back (written by a job that keeps no state).
+        edit = self.write("edit.ini", self.job_text(
+            root, [[("TargetFile", TARGETS[1]), ("ShortcutFile", "other/a.lnk")]], state=False))
+        result = lwtest.run_program([path_arg(edit)], cwd=self.dir)
         self.assertEqual(result.returncode, 0, result.stdout)
         for rel, data in [("links/tool.exe", b"MZ\x90\x00 a program, not a link"),
                           ("links/notes.lnk", b"plain text that happens to end in .lnk"),
@@ -149,6 +187,7 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
         rng = random.Random(SEED)
         sections_total = 0
         outcomes = {}
+        removals = 0
         for job_number in range(JOBS):
             sections = [self.random_section(rng) for _ in range(rng.randint(3, 9))]
             sections_total += len(sections)
@@ -157,6 +196,7 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
             for copy in (checked, ran):
                 shutil.rmtree(copy, ignore_errors=True)
                 shutil.copytree(template, copy)
+                copy_state(template, copy)
             check_job = self.write("check.ini", self.job_text(checked, sections))
             run_job = self.write("run.ini", self.job_text(ran, sections))
 
@@ -168,6 +208,12 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
             context = "%s\njob:\n%s\ncheck:\n%s\nrun:\n%s" % (
                 where, self.job_text("ROOT", sections), "\n".join(check_lines), "\n".join(run_lines))
             self.assertEqual(snapshot(checked), before, "the check changed its tree\n" + context)
+
+            # The removals after the last section: the same paths, in the
+            # same order, with the same warnings.
+            self.assertEqual(no_longer_applied(check_lines, checked), no_longer_applied(run_lines, ran),
+                             "check and run remove differently\n" + context)
+            removals += sum(1 for line in run_lines if line.startswith("Removed [no longer applied]"))
 
             checks = verdicts(check_lines, CHECK_WORDS)
             runs = verdicts(run_lines, RUN_WORDS)
@@ -183,8 +229,10 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
                 outcomes[did[0]] = outcomes.get(did[0], 0) + 1
             # The exit codes agree too: 0 when nothing failed, 5 otherwise.
             self.assertEqual(check.returncode == 0, run.returncode == 0, context)
-        print("%d jobs, %d sections compared (seed %d): %s" % (
-            JOBS, sections_total, SEED, ", ".join("%d %s" % (outcomes[k], k) for k in sorted(outcomes))))
+        print("%d jobs, %d sections compared (seed %d): %s; %d removals no longer applied" % (
+            JOBS, sections_total, SEED, ", ".join("%d %s" % (outcomes[k], k) for k in sorted(outcomes)),
+            removals))
+        self.assertGreater(removals, 0)
         # The jobs reach every outcome, or the comparison proves less than it says.
         self.assertEqual(sorted(outcomes), ["create", "delete", "error", "skip", "unchanged", "update"])
 

@@ -179,6 +179,50 @@ int32_t FakeFileSystem::RemoveFile(const std::string& path) {
   return 0;
 }
 
+std::string FakeFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  const std::string from_key = Key(from);
+  const std::string to_key = Key(to);
+  const auto it = files_.find(from_key);
+  if (it == files_.end()) return "The system cannot find the file specified";
+  if (read_only.count(to_key) || folders_.count(to_key)) return "Access is denied";
+  files_[to_key] = it->second;
+  names_[to_key] = to;
+  files_.erase(from_key);
+  names_.erase(from_key);
+  return std::string();
+}
+
+namespace {
+
+class FakeHold : public FileSystem::HeldLock {
+ public:
+  FakeHold(std::shared_ptr<std::set<std::string>> held, std::string key)
+      : held_(std::move(held)), key_(std::move(key)) {}
+  ~FakeHold() override { held_->erase(key_); }
+
+ private:
+  std::shared_ptr<std::set<std::string>> held_;
+  std::string key_;
+};
+
+}  // namespace
+
+FileSystem::LockAttempt FakeFileSystem::TryLock(const std::string& path) {
+  ++lock_attempts;
+  LockAttempt attempt;
+  const std::string key = Key(path);
+  if (busy_locks > 0 || locks_held->count(key) > 0) {
+    if (busy_locks > 0) --busy_locks;
+    attempt.result = LockResult::kBusy;
+    return attempt;
+  }
+  if (read_only.count(key) || folders_.count(key)) return attempt;
+  locks_held->insert(key);
+  attempt.result = LockResult::kHeld;
+  attempt.lock = std::make_unique<FakeHold>(locks_held, key);
+  return attempt;
+}
+
 std::optional<FileSystem::FileState> FakeFileSystem::SettledState(const std::string& path) {
   const auto it = settled_states.find(path);
   if (it == settled_states.end()) return std::nullopt;
@@ -247,6 +291,16 @@ std::string FakeRunText::FromSystemText(const std::string& text) {
 std::string FakeRunText::ToUtf8(const std::string& text) {
   return form == TextForm::kUtf8 || lnk::IsValidUtf8(text) ? text
                                                            : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
+}
+
+std::optional<std::string> FakeRunText::FromUtf8(const std::string& text) {
+  if (!lnk::IsValidUtf8(text)) return std::nullopt;
+  if (form == TextForm::kUtf8) return text;
+  // Windows-1252, as the fake system's code page: a character it lacks
+  // cannot be named.
+  const std::string narrow = lnk::Utf16ToCp1252(lnk::Utf8ToUtf16(text));
+  if (lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(narrow)) != text) return std::nullopt;
+  return narrow;
 }
 
 std::u16string FakeRunText::SystemCodePageToUtf16(std::string_view text) { return lnk::Cp1252ToUtf16(text); }

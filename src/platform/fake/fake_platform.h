@@ -89,6 +89,15 @@ class FakeFileSystem : public FileSystem {
   // second thread changes while the first asks this.
   std::map<std::string, FileState> settled_states;
   std::optional<FileState> SettledState(const std::string& path) override;
+  // Moves the file in memory; fails as a write to `to` would.
+  std::string ReplaceFile(const std::string& from, const std::string& to) override;
+  // Held while the returned lock lives; busy while the path is in
+  // `locks_held` (another holder) or `busy_locks` > 0 (which each attempt
+  // counts down); fails where a file could not be written.
+  LockAttempt TryLock(const std::string& path) override;
+  std::shared_ptr<std::set<std::string>> locks_held = std::make_shared<std::set<std::string>>();
+  int busy_locks = 0;
+  int lock_attempts = 0;
 
  private:
   static std::string Key(const std::string& path);
@@ -173,6 +182,7 @@ class FakeRunText : public RunText {
   std::string InForm(TextForm to, const std::string& text) override;
   std::string FromSystemText(const std::string& text) override;
   std::string ToUtf8(const std::string& text) override;
+  std::optional<std::string> FromUtf8(const std::string& text) override;
   std::u16string SystemCodePageToUtf16(std::string_view text) override;
   TextForm form;
   std::set<std::string> unicode_job_files;

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -259,6 +262,40 @@ class PosixFileSystem : public FileSystem {
   std::optional<FileState> SettledState(const std::string& path) override {
     return SettledStateAt(ToPosixPath(path), NowNs());
   }
+
+  std::string ReplaceFile(const std::string& from, const std::string& to) override {
+    if (IsNetworkPath(from) || IsNetworkPath(to)) return "The network path was not found";
+    if (rename(ToPosixPath(from).c_str(), ToPosixPath(to).c_str()) != 0) return strerror(errno);
+    return std::string();
+  }
+
+  LockAttempt TryLock(const std::string& path) override {
+    LockAttempt attempt;
+    if (IsNetworkPath(path)) return attempt;
+    const int fd = open(ToPosixPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return attempt;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      close(fd);
+      if (err == EWOULDBLOCK) attempt.result = LockResult::kBusy;
+      return attempt;
+    }
+    attempt.result = LockResult::kHeld;
+    attempt.lock = std::make_unique<FlockHold>(fd);
+    return attempt;
+  }
+
+ private:
+  // The file is left in place: removing it while another process waits on
+  // it would let that one lock a file no later process can find.
+  class FlockHold : public HeldLock {
+   public:
+    explicit FlockHold(int fd) : fd_(fd) {}
+    ~FlockHold() override { close(fd_); }
+
+   private:
+    const int fd_;
+  };
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ class PosixRunText : public RunText {
   std::string FromSystemText(const std::string& text) override { return text; }
   std::string ToUtf8(const std::string& text) override {
     return lnk::IsValidUtf8(text) ? text : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
+  }
+  std::optional<std::string> FromUtf8(const std::string& text) override {
+    if (!lnk::IsValidUtf8(text)) return std::nullopt;
+    return text;
   }
   std::u16string SystemCodePageToUtf16(std::string_view text) override {
     return lnk::Cp1252ToUtf16(text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -258,7 +259,48 @@ class Win32FileSystem : public FileSystem {
   // here, and the bytes are the run's text, which the calls here take.
   std::string SystemPathForm(const std::string& path) override { return path; }
 
+  std::string ReplaceFile(const std::string& from, const std::string& to) override {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const BOOL moved = utf8_ ? MoveFileExW(WideFromText(form_, from).c_str(), WideFromText(form_, to).c_str(), flags)
+                             : MoveFileExA(from.c_str(), to.c_str(), flags);
+    return moved ? std::string() : LastErrorMessage(form_);
+  }
+
+  LockAttempt TryLock(const std::string& path) override {
+    LockAttempt attempt;
+    // No sharing: a second open fails while this handle lives; deleted on
+    // close: the system closes it when the process ends, however it ends.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE;
+    const HANDLE h =
+        utf8_ ? CreateFileW(WideFromText(form_, path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            flags, nullptr)
+              : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = GetLastError();
+      // A holder's file is open without sharing; one whose holder just
+      // closed it may still be on its way out (access denied while the
+      // deletion is pending).
+      if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+          (err == ERROR_ACCESS_DENIED && FileExists(path))) {
+        attempt.result = LockResult::kBusy;
+      }
+      return attempt;
+    }
+    attempt.result = LockResult::kHeld;
+    attempt.lock = std::make_unique<HandleHold>(h);
+    return attempt;
+  }
+
  private:
+  class HandleHold : public HeldLock {
+   public:
+    explicit HandleHold(HANDLE h) : h_(h) {}
+    ~HandleHold() override { CloseHandle(h_); }
+
+   private:
+    const HANDLE h_;
+  };
+
   const TextForm form_;
   const bool utf8_;
 };

@@ -42,6 +42,26 @@ class Win32RunText : public RunText {
     return NarrowFrom(CP_UTF8, WideFrom(CP_ACP, text));
   }
 
+  std::optional<std::string> FromUtf8(const std::string& text) override {
+    if (text.empty()) return text;
+    const std::wstring wide = WideFrom(CP_UTF8, text);
+    // MultiByteToWideChar drops nothing silently only with this flag.
+    if (wide.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                            static_cast<int>(text.size()), nullptr, 0) <= 0) {
+      return std::nullopt;
+    }
+    if (form_ == TextForm::kUtf8) return text;
+    // No best fit: a name the code page cannot hold names another file.
+    BOOL lost = FALSE;
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lost);
+    if (n <= 0 || lost) return std::nullopt;
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(), n, nullptr, &lost);
+    if (lost) return std::nullopt;
+    return out;
+  }
+
   std::u16string SystemCodePageToUtf16(std::string_view text) override {
     const std::wstring wide = WideFrom(CP_ACP, text);
     return std::u16string(wide.begin(), wide.end());

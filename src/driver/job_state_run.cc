@@ -1,0 +1,165 @@
+#include "driver/job_state_run.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/screens.h"
+#include "jobs/job_forecast.h"
+#include "jobs/result_text.h"
+#include "jobs/run_log.h"
+#include "jobs/shortcut_writer.h"
+#include "platform/path_rules.h"
+
+namespace lw {
+namespace {
+
+// The name the lines give a shortcut whose section no longer applies it.
+constexpr const char* kTag = "[no longer applied]";
+
+std::string ChangedLine(const std::string& path, bool check) {
+  return std::string("Warning ") + kTag + ": " + path + " has changed since the job wrote it; " +
+         (check ? "a run leaves it in place" : "it was left in place");
+}
+
+std::string UnreadableLine(const std::string& path, const std::string& why, bool check) {
+  return "Error - the state file " + path + " cannot be read (" + why + "): " +
+         (check ? "a run leaves it as it is and removes no shortcut"
+                : "it is left as it is, and no shortcut is removed in this run");
+}
+
+}  // namespace
+
+LinkFate FateOf(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+    case SectionResult::kUpdated:
+    case SectionResult::kUnchanged:
+      return LinkFate::kApplied;
+    case SectionResult::kDeleted:
+    case SectionResult::kSkipped:
+      return LinkFate::kRetired;
+    case SectionResult::kFailed:
+      break;
+  }
+  return LinkFate::kFailed;
+}
+
+RunState::RunState(const ApplyStep& step, std::string path) : step_(step), path_(std::move(path)) {
+  if (!Keeps()) return;
+  FileSystem& files = step_.run.files;
+  const std::string folder = FolderPart(path_);
+  if (!folder.empty() && !files.FolderExists(folder)) {
+    try {
+      MakeFolderPath(files, folder);
+    } catch (...) {
+      // The lock's failure below says why.
+    }
+  }
+  FileSystem::LockAttempt attempt = LockStateFile(files, step_.run.clock, path_);
+  if (attempt.result == FileSystem::LockResult::kBusy) {
+    Trouble("Error - the state file " + path_ + " is in use by another run (waited " +
+            std::to_string(kStateLockWaitMs / 1000) +
+            " seconds): no shortcut is removed and the state is not written in this run");
+    return;
+  }
+  if (attempt.result != FileSystem::LockResult::kHeld) {
+    Trouble("Error - cannot lock the state file " + path_ + ": " +
+            WhyLogCannotBeWritten(files, StateLockPath(path_)) +
+            "; no shortcut is removed and the state is not written in this run");
+    return;
+  }
+  lock_ = std::move(attempt.lock);
+  LoadedState loaded = LoadStateFile(files, path_);
+  if (loaded.kind == LoadedState::Kind::kUnreadable) {
+    Trouble(UnreadableLine(path_, loaded.why, false));
+    return;
+  }
+  previous_ = std::move(loaded.records);
+  usable_ = true;
+}
+
+void RunState::Trouble(const std::string& line) {
+  ok_ = false;
+  if (!step_.settings.QuietOn) WriteConsoleLine(step_.run.console, line);
+  step_.log.Write("==> " + line);
+}
+
+std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
+  if (!usable_) return {};
+  FileSystem& files = step_.run.files;
+  auto say = [&](const std::string& line) {
+    if (!step_.settings.QuietOn) WriteConsoleLine(step_.run.console, line);
+  };
+  std::vector<Retirement> retirements = DecideRetirements(files, step_.run.text, previous_, outcomes);
+  for (Retirement& r : retirements) {
+    if (r.action == RetirementAction::kChanged) {
+      const std::string line = ChangedLine(r.path, false);
+      say(line);
+      step_.log.Write("   - " + line);
+      continue;
+    }
+    if (r.action != RetirementAction::kRemove) continue;
+    r.result = files.RemoveFile(r.path);
+    if (r.result == 0) {
+      say(std::string("Removed ") + kTag + ": " + r.path);
+      step_.log.Write(std::string("   - Removed ") + kTag + ": " + r.path);
+      ++counts.deleted;
+      continue;
+    }
+    const std::string reason = ExplainResult(r.result);
+    say(std::string("Error removing ") + kTag + ": " + r.path);
+    say("   " + reason);
+    step_.log.Write("   - Error " + std::to_string(r.result) + " removing " + kTag + ": " + r.path);
+    step_.log.Write("     " + reason);
+    ++counts.failed;
+  }
+  const std::string problem = SaveStateFile(files, path_, NextState(files, step_.run.text, outcomes, retirements));
+  if (!problem.empty()) Trouble("Error - cannot write the state file " + path_ + ": " + problem);
+  lock_.reset();
+  return retirements;
+}
+
+std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, RunText& text,
+                                           const std::string& path,
+                                           const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
+  if (path.empty()) return {};
+  const LoadedState loaded = LoadStateFile(files, path);
+  if (loaded.kind == LoadedState::Kind::kUnreadable) {
+    WriteConsoleLine(console, UnreadableLine(path, loaded.why, true));
+    ++counts.failed;
+    return {};
+  }
+  std::vector<Retirement> retirements = DecideRetirements(files, text, loaded.records, outcomes);
+  for (const Retirement& r : retirements) {
+    if (r.action == RetirementAction::kRemove) {
+      WriteConsoleLine(console, std::string("Would remove ") + kTag + ": " + r.path);
+      ++counts.deleted;
+    } else if (r.action == RetirementAction::kChanged) {
+      WriteConsoleLine(console, ChangedLine(r.path, true));
+      ++counts.warnings;
+    }
+  }
+  return retirements;
+}
+
+LinkOutcome ForeseenOutcome(const SectionForecast& forecast) {
+  const SectionPlan& plan = forecast.plan;
+  LinkOutcome outcome{plan.number, plan.spec.LinkFile, LinkFate::kFailed};
+  if (forecast.Fails()) return outcome;
+  switch (plan.action) {
+    case SectionAction::kWrite:
+    case SectionAction::kUnchanged:
+      outcome.fate = LinkFate::kApplied;
+      break;
+    case SectionAction::kSkip:
+    case SectionAction::kDelete:
+      outcome.fate = LinkFate::kRetired;
+      break;
+    default:
+      break;
+  }
+  return outcome;
+}
+
+}  // namespace lw

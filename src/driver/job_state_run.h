@@ -1,0 +1,81 @@
+#ifndef LW_DRIVER_JOB_STATE_RUN_H_
+#define LW_DRIVER_JOB_STATE_RUN_H_
+
+// The state of a job that keeps one (StateFile in [Config]), in a run and in
+// a check: the shortcuts the job no longer applies removed (or, in a check,
+// foreseen), as jobs/retirement.h decides, and reported.
+//
+// A run takes the state file's lock and reads it before the first section,
+// and keeps the lock until the state is written after the last, so that two
+// runs of the job at once take turns and the second reads what the first
+// wrote. A run that cannot have the lock (another run holds it for longer
+// than kStateLockWaitMs) or cannot read the state file writes its shortcuts
+// as usual but removes none and leaves the state file as it is; it ends
+// with kExitSectionFailed.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/job_run.h"
+#include "driver/job_session.h"
+#include "jobs/retirement.h"
+#include "platform/file_system.h"
+
+namespace lw {
+
+struct SectionForecast;
+
+// What a section's result means to the state.
+LinkFate FateOf(SectionResult result);
+
+// The state of one job run.
+class RunState {
+ public:
+  // `path`: the state file (JobSession::StateFilePath); empty: the job
+  // keeps none, and nothing here does anything. Makes the state file's
+  // folder when missing, takes the lock (waiting) and reads the state,
+  // reporting as `step` says when it cannot.
+  RunState(const ApplyStep& step, std::string path);
+
+  bool Keeps() const { return !path_.empty(); }
+
+  // After the last section, `outcomes` being every section's: each recorded
+  // shortcut no section made or kept removed as DecideRetirements says, with
+  // its lines; the state written. Removals count as deleted in `counts`,
+  // failed removals as failed. Returns the retirements as carried out (for
+  // a report that lists outcomes); empty when nothing was recorded or the
+  // state could not be used.
+  std::vector<Retirement> Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts);
+
+  // False when the job keeps a state and this run could not use it: the
+  // lock, the reading or the writing failed.
+  bool ok() const { return ok_; }
+
+ private:
+  void Trouble(const std::string& line);
+
+  const ApplyStep& step_;
+  const std::string path_;
+  std::unique_ptr<FileSystem::HeldLock> lock_;
+  std::vector<StateRecord> previous_;
+  bool usable_ = false;  // locked and read (or missing): removals and writing go ahead
+  bool ok_ = true;
+};
+
+// Check mode's part: reads the state file at `path` (empty: nothing to do;
+// no lock is taken, nothing is written), decides against `files` (the disk
+// as the sections will have left it) what a run would remove, and prints
+// the lines a run would, as "Would remove ..." and findings, counting them
+// in `counts`. Returns the retirements foreseen.
+std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, RunText& text,
+                                           const std::string& path,
+                                           const std::vector<LinkOutcome>& outcomes, SectionCounts& counts);
+
+// A section of a check as the state sees it.
+LinkOutcome ForeseenOutcome(const SectionForecast& forecast);
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_JOB_STATE_RUN_H_

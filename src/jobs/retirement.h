@@ -1,0 +1,115 @@
+#ifndef LW_JOBS_RETIREMENT_H_
+#define LW_JOBS_RETIREMENT_H_
+
+// Removal of the shortcuts a job no longer applies (StateFile in [Config]).
+// A run records in the state file every shortcut it left as the job wants it
+// (created, replaced, updated or found unchanged), with a hash of its bytes;
+// the next run removes each recorded shortcut that none of its sections
+// made or kept, provided it is still a shortcut holding exactly the recorded
+// bytes. The decision is made here from what is on disk (the run's file
+// system, or check mode's foreseen one, so that both say the same); the run
+// and the check report it.
+//
+// The state file is read and written under a lock beside it (PATH.lock), so
+// that two runs of one job at once take turns and the second reads what the
+// first wrote.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/state_file.h"
+#include "platform/file_system.h"
+
+namespace lw {
+
+class Clock;
+class RunText;
+
+// What became of a section, as the state sees it.
+enum class LinkFate {
+  kApplied,  // created, replaced, updated or unchanged: its link is the job's
+  kRetired,  // skipped by a condition, or deleted by Action=Delete
+  kFailed,   // failed: whatever was recorded for it stays recorded
+};
+
+// One section of a run, as the state sees it.
+struct LinkOutcome {
+  int32_t section = 0;    // n of SHORTCUTn
+  std::string link_file;  // the link's path in the run's text; empty when never read
+  LinkFate fate = LinkFate::kApplied;
+};
+
+enum class RetirementAction {
+  kRemove,   // still a shortcut with the recorded bytes: removed
+  kChanged,  // something else is there now (edited, replaced, a folder):
+             // left in place with a warning, and forgotten
+  kGone,     // nothing there: forgotten silently
+  kKeep,     // its section failed, or it cannot be looked at in this run
+             // (a name this run's text cannot hold, a file that cannot be
+             // read): kept as it was, nothing done
+};
+
+// A recorded shortcut that no section of this run made or kept.
+struct Retirement {
+  StateRecord record;
+  std::string path;  // record.path in the run's text (as printed); empty when it cannot be held
+  RetirementAction action = RetirementAction::kKeep;
+  // kRemove, once carried out: RemoveFile's HRESULT (0: removed). A removal
+  // that failed keeps the record, to be tried again next time.
+  int32_t result = 0;
+};
+
+// The records of `previous` that no kApplied section of `outcomes` names
+// (paths compared in full, as the file system compares them), each with what
+// becomes of it, looked at in `files` (read only): in the order of
+// `previous`, each path once.
+std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
+                                          const std::vector<StateRecord>& previous,
+                                          const std::vector<LinkOutcome>& outcomes);
+
+// The state after the run: a record for each kApplied section's link as it
+// is now in `files` (the last section of a path names it), then the
+// retirements kept (kKeep, and a kRemove whose removal failed).
+std::vector<StateRecord> NextState(FileSystem& files, RunText& text, const std::vector<LinkOutcome>& outcomes,
+                                   const std::vector<Retirement>& retirements);
+
+// True when `bytes`, the file at `path`, is a shortcut: a shell link (its
+// header's size 0x4C and the link CLSID) or, for a name ending in ".url", an
+// internet shortcut (an [InternetShortcut] section).
+bool IsShortcutFile(const std::string& path, const std::string& bytes);
+
+// --- the state file on disk -------------------------------------------------------
+
+// The lock file beside the state file: PATH + ".lock".
+std::string StateLockPath(const std::string& state_path);
+
+// How long a run waits for the lock, and how often it tries.
+constexpr int kStateLockWaitMs = 30000;
+constexpr int kStateLockPollMs = 100;
+
+// The lock of the state file at `state_path`, waited for up to
+// kStateLockWaitMs (through `clock`). `attempt.result` says kBusy when the
+// wait ran out, kFailed when the lock file cannot be made.
+FileSystem::LockAttempt LockStateFile(FileSystem& files, Clock& clock, const std::string& state_path);
+
+// The state file as read.
+struct LoadedState {
+  enum class Kind { kMissing, kRead, kUnreadable } kind = Kind::kMissing;
+  std::vector<StateRecord> records;  // kRead
+  std::string why;                   // kUnreadable: why, for the report
+};
+// The most a state file may hold (some hundred thousand records).
+constexpr size_t kMaxStateFileBytes = 64u << 20;
+LoadedState LoadStateFile(FileSystem& files, const std::string& path);
+
+// Writes `records` to the state file at `path` whole: into PATH.new beside
+// it, then put in its place in one step (FileSystem::ReplaceFile). An empty
+// text on success, otherwise why not.
+std::string SaveStateFile(FileSystem& files, const std::string& path, const std::vector<StateRecord>& records);
+
+}  // namespace lw
+
+#endif  // LW_JOBS_RETIREMENT_H_

@@ -1,0 +1,156 @@
+#include "jobs/state_file.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lnk/text_codec.h"
+
+namespace lw {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || c == '%') {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The field's text; nullopt for an escape this program never writes (lower
+// case digits, a byte that needs none) or a byte that should have been one.
+std::optional<std::string> Unescape(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (field.size() - i < 3) return std::nullopt;
+    const int hi = HexValue(field[i + 1]);
+    const int lo = HexValue(field[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    const char b = static_cast<char>(hi * 16 + lo);
+    if (static_cast<unsigned char>(b) >= 0x20 && b != '%') return std::nullopt;
+    out += b;
+    i += 2;
+  }
+  return out;
+}
+
+bool IsHash(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A count as "end" writes it: decimal digits, no sign, no leading zero.
+std::optional<size_t> ParseCount(std::string_view text) {
+  if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  return n;
+}
+
+std::optional<std::vector<StateRecord>> Refuse(std::string* why, std::string text) {
+  if (why != nullptr) *why = std::move(text);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string FormatStateFile(const std::vector<StateRecord>& records) {
+  std::string text(kStateFileHeader);
+  text += '\n';
+  for (const StateRecord& r : records) {
+    text += r.hash;
+    text += '\t';
+    text += Escape(r.section);
+    text += '\t';
+    text += Escape(r.path);
+    text += '\n';
+  }
+  text += "end " + std::to_string(records.size()) + "\n";
+  return text;
+}
+
+std::optional<std::vector<StateRecord>> ParseStateFile(std::string_view text, std::string* why) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (!lnk::IsValidUtf8(text)) return Refuse(why, "it is not UTF-8 text");
+  std::vector<StateRecord> records;
+  size_t line_number = 0;
+  bool ended = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return Refuse(why, "its last line is cut off");
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++line_number;
+    const std::string where = "line " + std::to_string(line_number);
+    if (ended) return Refuse(why, where + " follows the end line");
+    if (line_number == 1) {
+      if (line != kStateFileHeader) {
+        return Refuse(why, line.substr(0, 17) == kStateFileHeader.substr(0, 17)
+                               ? "it was written by another version (" + std::string(line.substr(0, 40)) + ")"
+                               : "it is not a state file (no \"" + std::string(kStateFileHeader) + "\" line)");
+      }
+      continue;
+    }
+    if (line.substr(0, 4) == "end ") {
+      const std::optional<size_t> count = ParseCount(line.substr(4));
+      if (!count) return Refuse(why, where + " is not an end line");
+      if (*count != records.size()) {
+        return Refuse(why, "it holds " + std::to_string(records.size()) + " records, its end line says " +
+                               std::to_string(*count));
+      }
+      ended = true;
+      continue;
+    }
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) {
+      return Refuse(why, where + " is not a record");
+    }
+    StateRecord record;
+    record.hash = std::string(line.substr(0, tab1));
+    const std::optional<std::string> section = Unescape(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    const std::optional<std::string> path = Unescape(line.substr(tab2 + 1));
+    if (!IsHash(record.hash) || !section || section->empty() || !path || path->empty()) {
+      return Refuse(why, where + " is not a record");
+    }
+    record.section = *section;
+    record.path = *path;
+    records.push_back(std::move(record));
+  }
+  if (line_number == 0) return Refuse(why, "it is empty");
+  if (!ended) return Refuse(why, "it has no end line (cut off)");
+  return records;
+}
+
+}  // namespace lw
