@@ -159,7 +159,7 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, RunReport* r
   } while (n < settings.LinkCount);
   // What the run removes after its last section, from the disk as the
   // sections will have left it.
-  ForeseeRetirements(run.console, files, run.text, state_path, outcomes, counts);
+  ForeseeRetirements(run.console, files, run.text, state_path, outcomes, counts, report);
 
   WriteConsoleLine(run.console, counts.CheckLine());
   if (report != nullptr) report->counts = counts;

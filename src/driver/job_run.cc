@@ -217,7 +217,7 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, RunReport
   std::vector<CheckFinding> warnings = ReportJobWarnings(step);
   if (report != nullptr) report->findings = std::move(warnings);
   // Locked and read before the first section, written after the last.
-  RunState state(step, job.StateFilePath());
+  RunState state(step, job.StateFilePath(), report != nullptr ? &report->findings : nullptr);
   std::vector<LinkOutcome> outcomes;
 
   run.com.Initialize();

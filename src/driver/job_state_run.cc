@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/run_report.h"
 #include "driver/screens.h"
 #include "jobs/job_forecast.h"
 #include "jobs/result_text.h"
@@ -28,6 +29,41 @@ std::string UnreadableLine(const std::string& path, const std::string& why, bool
                 : "it is left as it is, and no shortcut is removed in this run");
 }
 
+// A --json report's entry for a retirement's line: it names no section
+// (number 0), and its section is what the line has in brackets.
+void Tell(std::vector<SectionReport>* reports, const Retirement& r, SectionResult result,
+          std::string outcome, std::string reason = {}) {
+  if (reports == nullptr) return;
+  SectionReport s;
+  s.section = "no longer applied";
+  s.action = "Delete";
+  s.result = result;
+  s.outcome = std::move(outcome);
+  s.link = r.path;
+  if (r.action == RetirementAction::kChanged) {
+    s.warnings.push_back(std::move(reason));
+  } else if (result == SectionResult::kFailed) {
+    s.code = r.result;
+    s.reason = std::move(reason);
+  }
+  reports->push_back(std::move(s));
+}
+
+// The text of a state line without its "Error - " for a report's findings.
+void TellTrouble(std::vector<CheckFinding>* findings, const std::string& line) {
+  if (findings == nullptr) return;
+  constexpr std::string_view kError = "Error - ";
+  const bool prefixed = line.compare(0, kError.size(), kError) == 0;
+  findings->push_back(CheckFinding{true, "StateFile", prefixed ? line.substr(kError.size()) : line});
+}
+
+// What a changed record's warning line says after "Warning [no longer applied]: ".
+std::string ChangedReason(const std::string& path, bool check) {
+  const std::string line = ChangedLine(path, check);
+  const std::string prefix = std::string("Warning ") + kTag + ": ";
+  return line.substr(prefix.size());
+}
+
 }  // namespace
 
 LinkFate FateOf(SectionResult result) {
@@ -45,7 +81,8 @@ LinkFate FateOf(SectionResult result) {
   return LinkFate::kFailed;
 }
 
-RunState::RunState(const ApplyStep& step, std::string path) : step_(step), path_(std::move(path)) {
+RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFinding>* findings)
+    : step_(step), findings_(findings), path_(std::move(path)) {
   if (!Keeps()) return;
   FileSystem& files = step_.run.files;
   const std::string folder = FolderPart(path_);
@@ -82,7 +119,8 @@ RunState::RunState(const ApplyStep& step, std::string path) : step_(step), path_
 void RunState::Trouble(const std::string& line) {
   ok_ = false;
   if (!step_.settings.QuietOn) WriteConsoleLine(step_.run.console, line);
-  step_.log.Write("==> " + line);
+  step_.log.Write("==> " + line, LogKind::kError);
+  TellTrouble(findings_, line);
 }
 
 std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
@@ -96,7 +134,8 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
     if (r.action == RetirementAction::kChanged) {
       const std::string line = ChangedLine(r.path, false);
       say(line);
-      step_.log.Write("   - " + line);
+      step_.log.Write("   - " + line, LogKind::kWarning);
+      Tell(step_.reports, r, SectionResult::kUnchanged, "Warning", ChangedReason(r.path, false));
       continue;
     }
     if (r.action != RetirementAction::kRemove) continue;
@@ -104,14 +143,17 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
     if (r.result == 0) {
       say(std::string("Removed ") + kTag + ": " + r.path);
       step_.log.Write(std::string("   - Removed ") + kTag + ": " + r.path);
+      Tell(step_.reports, r, SectionResult::kDeleted, "Removed");
       ++counts.deleted;
       continue;
     }
     const std::string reason = ExplainResult(r.result);
     say(std::string("Error removing ") + kTag + ": " + r.path);
     say("   " + reason);
-    step_.log.Write("   - Error " + std::to_string(r.result) + " removing " + kTag + ": " + r.path);
-    step_.log.Write("     " + reason);
+    step_.log.Write("   - Error " + std::to_string(r.result) + " removing " + kTag + ": " + r.path,
+                    LogKind::kError);
+    step_.log.Write("     " + reason, LogKind::kError);
+    Tell(step_.reports, r, SectionResult::kFailed, "Error removing", reason);
     ++counts.failed;
   }
   const std::string problem = SaveStateFile(files, path_, NextState(files, step_.run.text, outcomes, retirements));
@@ -122,11 +164,14 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
 
 std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, RunText& text,
                                            const std::string& path,
-                                           const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
+                                           const std::vector<LinkOutcome>& outcomes, SectionCounts& counts,
+                                           RunReport* report) {
   if (path.empty()) return {};
+  std::vector<SectionReport>* reports = report != nullptr ? &report->sections : nullptr;
   const LoadedState loaded = LoadStateFile(files, path);
   if (loaded.kind == LoadedState::Kind::kUnreadable) {
     WriteConsoleLine(console, UnreadableLine(path, loaded.why, true));
+    TellTrouble(report != nullptr ? &report->findings : nullptr, UnreadableLine(path, loaded.why, true));
     ++counts.failed;
     return {};
   }
@@ -134,9 +179,11 @@ std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, 
   for (const Retirement& r : retirements) {
     if (r.action == RetirementAction::kRemove) {
       WriteConsoleLine(console, std::string("Would remove ") + kTag + ": " + r.path);
+      Tell(reports, r, SectionResult::kDeleted, "Would remove");
       ++counts.deleted;
     } else if (r.action == RetirementAction::kChanged) {
       WriteConsoleLine(console, ChangedLine(r.path, true));
+      Tell(reports, r, SectionResult::kUnchanged, "Warning", ChangedReason(r.path, true));
       ++counts.warnings;
     }
   }

@@ -26,6 +26,8 @@
 namespace lw {
 
 struct SectionForecast;
+struct RunReport;
+struct CheckFinding;
 
 // What a section's result means to the state.
 LinkFate FateOf(SectionResult result);
@@ -36,8 +38,9 @@ class RunState {
   // `path`: the state file (JobSession::StateFilePath); empty: the job
   // keeps none, and nothing here does anything. Makes the state file's
   // folder when missing, takes the lock (waiting) and reads the state,
-  // reporting as `step` says when it cannot.
-  RunState(const ApplyStep& step, std::string path);
+  // reporting as `step` says when it cannot (and, when `findings` is given,
+  // a --json run's report, as job-level errors).
+  RunState(const ApplyStep& step, std::string path, std::vector<CheckFinding>* findings = nullptr);
 
   bool Keeps() const { return !path_.empty(); }
 
@@ -57,6 +60,7 @@ class RunState {
   void Trouble(const std::string& line);
 
   const ApplyStep& step_;
+  std::vector<CheckFinding>* findings_;
   const std::string path_;
   std::unique_ptr<FileSystem::HeldLock> lock_;
   std::vector<StateRecord> previous_;
@@ -68,10 +72,11 @@ class RunState {
 // no lock is taken, nothing is written), decides against `files` (the disk
 // as the sections will have left it) what a run would remove, and prints
 // the lines a run would, as "Would remove ..." and findings, counting them
-// in `counts`. Returns the retirements foreseen.
+// in `counts`, and in `report` when given. Returns the retirements foreseen.
 std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, RunText& text,
                                            const std::string& path,
-                                           const std::vector<LinkOutcome>& outcomes, SectionCounts& counts);
+                                           const std::vector<LinkOutcome>& outcomes, SectionCounts& counts,
+                                           RunReport* report = nullptr);
 
 // A section of a check as the state sees it.
 LinkOutcome ForeseenOutcome(const SectionForecast& forecast);

@@ -88,6 +88,8 @@ def console_of(doc):
             lines.append(line)
             if "reason" in s:
                 lines.append("   " + s["reason"])
+        if s["outcome"] == "Warning":  # a shortcut no longer applied, left in place:
+            lines.pop()                  # its one line is its warning
         lines += ["Warning [%s]: %s" % (s["section"], w) for w in s["warnings"]]
     return lines
 
@@ -235,6 +237,43 @@ class JsonReportTest(lwtest.TempDirTestCase):
                 doc = self.report(*args)
                 self.assertEqual((doc["mode"], doc["exit_code"], doc["sections"]), (mode, code, []))
                 self.assertTrue(doc["message"].startswith(message), doc["message"])
+
+    def test_removals_of_a_state_file_are_reported_as_the_console_says(self):
+        # Three links recorded; then the job keeps one, and the third link
+        # was edited by hand: the second is removed, the third left in place.
+        state = os.path.join(self.dir, "state", "apps.state")
+        sections = "".join("[Shortcut%d]\nTargetFile={target}\nShortcutFile={links}\\%s.lnk\n" % (n, name)
+                           for n, name in ((1, "kept"), (2, "retired"), (3, "edited")))
+        os.makedirs(self.links)
+        first = self.job("first.ini", "[Config]\nNumberOfShortcuts=3\nStateFile=" + path_arg(state) +
+                         "\n" + sections)
+        self.assertEqual(lwtest.run_program([path_arg(first)], cwd=self.dir).returncode, 0)
+        with open(os.path.join(self.links, "edited.lnk"), "ab") as f:
+            f.write(b"\0")
+        second = self.job("second.ini", "[Config]\nNumberOfShortcuts=1\nStateFile=" + path_arg(state) +
+                          "\n[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\kept.lnk\n"
+                          "Action=Update\n")
+        retired = shown_path(path_arg(self.links) + "\\retired.lnk")
+        edited = shown_path(path_arg(self.links) + "\\edited.lnk")
+        for args, verb in ((["--json", "/C"], "Would remove"), (["--json"], "Removed")):
+            with self.subTest(args=args):
+                if verb == "Would remove":  # the check's lines, from the same state
+                    result = lwtest.run_program(["/C", path_arg(second)], cwd=self.dir)
+                doc = self.report(*(args + [path_arg(second)]))
+                removals = [(s["number"], s["section"], s["result"], s["outcome"], s["link"])
+                            for s in doc["sections"][1:]]
+                self.assertEqual(removals, [
+                    (None, "no longer applied", "deleted", verb, retired),
+                    (None, "no longer applied", "unchanged", "Warning", edited)])
+                self.assertTrue(doc["sections"][2]["warnings"][0].startswith(
+                    edited + " has changed since the job wrote it"))
+                self.assertEqual(doc["counts"]["deleted"], 1)
+                self.assertEqual(doc["exit_code"], 0)
+                if verb == "Would remove":
+                    self.assertEqual(console_lines(result.stdout),
+                                     BANNER + console_of(doc) + [check_line(doc["counts"])])
+        self.assertFalse(os.path.exists(os.path.join(self.links, "retired.lnk")))
+        self.assertTrue(os.path.exists(os.path.join(self.links, "edited.lnk")))
 
     def test_modes_without_a_report_refuse_it(self):
         folder = os.path.join(self.dir, "exported")
