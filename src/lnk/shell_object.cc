@@ -13,7 +13,7 @@ namespace {
 // Sources: the root folder shell item's sort-index table of libyal's libfwsi
 // ("Windows Shell Item format": 0x44 Users, 0x50 My Computer, 0x58 My Network
 // Places/Network, 0x60 Recycle Bin), and a link made by Windows to This PC
-// (0x50; the format specification's own example item holds it too). The
+// (0x50; [MS-SHLLINK]'s own example item holds it too). The
 // table lists 0x70 without naming its object; it is the Control Panel's
 // (category view, the desktop's root item since Windows 7) as far as we know,
 // not confirmed on Windows.

@@ -11,7 +11,7 @@ Windows build under Wine as the oracle.
      our own reader gives "::{CLSID}" for both.
 
 The sort-index byte (offset 3 of the root item): Windows writes the object's
-own value (This PC 0x50, the format specification's example holds it, as does
+own value (This PC 0x50, [MS-SHLLINK]'s example holds it, as does
 a link Windows made), Wine's shell writes 0 for every root item. Our encoder
 follows Windows, so the byte is compared with our table, not between the
 builds.
