@@ -74,8 +74,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(2 * static_cast<size_t>(opened) == fake.com.calls.size(), "COM left initialised");
   if (code == 4) Check(count <= -2, "refused a job whose count is allowed");
   if (code == 0) {
+    // A run reported whole accounted for every section: each one was
+    // written, found unchanged, deleted or skipped by a condition, and no
+    // more links were saved than it says it wrote (internet shortcuts are
+    // written as files, not through the link saver). A state file's
+    // removals count as deleted too, so the sum may exceed the sections.
     const size_t sections = count < 1 ? 1 : static_cast<size_t>(count);
-    Check(fake.links.saved.size() == sections, "a run reported whole saved too few links");
+    Check(fake.links.saved.size() <= sections, "a run saved more links than it has sections");
+    const auto done = std::find_if(fake.console.lines.rbegin(), fake.console.lines.rend(),
+                                   [](const std::string& l) { return l.rfind("Done: ", 0) == 0; });
+    if (done != fake.console.lines.rend()) {  // none when the job is Quiet
+      int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0, failed = 0;
+      Check(std::sscanf(done->c_str(),
+                        "Done: %d created, %d updated, %d unchanged, %d deleted, %d skipped, %d failed",
+                        &created, &updated, &unchanged, &deleted, &skipped, &failed) == 6,
+            "a closing line that does not read:", *done);
+      Check(failed == 0, "a run reported whole counted a failure:", *done);
+      Check(static_cast<size_t>(created + updated + unchanged + deleted + skipped) >= sections,
+            "a run reported whole left sections unaccounted for:", *done);
+      Check(fake.links.saved.size() <= static_cast<size_t>(created + updated),
+            "a run saved links it does not count:", *done);
+    }
   }
   for (const lw::FakeLinkSaver::Saved& s : fake.links.saved) {
     std::string error;
