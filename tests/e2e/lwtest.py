@@ -210,6 +210,15 @@ def lf_lines(data):
     return lines
 
 
+def ini_text(config, sections):
+    """A job file's text with Windows line ends: [Config] with the items of
+    `config`, then one [ShortcutN] for each dict of keys in `sections`."""
+    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
+    for n, keys in enumerate(sections, 1):
+        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
+    return "\r\n".join(out) + "\r\n"
+
+
 def console_lines(data):
     """The program's standard output as lines: CR LF ends them on Windows, LF natively."""
     return crlf_lines(data) if IS_WINDOWS else lf_lines(data)

@@ -6,14 +6,7 @@ by the other."""
 import os
 
 import lwtest
-from lwtest import BANNER, console_lines, crlf_lines, done_line as done, path_arg, shown_path
-
-
-def ini_text(config, sections):
-    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
-    for n, keys in enumerate(sections, 1):
-        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
-    return "\r\n".join(out) + "\r\n"
+from lwtest import BANNER, console_lines, crlf_lines, done_line as done, path_arg, shown_path, ini_text
 
 
 def tree(folder):

@@ -10,7 +10,7 @@ import os
 import re
 
 import lwtest
-from lwtest import console_lines, crlf_lines, path_arg
+from lwtest import console_lines, crlf_lines, path_arg, ini_text
 
 # One record, as the viewer's readers take it apart.
 RECORD = re.compile(
@@ -20,13 +20,6 @@ RECORD = re.compile(
 
 # There on Windows (and in the Wine prefix).
 TARGET = "C:\\Windows\\notepad.exe"
-
-
-def ini_text(config, sections):
-    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
-    for n, keys in enumerate(sections, 1):
-        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
-    return "\r\n".join(out) + "\r\n"
 
 
 def expected_type(message):

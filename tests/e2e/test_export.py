@@ -6,14 +6,7 @@ import shutil
 import struct
 
 import lwtest
-from lwtest import BANNER, console_lines, path_arg
-
-
-def ini_text(config, sections):
-    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
-    for n, keys in enumerate(sections, 1):
-        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
-    return "\r\n".join(out) + "\r\n"
+from lwtest import BANNER, console_lines, path_arg, ini_text
 
 
 class ExportTest(lwtest.TempDirTestCase):

@@ -7,14 +7,7 @@ import os
 import subprocess
 
 import lwtest
-from lwtest import BANNER, console_lines, crlf_lines, done_line as done, path_arg
-
-
-def ini_text(config, sections):
-    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
-    for n, keys in enumerate(sections, 1):
-        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
-    return "\r\n".join(out) + "\r\n"
+from lwtest import BANNER, console_lines, crlf_lines, done_line as done, path_arg, ini_text
 
 
 def native_groups():

@@ -10,16 +10,9 @@ import os
 import threading
 
 import lwtest
-from lwtest import console_lines, done_line as done, path_arg, shown_path
+from lwtest import console_lines, done_line as done, path_arg, shown_path, ini_text
 
 HEADER = "Linkwright state 1"
-
-
-def ini_text(config, sections):
-    out = ["[Config]"] + ["%s=%s" % kv for kv in config.items()]
-    for n, keys in enumerate(sections, 1):
-        out += ["", "[Shortcut%d]" % n] + ["%s=%s" % kv for kv in keys.items()]
-    return "\r\n".join(out) + "\r\n"
 
 
 def read_state(path):
