@@ -6,6 +6,7 @@
 
 #include "driver/screens.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 
 namespace lw {
 
@@ -47,7 +48,8 @@ std::string SectionCounts::CheckLine() const {
 
 JobSession::JobSession(const RunContext& run, const std::string& job_file) : run_(run) {
   settings_.JobFile = job_file;
-  settings_ok_ = ReadJobSettings(run.profile, run.files.ProgramPath(), settings_);
+  settings_ok_ = ReadJobSettings(run.profile, OwnFilesFolder(run.files.ProgramPath(), run.files.CurrentFolder()),
+                                 settings_);
   if (settings_.TokensOff) return;
   engine_.emplace(run.tokens);
   try {

@@ -76,7 +76,7 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
     const RunContext run = RunContextOf(system);
     const std::string program_path = run.files.ProgramPath();
     const CommandLine command_line = ParseCommandLine(params, program_path);
-    const ModeChoice choice = ClassifyCommandLine(command_line, run.files);
+    const ModeChoice choice = ClassifyCommandLine(command_line, run.files, ThisBuildCommandLine());
     const ProgramNames names = MessageProgramNames(invoked, program_path);
     // Quiet plays no part in the banner of a mode that shows it first; a
     // --json run's standard output is its report alone.

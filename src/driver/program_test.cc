@@ -856,9 +856,6 @@ TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
        Join({{"Error - invalid command line parameters given.", ""}, help}),
        kExitBadCommandLine},
       {{"-?"}, help, kExitDone},
-      {{"--help"}, help, kExitDone},
-      {{"-h"}, help, kExitDone},
-      {{"/H"}, help, kExitDone},
       {{"C:\\Jobs\\nope.ini"},
        {"", "Error - INI file not found: C:\\Jobs\\nope.ini", "Use " + names.program + " /? for help"},
        kExitJobNotFound},
@@ -879,6 +876,50 @@ TEST_F(ShortcutRunTest, OtherModesShowBannerThenTheirScreen) {
   }
   EXPECT_TRUE(fake_.links.saved.empty());
   EXPECT_EQ(fake_.files.Content("C:\\Tools\\LW_DEMO.INI"), DemoJobFileText());
+}
+
+TEST_F(ShortcutRunTest, TheLaterHelpSwitchesFollowTheBuildsConventions) {
+  // Windows: the help screen after the banner, as "/?" gives it. POSIX: the
+  // short list of the options alone, as other programs' --help; "/?" keeps
+  // the help screen there too.
+  const ProgramNames names = MessageProgramNames("lwb", fake_.files.program_path);
+  for (const char* help_switch : {"--help", "-h", "/H"}) {
+    fake_.console.lines.clear();
+    EXPECT_EQ(Run({help_switch}), kExitDone);
+    if (ThisBuildCommandLine() == CommandLineConventions::kWindows) {
+      EXPECT_EQ(fake_.console.lines, Join({kBanner, Help(names.command)})) << help_switch;
+      continue;
+    }
+    FakePlatform listed;
+    ShowOptionList(listed.console, names.command);
+    EXPECT_EQ(fake_.console.lines, listed.console.lines) << help_switch;
+  }
+}
+
+TEST_F(ShortcutRunTest, UnknownOptionsAreUsageErrorsOnPosixOnly) {
+  const ProgramNames names = MessageProgramNames("lwb", fake_.files.program_path);
+  const bool posix = ThisBuildCommandLine() == CommandLineConventions::kPosix;
+  fake_.console.lines.clear();
+  if (posix) {
+    EXPECT_EQ(Run({"--dry-run"}), kExitBadCommandLine);
+    EXPECT_EQ(fake_.console.lines, (Lines{"Error - unknown option: --dry-run",
+                                          "Use " + names.program + " --help for the options."}));
+  } else {
+    EXPECT_EQ(Run({"--dry-run"}), kExitJobNotFound);  // a job file's name, as it always was
+  }
+  // Among more parameters the help screen is shown as always; POSIX names
+  // the option on a line of its own.
+  fake_.console.lines.clear();
+  EXPECT_EQ(Run({"-V", kJob}), kExitBadCommandLine);
+  Lines expected = {"Error - invalid command line parameters given."};
+  if (posix) expected.push_back("Error - unknown option: -V");
+  expected.push_back("");
+  EXPECT_EQ(fake_.console.lines, Join({kBanner, expected, Help(names.command)}));
+  // An entry of that name is a job file, as it always was.
+  fake_.files.AddFile("--dry-run", "; job");
+  fake_.console.lines.clear();
+  EXPECT_EQ(Run({"--dry-run"}), kExitSectionFailed);  // it holds no sections
+  EXPECT_TRUE(fake_.links.saved.empty());
 }
 
 TEST_F(ShortcutRunTest, VersionIsOneLineWithoutTheBanner) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii_case.h"
 #include "driver/exit_codes.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
@@ -62,11 +63,22 @@ int ListTokensWithValues(const ModeCall& call) {
 }
 
 int WriteDemo(const ModeCall& call) {
-  FileSystem& files = call.run.files;
-  WriteDemoJobFile(files);
-  WriteConsoleLine(call.run.console, "Demo file " + ProgramFolder(files.ProgramPath()) + kDemoFileName +
-                                         " written to disk.");
+  const std::string path = WriteDemoJobFile(call.run.files);
+  WriteConsoleLine(call.run.console, "Demo file " + path + " written to disk.");
   return kExitDone;
+}
+
+int ShortHelp(const ModeCall& call) {
+  ShowOptionList(call.run.console, call.names.command);
+  return kExitDone;
+}
+
+// A POSIX usage error: the option named, and where the options are.
+int UnknownOptionGiven(const ModeCall& call) {
+  Console& console = call.run.console;
+  WriteConsoleLine(console, "Error - unknown option: " + call.parameter);
+  WriteConsoleLine(console, "Use " + call.names.program + " --help for the options.");
+  return kExitBadCommandLine;
 }
 
 int Version(const ModeCall& call) {
@@ -78,6 +90,7 @@ int InvalidCommandLine(const ModeCall& call) {
   Console& console = call.run.console;
   if (call.command_line.Count() > 0) {
     WriteConsoleLine(console, "Error - invalid command line parameters given.");
+    if (!call.parameter.empty()) WriteConsoleLine(console, "Error - unknown option: " + call.parameter);
     WriteConsoleLine(console, "");
   }
   ShowHelp(console, call.names.command);
@@ -187,8 +200,10 @@ const std::vector<RunMode>& RunModes() {
        .text = ModeText::kOfJobFile, .json = "run", .run = RunJob},
       // These came later than job files of such names: below the job run,
       // they yield to one.
+      {.name = "short help", .form = Form::kAlone, .switches = {"H"}, .spellings = {"--help"},
+       .only = CommandLineConventions::kPosix, .run = ShortHelp},
       {.name = "help", .form = Form::kAlone, .switches = {"H"}, .spellings = {"--help"},
-       .banner_first = true, .run = Help},
+       .banner_first = true, .only = CommandLineConventions::kWindows, .run = Help},
       {.name = "version", .form = Form::kAlone, .spellings = {"--version"}, .run = Version},
       // "/C" or "/E" alone, where nothing of that name exists.
       {.name = "check without its job file", .form = Form::kWithoutItsParameter,
@@ -196,6 +211,8 @@ const std::vector<RunMode>& RunModes() {
        .run = CheckWithoutJobFile},
       {.name = "export without its folder", .form = Form::kWithoutItsParameter,
        .switches = {"E"}, .banner_first = true, .run = ExportWithoutFolder},
+      {.name = "unknown option", .form = Form::kUnknownOption,
+       .only = CommandLineConventions::kPosix, .run = UnknownOptionGiven},
       {.name = "job file not found", .form = Form::kAnyOneParameter, .banner_first = true,
        .json = "run", .run = JobFileNotFound},
       {.name = "folder not found", .form = Form::kChosen, .banner_first = true,
@@ -219,15 +236,21 @@ struct Walked {
   const RunMode* asked;
 };
 
-Walked WalkRows(const CommandLine& command_line, FileSystem& files) {
+// `first_operand`: the 1-based position from which on no parameter is taken
+// for a switch (after a "--"); beyond the last when there is none.
+Walked WalkRows(const CommandLine& command_line, FileSystem& files, CommandLineConventions conventions,
+                int first_operand) {
   const int count = command_line.Count();
+  // Only the one parameter of the single-parameter forms can be an operand.
+  const bool alone_as_switch = first_operand > 1;
   for (const RunMode& mode : RunModes()) {
+    if (mode.only && *mode.only != conventions) continue;
     switch (mode.form) {
       case Form::kAlone:
-        if (count == 1 && WrittenAlone(mode, command_line)) return {&mode, "", &mode};
+        if (count == 1 && alone_as_switch && WrittenAlone(mode, command_line)) return {&mode, "", &mode};
         break;
       case Form::kBeforeItsParameter: {
-        if (count != 2) break;
+        if (count != 2 || first_operand == 1) break;
         const std::string first = command_line.Text(1);
         if (std::none_of(mode.switches.begin(), mode.switches.end(), [&](std::string_view name) {
               return IsPlainSwitch(first, std::string(name));
@@ -246,11 +269,16 @@ Walked WalkRows(const CommandLine& command_line, FileSystem& files) {
         }
         break;
       case Form::kWithoutItsParameter:
-        if (count == 1 && std::any_of(mode.switches.begin(), mode.switches.end(),
-                                      [&](std::string_view name) {
-                                        return IsPlainSwitch(command_line.Text(1), std::string(name));
-                                      })) {
+        if (count == 1 && alone_as_switch &&
+            std::any_of(mode.switches.begin(), mode.switches.end(), [&](std::string_view name) {
+              return IsPlainSwitch(command_line.Text(1), std::string(name));
+            })) {
           return {&mode, "", &mode};
+        }
+        break;
+      case Form::kUnknownOption:
+        if (count == 1 && alone_as_switch && !UnknownOption(command_line).empty()) {
+          return {&mode, command_line.Text(1), &mode};
         }
         break;
       case Form::kAnyOneParameter:
@@ -270,23 +298,63 @@ bool IsJsonSwitch(const std::string& p) {
   return IsPlainSwitch(p, "json") || IsPlainSwitch(p, "-json");
 }
 
-ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files) {
-  // The report switch is taken out first, wherever it stands, and the rest
-  // is classified as if it had never been there.
+std::string UnknownOption(const CommandLine& command_line) {
+  for (int i = 1; i <= command_line.Count(); ++i) {
+    const std::string p = command_line.Text(i);
+    if (p == "--") break;
+    if (p.empty() || p[0] != '-' || IsJsonSwitch(p)) continue;
+    const std::string name = AsciiUpper(SwitchName(p));
+    const bool known = std::any_of(RunModes().begin(), RunModes().end(), [&](const RunMode& mode) {
+      return std::find(mode.spellings.begin(), mode.spellings.end(), p) != mode.spellings.end() ||
+             std::any_of(mode.switches.begin(), mode.switches.end(),
+                         [&](std::string_view s) { return AsciiUpper(std::string(s)) == name; });
+    });
+    if (!known) return p;
+  }
+  return std::string();
+}
+
+ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files,
+                               CommandLineConventions conventions) {
+  const bool posix = conventions == CommandLineConventions::kPosix;
+  // Where the options end: the first "--" (POSIX). A lone "--" stays a
+  // parameter, as a job file of that name ran before.
+  int end_of_options = command_line.Count() + 1;
+  if (posix && command_line.Count() >= 2) {
+    for (int i = 1; i <= command_line.Count(); ++i) {
+      if (command_line.Text(i) == "--") {
+        end_of_options = i;
+        break;
+      }
+    }
+  }
+  // The report switch is taken out first, wherever it stands before the
+  // end of the options, and the rest is classified as if it had never been
+  // there.
   CommandLine rest = command_line;
   bool json = false;
   if (command_line.Count() >= 2) {
-    for (int i = rest.Count(); i >= 1; --i) {
+    for (int i = end_of_options - 1; i >= 1; --i) {
       if (!IsJsonSwitch(rest.Text(i))) continue;
       json = true;
       rest.typed.erase(rest.typed.begin() + (i - 1));
       rest.parsed.erase(rest.parsed.begin() + i);
+      --end_of_options;
     }
-    if (rest.Count() == 0) rest.parsed.clear();
   }
-  const Walked walked = WalkRows(rest, files);
+  const std::string unknown = posix ? UnknownOption(rest) : std::string();
+  if (end_of_options <= rest.Count()) {
+    rest.typed.erase(rest.typed.begin() + (end_of_options - 1));
+    rest.parsed.erase(rest.parsed.begin() + end_of_options);
+  }
+  if (rest.Count() == 0) rest.parsed.clear();
+  const Walked walked = WalkRows(rest, files, conventions, end_of_options);
   ModeChoice choice{walked.mode, walked.parameter, std::move(rest), {}};
-  if (!json || walked.mode->name == "invalid command line") return choice;
+  if (walked.mode->name == "invalid command line") choice.parameter = unknown;
+  // A usage error's screen already says the line is wrong.
+  if (!json || walked.mode->name == "invalid command line" || walked.mode->name == "unknown option") {
+    return choice;
+  }
   if (walked.asked->json.empty()) {
     choice.mode = &Row("json refused");
     choice.parameter.clear();

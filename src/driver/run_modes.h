@@ -21,6 +21,7 @@
 // (a switch given without its parameter, for one) is a row of the kChosen
 // form that ClassifyCommandLine picks.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,10 @@ enum class SwitchForm {
   kWithoutItsParameter,
   // Never asked for: ClassifyCommandLine chooses the row itself.
   kChosen,
+  // The one parameter starts with "-" and is no option of the program
+  // (UnknownOption): a slip named for what it is. Reached only where no
+  // entry of that name exists (the job run's row comes first).
+  kUnknownOption,
 };
 
 // The text form of a mode's run (platform/run_text.h), decided by the main
@@ -92,7 +97,8 @@ struct ModeCall {
   // The mode's parameter, in the run's text: the job file of a job run or a
   // check as its full path, the folder of an export as typed; for the
   // screens that report one missing, the parameter that names nothing, as
-  // typed. Empty for the other modes.
+  // typed; for "invalid command line" with the POSIX conventions, the
+  // unknown option it names (empty: none). Empty for the other modes.
   const std::string& parameter;
   const ProgramNames& names;  // how the messages name the program
   // "--json" was given (driver/json_report.h): the mode's name in the report
@@ -118,6 +124,9 @@ struct RunMode {
   // the kChosen form that another row leads to (a job file not found) is
   // reported under the name of the row that led there.
   std::string_view json = {};
+  // Set: the row applies only with these command-line conventions
+  // (platform/process.h); the other build's command line knows nothing of it.
+  std::optional<CommandLineConventions> only = {};
   // Runs the mode and returns the exit code. Raises EInOutError when a
   // console line (or the demo file) cannot be written.
   int (*run)(const ModeCall& call) = nullptr;
@@ -140,6 +149,12 @@ struct ModeChoice {
 // "-json", in any letter case, with nothing after it.
 bool IsJsonSwitch(const std::string& p);
 
+// The first parameter of `command_line` before any "--" that starts with
+// "-" and is none of the program's options (a row's switch, in any letter
+// case and with or without a value, a row's spelling, or the report
+// switch), as typed; empty when there is none. "--" itself is not one.
+std::string UnknownOption(const CommandLine& command_line);
+
 // The row of `command_line` (the first that it asks for; "invalid command
 // line" when none). The existence tests go through `files`, with the
 // parameter exactly as typed, and only as far as the rows before need them.
@@ -149,7 +164,15 @@ bool IsJsonSwitch(const std::string& p);
 // not take it gives way to "json refused" (but "invalid command line", whose
 // screen already says the line is wrong). A single parameter is never taken
 // for it, so that a job file of that name still runs.
-ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files);
+//
+// With the POSIX conventions, the first "--" (but a lone "--", which may be
+// a job file's name) ends the options: it is taken out, and no parameter
+// after it is taken for a switch; the rows that name one parameter written
+// as an option it does not know ("unknown option") come into play, and the
+// "invalid command line" row is handed the unknown option among its
+// parameters, if any (UnknownOption), which its screen names.
+ModeChoice ClassifyCommandLine(const CommandLine& command_line, FileSystem& files,
+                               CommandLineConventions conventions);
 
 }  // namespace lw
 

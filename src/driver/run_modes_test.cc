@@ -16,7 +16,8 @@ class RunModesTest : public ::testing::Test {
     fake_.files.AddFile("l:\\x.ini");
   }
   ModeChoice Choose(const std::vector<std::string>& params) {
-    return ClassifyCommandLine(ParseCommandLine(params, fake_.files.program_path), fake_.files);
+    return ClassifyCommandLine(ParseCommandLine(params, fake_.files.program_path), fake_.files,
+                               CommandLineConventions::kWindows);
   }
   std::string Classify(const std::vector<std::string>& params) {
     return std::string(Choose(params).mode->name);
@@ -94,6 +95,76 @@ TEST_F(RunModesTest, ClassifiesEveryRunMode) {
     for (const auto& p : c.params) shown += "[" + p + "]";
     EXPECT_EQ(Classify(c.params), c.mode) << shown;
   }
+}
+
+// The POSIX conventions add to the Windows rows; every command line that
+// names an existing entry, or that the rows above take, keeps its mode.
+TEST_F(RunModesTest, PosixRefusesUnknownOptionsByNameAndEndsOptionsAtDoubleDash) {
+  fake_.files.AddFile("-weird.ini");
+  fake_.files.AddFile("/C");
+  struct PosixCase {
+    std::vector<std::string> params;
+    const char* mode;
+    const char* parameter;
+  };
+  const PosixCase cases[] = {
+      {{"--bogus"}, "unknown option", "--bogus"},
+      {{"-V"}, "unknown option", "-V"},
+      {{"--dry-run"}, "unknown option", "--dry-run"},
+      {{"-version"}, "unknown option", "-version"},
+      {{"--HELP"}, "unknown option", "--HELP"},
+      {{"-"}, "unknown option", "-"},
+      {{"-weird.ini"}, "job run", "-weird.ini"},  // an entry of that name
+      // Not written as an option: a path, as on Windows.
+      {{"/home/ann/missing.ini"}, "job file not found", "/home/ann/missing.ini"},
+      {{"/Demo"}, "job file not found", "/Demo"},
+      // The options it knows, with or without a value, are not unknown.
+      {{"-L:x"}, "listing", ""},
+      {{"-c:x"}, "job file not found", "-c:x"},
+      {{"--help"}, "short help", ""},
+      {{"-h"}, "short help", ""},
+      {{"/?"}, "help", ""},
+      {{"--version"}, "version", ""},
+      {{"-C"}, "check without its job file", ""},
+      // Among several parameters the line is invalid, the option named.
+      {{"--bogus", "C:\\jobs\\a.ini"}, "invalid command line", "--bogus"},
+      {{"-C", "C:\\jobs\\a.ini", "-x"}, "invalid command line", "-x"},
+      {{"C:\\jobs\\a.ini", "C:\\jobs\\a.ini"}, "invalid command line", ""},
+      // "--" ends the options: what follows is a job file, whatever it looks like.
+      {{"--", "C:\\jobs\\a.ini"}, "job run", "C:\\jobs\\a.ini"},
+      {{"--", "-weird.ini"}, "job run", "-weird.ini"},
+      {{"--", "/C"}, "job run", "/C"},
+      {{"--", "--bogus"}, "job file not found", "--bogus"},
+      {{"--", "-C"}, "job file not found", "-C"},
+      {{"C:\\jobs\\a.ini", "--"}, "job run", "C:\\jobs\\a.ini"},
+      {{"-C", "--", "C:\\jobs\\a.ini"}, "check", "C:\\jobs\\a.ini"},
+      {{"--", "-C", "C:\\jobs\\a.ini"}, "invalid command line", ""},  // -C is no option there
+      {{"--", "-a", "-b"}, "invalid command line", ""},
+      // A lone "--" is a job file's name, as it always was.
+      {{"--"}, "job file not found", "--"},
+  };
+  for (const PosixCase& c : cases) {
+    std::string shown;
+    for (const auto& p : c.params) shown += "[" + p + "]";
+    const ModeChoice choice = ClassifyCommandLine(ParseCommandLine(c.params, fake_.files.program_path),
+                                                  fake_.files, CommandLineConventions::kPosix);
+    EXPECT_EQ(choice.mode->name, c.mode) << shown;
+    EXPECT_EQ(choice.parameter, c.parameter) << shown;
+  }
+  // The report switch before "--" is taken out; one after it is a job file's name.
+  const ModeChoice json = ClassifyCommandLine(ParseCommandLine({"--json", "--", "C:\\jobs\\a.ini"}, ""),
+                                              fake_.files, CommandLineConventions::kPosix);
+  EXPECT_EQ(json.mode->name, "job run");
+  EXPECT_EQ(json.json, "run");
+  const ModeChoice named = ClassifyCommandLine(ParseCommandLine({"--", "--json"}, ""), fake_.files,
+                                               CommandLineConventions::kPosix);
+  EXPECT_EQ(named.mode->name, "job file not found");
+  EXPECT_EQ(named.parameter, "--json");
+  // An unknown option with the report switch is a usage error, not a refusal.
+  const ModeChoice refused = ClassifyCommandLine(ParseCommandLine({"--json", "--bogus"}, ""), fake_.files,
+                                                 CommandLineConventions::kPosix);
+  EXPECT_EQ(refused.mode->name, "unknown option");
+  EXPECT_TRUE(refused.json.empty());
 }
 
 TEST_F(RunModesTest, HandsTheModeItsParameterAsTyped) {

@@ -1,5 +1,7 @@
 #include "driver/screens.h"
 
+#include <vector>
+
 #include "common/errors.h"
 #include "common/version.h"
 #include "platform/console.h"
@@ -52,6 +54,28 @@ void ShowHelp(Console& console, const std::string& command) {
   WriteConsoleLine(console, "");
 }
 
+void ShowOptionList(Console& console, const std::string& command) {
+  // The columns line up whatever the program is called.
+  const std::string usage = "Usage: " + command + " ";
+  const std::string more = "       " + command + " ";
+  const std::vector<std::string> lines = {
+      usage + "JOBFILE.INI              run a job file",
+      more + "-C JOBFILE.INI           check a job file: what a run would do, writing nothing",
+      more + "--json JOBFILE.INI       run a job file, and print one JSON report",
+      more + "--json -C JOBFILE.INI    check a job file, and print one JSON report",
+      more + "-E FOLDER                print a job file that makes the shortcuts under FOLDER",
+      more + "-L                       list the tokens and environment variables with their values",
+      more + "-D                       write the demo job file " + std::string(kDemoFileName),
+      more + "--help                   show this list",
+      more + "--version                show the version",
+      "Options may be written with \"/\" too (/C, /WhatIf, /E, /L, /D, /?); \"--\" ends them.",
+      // The manual page is installed under the package's name, whatever the
+      // program was started as.
+      "The job file keys, the tokens, the files and the exit codes: man lwbuild",
+  };
+  for (const std::string& line : lines) WriteConsoleLine(console, line);
+}
+
 std::string VersionText() { return std::string(LW_PRODUCT_NAME " ") + LW_VERSION; }
 
 std::string DemoJobFileText() {
@@ -99,11 +123,12 @@ std::string DemoJobFileText() {
   return text;
 }
 
-void WriteDemoJobFile(FileSystem& files) {
-  const std::string path = ProgramFolder(files.ProgramPath()) + kDemoFileName;
+std::string WriteDemoJobFile(FileSystem& files) {
+  const std::string path = OwnFilesFolder(files.ProgramPath(), files.CurrentFolder()) + kDemoFileName;
   std::string failure = files.WriteWholeFile(path, DemoJobFileText());
   // The report names the file, so that whoever reads it knows where to look.
   if (!failure.empty()) throw EInOutError("Cannot write " + path + ": " + failure);
+  return path;
 }
 
 }  // namespace lw

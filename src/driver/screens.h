@@ -11,7 +11,8 @@ class FileSystem;
 // The publisher's web address, shown on the help screen and in the demo file.
 extern const char kPublisherAddress[];
 
-// The demo job file's name; it is written into the program's folder.
+// The demo job file's name; it is written into the folder of the program's
+// own files (OwnFilesFolder).
 extern const char kDemoFileName[];
 
 // Writes one line on standard output, `console` (which adds the line end).
@@ -28,18 +29,26 @@ void ShowBanner(Console& console);
 // ProgramNames). Raises EInOutError when a line cannot be written.
 void ShowHelp(Console& console, const std::string& command);
 
+// Prints the short list of the options, as a POSIX program's --help does:
+// one line per way of calling the program, then where the rest is (the
+// manual page). `command` names the program as in ShowHelp. Raises
+// EInOutError when a line cannot be written.
+void ShowOptionList(Console& console, const std::string& command);
+
 // The product and its version, "Linkwright 1.0.0".
 std::string VersionText();
 
 // The demo job file's bytes: 34 lines, each ending in CR LF.
 std::string DemoJobFileText();
 
-// Writes the demo job file to kDemoFileName in the program's folder (the
-// folder of files.ProgramPath()) in `files`,
-// replacing a file of that name. Returns only when the file was written completely;
-// otherwise raises EInOutError with the file's path and the platform's
-// message ("Cannot write C:\Tools\LW_DEMO.INI: Access is denied").
-void WriteDemoJobFile(FileSystem& files);
+// Writes the demo job file to kDemoFileName in the folder of the program's
+// own files (OwnFilesFolder: the program's folder; on POSIX the current
+// folder when the program is in a system folder) in `files`, replacing a
+// file of that name, and returns the file's path. Returns only when the file
+// was written completely; otherwise raises EInOutError with the file's path
+// and the platform's message ("Cannot write C:\Tools\LW_DEMO.INI: Access is
+// denied").
+std::string WriteDemoJobFile(FileSystem& files);
 
 }  // namespace lw
 

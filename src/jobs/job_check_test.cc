@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/path_rules.h"
 
 namespace lw {
 namespace {
@@ -51,7 +52,7 @@ TEST(JobCheckTest, UnknownConfigKeyGetsItsSuggestion) {
   fake.profile.Set(settings.JobFile, "Config", "Quite", "1");
   fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
   fake.profile.Set(settings.JobFile, "Shortcut1", "TargetFile", "a.exe");
-  ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, settings));
+  ASSERT_TRUE(ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), settings));
   std::vector<std::string> lines;
   for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines.push_back(f.Line());
   EXPECT_EQ(lines, std::vector<std::string>{"Warning [Config]: unknown key Quite (did you mean Quiet?)"});
@@ -79,7 +80,7 @@ TEST(JobCheckTest, ALogFormatThatNamesNoFormatIsWarnedAbout) {
     settings.JobFile = "C:\\Jobs\\job.ini";
     fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
     if (c.value != nullptr) fake.profile.Set(settings.JobFile, "config", "logformat", c.value);
-    ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, settings));
+    ASSERT_TRUE(ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), settings));
     EXPECT_EQ(settings.log_format, c.format) << c.value;
     std::string lines;
     for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines += f.Line();

@@ -90,7 +90,7 @@ bool ReadJobFlag(Profile& profile, const std::string& file, const std::string& s
   return ReadJobInteger(profile, file, section, key) != 0;
 }
 
-bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings) {
+bool ReadJobSettings(Profile& profile, const std::string& own_folder, JobSettings& settings) {
   const std::string section(kConfigSection);
   const std::string& file = settings.JobFile;
   for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) {
@@ -112,7 +112,7 @@ bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSetti
       }
     }
   }
-  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(program_path) + "LW_LOG.TXT";
+  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = own_folder + "LW_LOG.TXT";
   return settings.LinkCount >= -1;
 }
 

@@ -102,9 +102,9 @@ std::optional<int32_t> ParseJobInteger(const std::string& text);
 // `settings`; false only when NumberOfShortcuts < -1. The keys that came
 // after the first release (LogFormat, StateFile) are looked up only when
 // the section's key list holds them. The log's default is
-// LW_LOG.TXT in the folder of `program_path` (the program file's full path,
-// FileSystem::ProgramPath).
-bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);
+// LW_LOG.TXT in `own_folder`, the folder of the program's own files with its
+// trailing separator (OwnFilesFolder, platform/path_rules.h).
+bool ReadJobSettings(Profile& profile, const std::string& own_folder, JobSettings& settings);
 
 // Reads section "SHORTCUT" + `n` of settings.JobFile through `profile` into
 // a fresh `spec`;

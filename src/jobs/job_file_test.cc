@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
+#include "platform/path_rules.h"
 
 namespace lw {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
   Set("Shortcut1", "Hotkey_Alt", "1");
   Set("Shortcut1", "Hotkey_char", "N");
   Set("Shortcut1", "ForceDir", "0");
-  ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, job));
+  ASSERT_TRUE(ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), job));
   EXPECT_EQ(job.LinkCount, 1);
   EXPECT_FALSE(job.LogOn || job.QuietOn || job.TokensOff);
   EXPECT_EQ(job.LogPath, "");
@@ -122,7 +123,7 @@ TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
 }
 
 TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
-  ReadJobSettings(fake.profile, fake.files.program_path, job);
+  ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), job);
   EXPECT_EQ(fake.profile.lookups, 5);
   ReadSection(1);
   EXPECT_EQ(fake.profile.lookups, 18);
@@ -133,7 +134,7 @@ TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
 // them, whatever order the section writes them in.
 TEST_F(JobFileTest, LookupsKeepTheirOrder) {
   using Keys = std::vector<std::string>;
-  ReadJobSettings(fake.profile, fake.files.program_path, job);
+  ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), job);
   EXPECT_EQ(fake.profile.looked_up,
             (Keys{"LogFile", "KeepLog", "Quiet", "DisableReplacements", "NumberOfShortcuts"}));
   const Keys first_release = {"TargetFile",  "Arguments",   "WorkingDirectory", "IconFile",
@@ -165,7 +166,7 @@ TEST_F(JobFileTest, LookupsKeepTheirOrder) {
 // it, after the first release's keys.
 TEST_F(JobFileTest, LogFormatIsLookedUpOnlyWhenListed) {
   Set("CONFIG", "logformat", "cmtrace");
-  ReadJobSettings(fake.profile, fake.files.program_path, job);
+  ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), job);
   EXPECT_EQ(fake.profile.looked_up, (std::vector<std::string>{"LogFile", "KeepLog", "Quiet",
                                                               "DisableReplacements",
                                                               "NumberOfShortcuts", "LogFormat"}));
@@ -193,7 +194,7 @@ TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {
     j.JobFile = kJob;
     local.profile.Set(kJob, "CONFIG", "KeepLog", c.keep_log);
     if (c.log_file) local.profile.Set(kJob, "CONFIG", "LogFile", c.log_file);
-    ReadJobSettings(local.profile, local.files.program_path, j);
+    ReadJobSettings(local.profile, ProgramFolder(local.files.program_path), j);
     EXPECT_EQ(j.LogPath, c.expected) << c.keep_log << " '" << (c.log_file ? c.log_file : "-")
                                      << "'";
   }
@@ -216,7 +217,7 @@ TEST_F(JobFileTest, FlagsAndShortcutCount) {
     local.profile.Set(kJob, "CONFIG", "KeepLog", "yes");
     local.profile.Set(kJob, "CONFIG", "Quiet", "2");
     local.profile.Set(kJob, "CONFIG", "DisableReplacements", "-1");
-    EXPECT_EQ(ReadJobSettings(local.profile, local.files.program_path, j), c.accepted) << (c.count ? c.count : "-");
+    EXPECT_EQ(ReadJobSettings(local.profile, ProgramFolder(local.files.program_path), j), c.accepted) << (c.count ? c.count : "-");
     EXPECT_EQ(j.LinkCount, c.expected);
     EXPECT_FALSE(j.LogOn);
     EXPECT_TRUE(j.QuietOn);
@@ -362,7 +363,7 @@ TEST(JobFileOnDiskTest, DemoStyleFileReadsThroughTheSystemProfile) {
   JobSettings j;
   ShortcutSpec s;
   j.JobFile = path.string();
-  EXPECT_TRUE(ReadJobSettings(*profile, SystemPlatform().files->ProgramPath(), j));
+  EXPECT_TRUE(ReadJobSettings(*profile, ProgramFolder(SystemPlatform().files->ProgramPath()), j));
   EXPECT_EQ(j.LinkCount, 2);
   EXPECT_TRUE(j.QuietOn);
   EXPECT_FALSE(j.LogOn);

@@ -22,6 +22,28 @@ std::string ProgramFolder(const std::string& program_path) {
   return FolderPart(program_path);
 }
 
+bool IsPosixSystemFolder(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  if (f == "/") return true;
+  static const char* const kSystemFolders[] = {"/usr",   "/bin",   "/sbin", "/lib", "/lib32", "/lib64",
+                                               "/libx32", "/opt",  "/etc",  "/boot", "/snap"};
+  for (const char* top : kSystemFolders) {
+    const std::string t = top;
+    if (f == t || f.compare(0, t.size() + 1, t + "/") == 0) return true;
+  }
+  return false;
+}
+
+std::string PosixOwnFilesFolder(const std::string& program_path, const std::string& current_folder) {
+  std::string folder = ProgramFolder(program_path);
+  if (!IsPosixSystemFolder(folder)) return folder;
+  if (current_folder.empty()) throw EOSError("Cannot find the current folder");
+  folder = current_folder;
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
 std::string PosixPathForm(const std::string& path) {
   std::string p = lnk::IsValidUtf8(path) ? path : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(path));
   if (p.compare(0, 2, "\\\\") == 0) return p;

@@ -27,6 +27,28 @@ std::string FileNamePart(const std::string& path);
 // the platform could not name the program's file.
 std::string ProgramFolder(const std::string& program_path);
 
+// True when `folder` (an absolute POSIX path, with or without a trailing
+// "/") is one of the system's own folders, where packages put programs and
+// no run should leave a file: the root folder, or a folder at or under /usr,
+// /bin, /sbin, /lib, /lib32, /lib64, /libx32, /opt, /etc, /boot or /snap.
+// A rule on the text alone; pure and compiled on both builds.
+bool IsPosixSystemFolder(const std::string& folder);
+
+// The folder the program's own files go into, with its trailing separator:
+// the demo job file and the default log (LW_LOG.TXT). `program_path` is the
+// program's own file (FileSystem::ProgramPath), `current_folder` the current
+// folder (FileSystem::CurrentFolder).
+//   - Windows: the program's folder, always (ProgramFolder).
+//   - POSIX: the program's folder, unless that is a system folder
+//     (IsPosixSystemFolder: an installed /usr/bin/lwbuild, run as root,
+//     would otherwise drop files among the system's programs); then the
+//     current folder.
+// Raises EOSError as ProgramFolder does, and, for the current folder when it
+// is needed and empty, "Cannot find the current folder".
+std::string PosixOwnFilesFolder(const std::string& program_path, const std::string& current_folder);
+// This build's rule of the two above.
+std::string OwnFilesFolder(const std::string& program_path, const std::string& current_folder);
+
 // The POSIX form of a path the tool opens or creates (a link file, the run
 // log), as FileSystem::SystemPathForm gives it on POSIX. Job files are
 // written for Windows, so their paths use "\" and may be Windows-1252 text:

@@ -34,5 +34,45 @@ TEST(PosixPathFormTest, SeparatorsAndEncoding) {
   }
 }
 
+// Where the demo file and the default log go on POSIX: an installed program
+// must never leave them among the system's programs, and a program in a
+// folder of one's own keeps them beside it.
+TEST(PosixOwnFilesFolderTest, SystemFoldersGiveTheCurrentFolder) {
+  struct Case {
+    const char* program;
+    const char* current;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/usr/bin/lwbuild", "/home/ann", "/home/ann/"},
+      {"/usr/local/bin/lwbuild", "/srv/jobs", "/srv/jobs/"},
+      {"/opt/linkwright/lwbuild", "/tmp", "/tmp/"},
+      {"/bin/lwbuild", "/", "/"},
+      {"/lwbuild", "/home/ann", "/home/ann/"},  // the root folder is the system's too
+      {"/home/ann/bin/lwbuild", "/tmp", "/home/ann/bin/"},
+      {"/home/ann/src/build/native/lwbuild", "/", "/home/ann/src/build/native/"},
+      // Only whole folder names count: /usrlocal and /optional are no system folders.
+      {"/usrlocal/lwbuild", "/tmp", "/usrlocal/"},
+      {"/optional/lwbuild", "/tmp", "/optional/"},
+      // The fakes' Windows paths are never a POSIX system folder.
+      {"C:\\Tools\\LWBUILD.EXE", "C:\\Jobs", "C:\\Tools\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PosixOwnFilesFolder(c.program, c.current), c.folder) << c.program;
+  }
+}
+
+TEST(PosixOwnFilesFolderTest, NamesWhatItCannotFind) {
+  EXPECT_THROW(PosixOwnFilesFolder("", "/home/ann"), std::exception);
+  try {
+    PosixOwnFilesFolder("/usr/bin/lwbuild", "");
+    FAIL() << "no current folder, and none is guessed";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Cannot find the current folder");
+  }
+  // A program of one's own needs no current folder.
+  EXPECT_EQ(PosixOwnFilesFolder("/home/ann/lwbuild", ""), "/home/ann/");
+}
+
 }  // namespace
 }  // namespace lw

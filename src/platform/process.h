@@ -48,6 +48,20 @@ ProgramNames PosixProgramNames(const std::string& invoked, const std::string& pr
 // This build's names (one of the two rules above). Pure.
 ProgramNames MessageProgramNames(const std::string& invoked, const std::string& program_path);
 
+// The conventions of the command line beyond those both builds share.
+enum class CommandLineConventions {
+  // Windows: the command line as it always was.
+  kWindows,
+  // POSIX, on top: a parameter that starts with "-" and is no option of the
+  // program is refused by name (unless an entry of that name exists); "--"
+  // ends the options, so that the one parameter after it is a job file
+  // whatever it looks like; --help (-h, /h) is a short list of the options.
+  kPosix,
+};
+
+// This build's conventions: kPosix on the native build, kWindows on Windows.
+CommandLineConventions ThisBuildCommandLine();
+
 // The address at which the program's own image is loaded, so that a code
 // address can be told as an offset within the program (the crash report).
 // 0 when it cannot be found.

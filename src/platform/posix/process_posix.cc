@@ -24,4 +24,6 @@ ProgramNames MessageProgramNames(const std::string& invoked, const std::string& 
   return PosixProgramNames(invoked, program_path);
 }
 
+CommandLineConventions ThisBuildCommandLine() { return CommandLineConventions::kPosix; }
+
 }  // namespace lw

@@ -8,4 +8,8 @@ const char* FolderPartSeparators() { return "\\:/"; }
 
 bool PathsIgnoreCase() { return true; }
 
+std::string OwnFilesFolder(const std::string& program_path, const std::string& /*current_folder*/) {
+  return ProgramFolder(program_path);
+}
+
 }  // namespace lw

@@ -20,4 +20,6 @@ ProgramNames MessageProgramNames(const std::string& /*invoked*/,
   return WindowsProgramNames(program_path);
 }
 
+CommandLineConventions ThisBuildCommandLine() { return CommandLineConventions::kWindows; }
+
 }  // namespace lw
