@@ -98,10 +98,21 @@ int InvalidCommandLine(const ModeCall& call) {
 }
 
 int JobFileNotFound(const ModeCall& call) {
-  return Screen(call,
-                {"", "Error - INI file not found: " + call.parameter,
-                 "Use " + call.names.program + " /? for help"},
-                kExitJobNotFound);
+  std::vector<std::string> lines = {"", "Error - INI file not found: " + call.parameter};
+  // Where it was looked for, which the typed name alone does not say when
+  // the current folder is not the one the user thinks (a deployment tool,
+  // a scheduled task, SYSTEM); and the copy that an editor saved with ".txt"
+  // added, the usual reason a job written a minute ago is not there.
+  FileSystem& files = call.run.files;
+  const std::string full = files.FullPath(call.parameter);
+  if (!full.empty() && full != call.parameter) lines.push_back("   looked for " + full);
+  const std::string with_txt = (full.empty() ? call.parameter : full) + ".txt";
+  if (files.FileExists(with_txt)) {
+    lines.push_back("   " + with_txt + " exists: if it is the job file, rename it to " +
+                    FileNamePart(full.empty() ? call.parameter : full));
+  }
+  lines.push_back("Use " + call.names.program + " /? for help");
+  return Screen(call, lines, kExitJobNotFound);
 }
 
 int FolderNotFound(const ModeCall& call) {

@@ -6,6 +6,7 @@
 
 #include "common/ascii_case.h"
 #include "jobs/job_keys.h"
+#include "lnk/text_codec.h"
 
 namespace lw {
 namespace {
@@ -83,9 +84,115 @@ int KeyCode(std::string_view key) {
   return -1;
 }
 
-}  // namespace
+// Other spellings of the modifiers, and of the named keys, that people
+// write (and other keyboards print), with the one this reader takes.
+struct Spelling {
+  const char* written;
+  const char* accepted;
+};
+constexpr Spelling kModifierSpellings[] = {
+    {"Ctl", "Ctrl"}, {"Strg", "Ctrl"}, {"AltGr", "Ctrl+Alt"}, {"Shft", "Shift"}, {"Umschalt", "Shift"},
+};
+constexpr Spelling kKeySpellings[] = {
+    {"Del", "Delete"},     {"Entf", "Delete"},       {"Ins", "Insert"},      {"Einfg", "Insert"},
+    {"PageUp", "PgUp"},    {"Page Up", "PgUp"},      {"Prior", "PgUp"},      {"PageDown", "PgDn"},
+    {"Page Down", "PgDn"}, {"Next", "PgDn"},         {"Pos1", "Home"},       {"Ende", "End"},
+    {"UpArrow", "Up"},     {"ArrowUp", "Up"},        {"DownArrow", "Down"},  {"ArrowDown", "Down"},
+    {"LeftArrow", "Left"}, {"ArrowLeft", "Left"},    {"RightArrow", "Right"}, {"ArrowRight", "Right"},
+    {"Scroll", "ScrollLock"}, {"ScrLk", "ScrollLock"}, {"Scroll Lock", "ScrollLock"},
+    {"NumLk", "NumLock"},  {"Num Lock", "NumLock"},  {"Pause", "0x13"},      {"Break", "0x13"},
+    // The punctuation keys whose codes are the same on every keyboard.
+    {",", "0xBC"},         {"-", "0xBD"},            {".", "0xBE"},
+};
 
-HotKeyReading ParseHotKey(const std::string& text) {
+// The letters of other alphabets that have a key of their own on a common
+// keyboard, and that key's virtual-key code there.
+struct LetterKey {
+  char16_t upper, lower;
+  const char* code;
+  const char* keyboard;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {u'\u00C4', u'\u00E4', "0xDE", "German"},  {u'\u00D6', u'\u00F6', "0xC0", "German"},
+    {u'\u00DC', u'\u00FC', "0xBA", "German"},  {u'\u1E9E', u'\u00DF', "0xDB", "German"},
+    {u'\u00C5', u'\u00E5', "0xDD", "Swedish"}, {u'\u00D1', u'\u00F1', "0xC0", "Spanish"},
+};
+
+// The one character `key` holds beyond ASCII (UTF-8, or one Windows-1252
+// byte), or 0.
+char16_t OneLetterBeyondAscii(std::string_view key) {
+  if (key.empty()) return 0;
+  std::u16string text;
+  if (key.size() == 1) {
+    if (static_cast<unsigned char>(key[0]) < 0x80) return 0;
+    text = lnk::Cp1252ToUtf16(key);
+  } else if (lnk::IsValidUtf8(key)) {
+    text = lnk::Utf8ToUtf16(key);
+  }
+  return text.size() == 1 && text[0] >= 0x80 ? text[0] : 0;
+}
+
+HotKeyReading Read(const std::string& text);
+
+// What to write instead of a refused `text`, as words that follow the
+// refusal ("; write Ctrl+Alt+Delete"); empty when no spelling of the same
+// key is known. The parts may be joined by "-" as well ("Ctrl-Alt-N").
+std::string AcceptedSpelling(std::string_view text) {
+  const char separator = text.find('+') == std::string_view::npos && text.size() > 1 &&
+                                 text.find('-', 1) != std::string_view::npos
+                             ? '-'
+                             : '+';
+  std::vector<std::string_view> parts;
+  for (std::string_view rest = text;;) {
+    const size_t k = rest.find(separator);
+    parts.push_back(Trim(rest.substr(0, k)));
+    if (k == std::string_view::npos) break;
+    rest.remove_prefix(k + 1);
+  }
+  std::string rewritten;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::string modifier(parts[i]);
+    for (const Spelling& m : kModifierSpellings) {
+      if (SameAsciiNoCase(parts[i], m.written)) modifier = m.accepted;
+    }
+    rewritten += modifier + "+";
+  }
+  const std::string_view key = parts.back();
+  if (const char16_t letter = OneLetterBeyondAscii(key)) {
+    for (const LetterKey& k : kLetterKeys) {
+      if (letter != k.upper && letter != k.lower) continue;
+      const HotKeyReading r = Read(rewritten + k.code);
+      if (!r.problem.empty()) return std::string();
+      return "; write " + HotKeyName(r.hotkey) + ", the code of the key " + std::string(key) + " on a " +
+             k.keyboard + " keyboard";
+    }
+    const HotKeyReading r = Read(rewritten + "0xDE");
+    return r.problem.empty() ? "; write the code of its key on the keyboard meant, in hexadecimal, as in " +
+                                   HotKeyName(r.hotkey)
+                             : std::string();
+  }
+  std::string spelt(key);
+  std::string compact;  // "Num 7", "numpad7", "KP7": Num7
+  for (char c : key) {
+    if (c != ' ') compact += c;
+  }
+  for (const char* pad : {"NumPad", "KP"}) {
+    const std::string p = pad;
+    if (compact.size() == p.size() + 1 && SameAsciiNoCase(compact.substr(0, p.size()), p)) {
+      spelt = "Num" + compact.substr(p.size());
+    }
+  }
+  if (compact.size() == 4 && SameAsciiNoCase(compact.substr(0, 3), "Num")) spelt = compact;
+  for (const Spelling& k : kKeySpellings) {
+    if (SameAsciiNoCase(key, k.written)) spelt = k.accepted;
+  }
+  const std::string candidate = rewritten + spelt;
+  if (candidate == text) return std::string();
+  const HotKeyReading r = Read(candidate);
+  return r.problem.empty() ? "; write " + HotKeyName(r.hotkey) : std::string();
+}
+
+HotKeyReading Read(const std::string& text) {
   // The value as the job file writes it, then why it is refused.
   auto refuse = [&text](const std::string& why) {
     return HotKeyReading{0, KeyText(JobKey::kHotKey, text) + why};
@@ -126,6 +233,16 @@ HotKeyReading ParseHotKey(const std::string& text) {
     return refuse(" is not a hot key (see the README for the keys accepted)");
   }
   r.hotkey = static_cast<uint16_t>((modifiers << 8) | code);
+  return r;
+}
+
+}  // namespace
+
+HotKeyReading ParseHotKey(const std::string& text) {
+  HotKeyReading r = Read(text);
+  // A refusal for a key that the shell keeps for itself stands alone; one
+  // for a spelling this reader does not take names the spelling it does.
+  if (r.problem.find(" is not a hot key (") != std::string::npos) r.problem += AcceptedSpelling(text);
   return r;
 }
 

@@ -52,6 +52,47 @@ TEST(HotKeyTest, RefusesWhatItCannotReadAndWhatTheShellKeeps) {
   for (const auto& c : cases) EXPECT_EQ(ParseHotKey(c.text).problem, c.problem) << c.text;
 }
 
+// A refused spelling that means a key the reader takes is answered with the
+// spelling it takes, in the same words after the refusal; the keys the
+// shell keeps for itself and the values that mean no key get no advice.
+TEST(HotKeyTest, ARefusalNamesTheSpellingItTakes) {
+  const std::string refused = " is not a hot key (see the README for the keys accepted)";
+  const std::string modifiers = " is not a hot key (modifiers are Ctrl, Alt and Shift, once each)";
+  const struct {
+    const char* text;
+    std::string problem;
+  } cases[] = {
+      {"Ctrl+Alt+Del", "HotKey=Ctrl+Alt+Del" + refused + "; write Ctrl+Alt+Delete"},
+      {"ctrl+alt+del", "HotKey=ctrl+alt+del" + refused + "; write Ctrl+Alt+Delete"},
+      {"Ctrl + Ins", "HotKey=Ctrl + Ins" + refused + "; write Ctrl+Insert"},
+      {"Alt+PageDown", "HotKey=Alt+PageDown" + refused + "; write Alt+PgDn"},
+      {"Ctrl+Num 7", "HotKey=Ctrl+Num 7" + refused + "; write Ctrl+Num7"},
+      {"Ctrl+NumPad3", "HotKey=Ctrl+NumPad3" + refused + "; write Ctrl+Num3"},
+      {"Ctrl+Pause", "HotKey=Ctrl+Pause" + refused + "; write Ctrl+0x13"},
+      {"Ctrl+Alt+,", "HotKey=Ctrl+Alt+," + refused + "; write Ctrl+Alt+0xBC"},
+      {"Ctrl-Alt-N", "HotKey=Ctrl-Alt-N" + refused + "; write Ctrl+Alt+N"},
+      {"Strg+Alt+Entf", "HotKey=Strg+Alt+Entf" + modifiers + "; write Ctrl+Alt+Delete"},
+      {"AltGr+E", "HotKey=AltGr+E" + modifiers + "; write Ctrl+Alt+E"},
+      // A letter of another alphabet: its key's code, UTF-8 or Windows-1252.
+      {"Ctrl+Alt+\xC3\x84", "HotKey=Ctrl+Alt+\xC3\x84" + refused +
+                                 "; write Ctrl+Alt+0xDE, the code of the key \xC3\x84 on a German keyboard"},
+      {"Ctrl+\xF6", "HotKey=Ctrl+\xF6" + refused + "; write Ctrl+0xC0, the code of the key \xF6 on a German keyboard"},
+      {"Ctrl+\xC3\xA9", "HotKey=Ctrl+\xC3\xA9" + refused +
+                             "; write the code of its key on the keyboard meant, in hexadecimal, as in Ctrl+0xDE"},
+      // No advice: nothing the reader takes means the same.
+      {"Win+A", "HotKey=Win+A" + modifiers},
+      {"Ctrl+AB", "HotKey=Ctrl+AB" + refused},
+      {"Ctrl+Alt", "HotKey=Ctrl+Alt" + refused},
+      {"Ctrl+Ctrl+Del", "HotKey=Ctrl+Ctrl+Del" + modifiers},
+      {"Ctrl+Esc", "HotKey=Ctrl+Esc: Windows does not start shortcuts with Esc"},
+  };
+  for (const auto& c : cases) {
+    const HotKeyReading r = ParseHotKey(c.text);
+    EXPECT_EQ(r.problem, c.problem) << c.text;
+    EXPECT_EQ(r.hotkey, 0) << c.text;
+  }
+}
+
 TEST(HotKeyTest, NamesReadBackAsTheSameWord) {
   for (const char* text : {"Ctrl+Alt+F5", "Shift+A", "Ctrl+Alt+Shift+Num7", "Alt+PgDn", "Ctrl+ScrollLock",
                            "Ctrl+0xBA"}) {

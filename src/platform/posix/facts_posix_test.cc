@@ -88,6 +88,9 @@ TEST_F(PosixFactsTest, XdgUserDirsAndTheirFallbacks) {
   EXPECT_EQ(folders_->ShellFolderPath(kAppData), home_ + "/.config");
   EXPECT_EQ(folders_->ShellFolderPath(kCache), home_ + "/.cache");
   EXPECT_EQ(folders_->ShellFolderPath(kRecent), "");  // no counterpart
+  // The all-users folders are never the system's own XDG folders, where a
+  // job would drop Windows links among the desktop's entries.
+  for (const int common : {22, 24, 25, 31}) EXPECT_EQ(folders_->ShellFolderPath(common), "") << common;
 }
 
 TEST_F(PosixFactsTest, XdgBaseVariablesWinWhenAbsolute) {

@@ -1,5 +1,6 @@
-// The special folders on Linux: the XDG counterparts of the shell folders,
-// and the temporary folder. Windows' own folders have none.
+// The special folders on Linux: the XDG counterparts of the shell folders
+// of the user, and the temporary folder. Windows' own folders and the
+// all-users folders have none.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -90,10 +91,12 @@ class PosixFolderFacts : public FolderFacts {
       }
       case 20:  // CSIDL_FONTS: the user's fonts
         return Under(XdgBase("XDG_DATA_HOME", ".local/share"), "fonts");
-      case 22:  // CSIDL_COMMON_STARTMENU: the system's application menu entries
-        return "/usr/share/applications";
-      case 24:  // CSIDL_COMMON_STARTUP
-        return "/etc/xdg/autostart";
+      // The all-users folders (CSIDL_COMMON_STARTMENU 22, _STARTUP 24,
+      // _DESKTOPDIRECTORY 25, _FAVORITES 31) have no counterpart: the
+      // system's XDG folders (/usr/share/applications, /etc/xdg/autostart)
+      // are read by Linux desktops, and a job's all-users section would drop
+      // Windows links among their entries. They stay empty until a job can
+      // say where the Windows profiles' folders are.
       case 26:  // CSIDL_APPDATA: the user's configuration folder
         return XdgBase("XDG_CONFIG_HOME", ".config");
       case 32:  // CSIDL_INTERNET_CACHE: the user's cache folder
