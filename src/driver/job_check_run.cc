@@ -14,7 +14,11 @@
 #include "jobs/foreseen_file_system.h"
 #include "jobs/job_check.h"
 #include "jobs/job_forecast.h"
+#include "jobs/retirement.h"
+#include "jobs/run_log.h"
 #include "jobs/section_plan.h"
+#include "platform/file_system.h"
+#include "platform/path_rules.h"
 
 namespace lw {
 namespace {
@@ -118,6 +122,48 @@ void ReportForecast(Console& console, const SectionForecast& forecast, SectionCo
   }
 }
 
+// What stops a run from writing its log at `path`, as far as can be told
+// without writing: the run's reason (WhyLogCannotBeWritten); empty when
+// nothing does.
+std::string ForeseenLogTrouble(FileSystem& files, const std::string& path) {
+  const std::string folder = FolderPart(path);
+  if (files.FolderExists(path) || (!folder.empty() && !files.FolderExists(folder)) ||
+      files.MayWrite(path) == false) {
+    return WhyLogCannotBeWritten(files, path);
+  }
+  return std::string();
+}
+
+// What stops a run from taking the lock of its state file at `path`: the
+// run's reason, empty when nothing does. The run makes the state file's
+// folder when it is missing, so a missing folder counts only when it cannot
+// be made (a file stands where one of its folders should be, or the nearest
+// folder that exists takes no new one); the lock's failure then says that
+// its folder does not exist.
+std::string ForeseenStateTrouble(FileSystem& files, const std::string& path) {
+  const std::string lock = StateLockPath(path);
+  const std::string folder = FolderPart(lock);
+  if (!folder.empty() && !files.FolderExists(folder)) {
+    std::string existing = folder;
+    bool makeable = true;
+    while (!existing.empty() && !files.FolderExists(existing)) {
+      std::string bare = existing;
+      while (!bare.empty() && std::string_view(FolderPartSeparators()).find(bare.back()) != std::string_view::npos) {
+        bare.pop_back();
+      }
+      if (bare.empty() || files.FileExists(bare)) {
+        makeable = false;
+        break;
+      }
+      existing = FolderPart(bare);
+    }
+    if (makeable && files.MayWrite(existing.empty() ? "." : existing) == false) makeable = false;
+    return makeable ? std::string() : "its folder " + folder + " does not exist";
+  }
+  if (files.FolderExists(lock) || files.MayWrite(lock) == false) return WhyLogCannotBeWritten(files, lock);
+  return std::string();
+}
+
 }  // namespace
 
 int RunJobCheck(const RunContext& run, const std::string& job_file, RunReport* report) {
@@ -148,7 +194,29 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, RunReport* r
   // decided and checked as the run will find it: the files of the check's
   // context (ForeseeSection), over the run's own, which it never touches.
   ForeseenFileSystem files(run.files);
-  const std::string state_path = job.StateFilePath();
+  // The log and the state file as the run will find them, in the run's
+  // own words: a run goes on without its log (a warning), and with a state
+  // file it cannot lock it removes nothing and fails.
+  if (const RunLog log = job.OpenLog(); log.Keeps()) {
+    const std::string why = ForeseenLogTrouble(run.files, log.path());
+    if (!why.empty()) {
+      const std::string line = "Warning - cannot write the log file " + log.path() + ": " + why;
+      WriteConsoleLine(run.console, line);
+      ++counts.warnings;
+      if (report != nullptr) report->findings.push_back(CheckFinding{false, "LogFile", line.substr(10)});
+    }
+  }
+  std::string state_path = job.StateFilePath();
+  if (!state_path.empty()) {
+    const std::string why = ForeseenStateTrouble(run.files, state_path);
+    if (!why.empty()) {
+      const std::string line = LockFailedLine(state_path, why, true);
+      WriteConsoleLine(run.console, line);
+      ++counts.failed;
+      if (report != nullptr) report->findings.push_back(CheckFinding{true, "StateFile", line.substr(8)});
+      state_path.clear();  // nothing is removed: no retirement to foresee
+    }
+  }
   std::vector<LinkOutcome> outcomes;
   int32_t n = 0;
   do {

@@ -66,6 +66,12 @@ std::string ChangedReason(const std::string& path, bool check) {
 
 }  // namespace
 
+std::string LockFailedLine(const std::string& path, const std::string& why, bool check) {
+  return "Error - cannot lock the state file " + path + ": " + why +
+         (check ? "; a run removes no shortcut and does not write the state"
+                : "; no shortcut is removed and the state is not written in this run");
+}
+
 LinkFate FateOf(SectionResult result) {
   switch (result) {
     case SectionResult::kCreated:
@@ -101,9 +107,7 @@ RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFin
     return;
   }
   if (attempt.result != FileSystem::LockResult::kHeld) {
-    Trouble("Error - cannot lock the state file " + path_ + ": " +
-            WhyLogCannotBeWritten(files, StateLockPath(path_)) +
-            "; no shortcut is removed and the state is not written in this run");
+    Trouble(LockFailedLine(path_, WhyLogCannotBeWritten(files, StateLockPath(path_)), false));
     return;
   }
   lock_ = std::move(attempt.lock);

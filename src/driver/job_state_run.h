@@ -32,6 +32,11 @@ struct CheckFinding;
 // What a section's result means to the state.
 LinkFate FateOf(SectionResult result);
 
+// The line of a state file whose lock cannot be had at all (it cannot be
+// made or opened): "Error - cannot lock the state file PATH: WHY; " and what
+// a run does then, or, with `check`, what a run would do.
+std::string LockFailedLine(const std::string& path, const std::string& why, bool check);
+
 // The state of one job run.
 class RunState {
  public:

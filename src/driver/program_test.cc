@@ -839,6 +839,68 @@ TEST_F(ShortcutRunTest, CheckModeWritesNothing) {
   EXPECT_TRUE(fake_.com.calls.empty());
 }
 
+// A check says what the run will find of its log and its state file, in the
+// run's words, and still writes nothing; the run's own lines are compared
+// with these end to end, on the real file systems.
+TEST_F(ShortcutRunTest, CheckModeForeseesALogOrStateFileTheRunCannotWrite) {
+  fake_.files.AddFolder("C:\\Locked");
+  fake_.files.read_only.insert("C:\\LOCKED");
+  fake_.files.AddFile("C:\\Logs\\old.log", "x");
+  fake_.files.read_only.insert("C:\\LOGS\\OLD.LOG");
+  fake_.files.AddFile("C:\\Blocker", "a file");
+  const std::string kept = "; a run removes no shortcut and does not write the state";
+  const struct {
+    const char* key;
+    const char* value;
+    std::string line;  // empty: nothing to say
+    int exit_code;
+  } cases[] = {
+      {"LogFile", "C:\\NoSuch\\run.log",
+       "Warning - cannot write the log file C:\\NoSuch\\run.log: its folder C:\\NoSuch\\ does not exist", kExitDone},
+      {"LogFile", "C:\\Logs", "Warning - cannot write the log file C:\\Logs: it is a folder", kExitDone},
+      {"LogFile", "C:\\Logs\\old.log",
+       "Warning - cannot write the log file C:\\Logs\\old.log: it cannot be opened for writing (read-only, no "
+       "access, held by another program, or the disk is full)",
+       kExitDone},
+      {"LogFile", "C:\\Locked\\run.log",
+       "Warning - cannot write the log file C:\\Locked\\run.log: it cannot be made in its folder (no access, or "
+       "the disk is full)",
+       kExitDone},
+      {"LogFile", "C:\\Logs\\new.log", "", kExitDone},
+      // The run makes a missing folder of the state file: only one it cannot make counts.
+      {"StateFile", "C:\\Blocker\\sub\\apps.state",
+       "Error - cannot lock the state file C:\\Blocker\\sub\\apps.state: its folder C:\\Blocker\\sub\\ does not "
+       "exist" + kept,
+       kExitSectionFailed},
+      {"StateFile", "C:\\Locked\\new\\apps.state",
+       "Error - cannot lock the state file C:\\Locked\\new\\apps.state: its folder C:\\Locked\\new\\ does not "
+       "exist" + kept,
+       kExitSectionFailed},
+      {"StateFile", "C:\\Locked\\apps.state",
+       "Error - cannot lock the state file C:\\Locked\\apps.state: it cannot be made in its folder (no access, or "
+       "the disk is full)" + kept,
+       kExitSectionFailed},
+      {"StateFile", "C:\\Logs\\new\\apps.state", "", kExitDone},
+  };
+  ValidSection(1);
+  for (const auto& c : cases) {
+    Config("LogFile", "C:\\Logs\\run.log");
+    Config("StateFile", "");
+    Config(c.key, c.value);
+    fake_.console.lines.clear();
+    EXPECT_EQ(Run({"/C", kJob}), c.exit_code) << c.value;
+    const Lines& lines = fake_.console.lines;
+    ASSERT_GE(lines.size(), kBanner.size() + 2) << c.value;
+    if (c.line.empty()) {
+      EXPECT_EQ(lines[5].rfind("Would create [SHORTCUT1]", 0), 0u) << c.value;
+    } else {
+      EXPECT_EQ(lines[5], c.line);
+    }
+    EXPECT_TRUE(fake_.files.made_folders.empty()) << c.value;
+    EXPECT_EQ(fake_.files.append_calls, 0) << c.value;
+  }
+}
+
 struct ModeCase {
   std::vector<std::string> params;
   Lines after_banner;

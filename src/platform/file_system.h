@@ -155,6 +155,19 @@ class FileSystem : public PathForm {
     (void)path;
     return {};
   }
+
+  // Whether the running account could write at `path`, as far as the
+  // system tells without writing anything: an existing file opened for
+  // appending, a file made in an existing folder, a missing file made in its
+  // folder (false when that folder is missing). nullopt when it cannot tell
+  // (the default). POSIX: access(2) for writing (and, for a folder, entering).
+  // Windows: the file opened for FILE_APPEND_DATA, or the folder for
+  // FILE_ADD_FILE, and closed at once. A check asks it, to say what a run
+  // would find; a run just writes and reports what failed.
+  virtual std::optional<bool> MayWrite(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 }  // namespace lw

@@ -130,6 +130,17 @@ bool FakeFileSystem::EntryExists(const std::string& pattern) {
 bool FakeFileSystem::FolderExists(const std::string& path) { return folders_.count(Key(path)) > 0; }
 bool FakeFileSystem::FileExists(const std::string& path) { return files_.count(Key(path)) > 0; }
 
+std::optional<bool> FakeFileSystem::MayWrite(const std::string& path) {
+  const std::string key = Key(path);
+  if (read_only.count(key)) return false;
+  if (folders_.count(key) || files_.count(key)) return true;
+  const size_t k = key.find_last_of("\\:");
+  if (k == std::string::npos) return true;  // in the current folder
+  const std::string parent = key.substr(0, key[k] == ':' ? k + 1 : k);
+  if (read_only.count(parent)) return false;
+  return (parent.size() <= 3 && parent.find(':') != std::string::npos) || folders_.count(parent) > 0;
+}
+
 bool FakeFileSystem::MakeFolder(const std::string& path) {
   std::string key = Key(path);
   if (read_only.count(key) || folders_.count(key) || files_.count(key)) return false;

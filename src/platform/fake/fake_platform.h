@@ -95,6 +95,9 @@ class FakeFileSystem : public FileSystem {
   // `locks_held` (another holder) or `busy_locks` > 0 (which each attempt
   // counts down); fails where a file could not be written.
   LockAttempt TryLock(const std::string& path) override;
+  // False for a path in `read_only`, and for a missing path whose folder is
+  // missing or in `read_only`; true otherwise.
+  std::optional<bool> MayWrite(const std::string& path) override;
   std::shared_ptr<std::set<std::string>> locks_held = std::make_shared<std::set<std::string>>();
   int busy_locks = 0;
   int lock_attempts = 0;

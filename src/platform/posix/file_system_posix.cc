@@ -242,6 +242,21 @@ class PosixFileSystem : public FileSystem {
     return files;
   }
 
+  std::optional<bool> MayWrite(const std::string& path) override {
+    if (IsNetworkPath(path)) return false;
+    std::string p = ToPosixPath(path);
+    if (p.empty()) return std::nullopt;
+    struct stat st;
+    if (stat(p.c_str(), &st) == 0) {
+      return access(p.c_str(), S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK) == 0;
+    }
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+  }
+
   std::string FullPath(const std::string& path) override {
     return Normalise(ToPosixPath(path), CurrentFolder());
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/system_parts.h"
 #include "platform/win32/run_text_win32.h"
 
@@ -264,6 +265,35 @@ class Win32FileSystem : public FileSystem {
     const BOOL moved = utf8_ ? MoveFileExW(WideFromText(form_, from).c_str(), WideFromText(form_, to).c_str(), flags)
                              : MoveFileExA(from.c_str(), to.c_str(), flags);
     return moved ? std::string() : LastErrorMessage(form_);
+  }
+
+  std::optional<bool> MayWrite(const std::string& path) override {
+    const DWORD attributes = Attributes(form_, path);
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // A file is asked for what appending needs; a folder (the path's own,
+    // or the folder of a missing file) for adding a file. Opening asks the
+    // system's access check and changes nothing.
+    std::string target = path;
+    if (!exists) {
+      target = FolderPart(path);
+      if (target.empty()) target = ".";
+      const DWORD folder = Attributes(form_, target);
+      if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    }
+    const bool is_folder = !exists || (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD access = is_folder ? FILE_ADD_FILE : FILE_APPEND_DATA;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD flags = is_folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL;
+    const HANDLE h = utf8_ ? CreateFileW(WideFromText(form_, target).c_str(), access, share, nullptr, OPEN_EXISTING,
+                                         flags, nullptr)
+                           : CreateFileA(target.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_ACCESS_DENIED) return false;
+      return std::nullopt;  // held by another program, or a failure that says nothing of access
+    }
+    CloseHandle(h);
+    return true;
   }
 
   LockAttempt TryLock(const std::string& path) override {
