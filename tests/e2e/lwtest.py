@@ -144,9 +144,39 @@ def help_screen(command=None):
     ]
 
 
-def not_found_screen(param, program=None):
-    """The lines after the banner when job file `param` is not found."""
-    return ["", "Error - INI file not found: " + param, "Use %s /? for help" % program_name(program)]
+def not_found_screen(param, program=None, looked_for=None):
+    """The lines after the banner when job file `param` is not found; with
+    `looked_for` (the full path the program made of a relative `param`, as it
+    shows it), the line that names it."""
+    lines = ["", "Error - INI file not found: " + param]
+    if looked_for is not None and looked_for != param:
+        lines.append("   looked for " + looked_for)
+    return lines + ["Use %s /? for help" % program_name(program)]
+
+
+def full_path_text(cwd, param):
+    """The full path the program makes of the relative job file `param` in the
+    current folder `cwd`, as it shows it."""
+    return winpath(os.path.join(cwd, param)) if IS_WINDOWS else os.path.join(os.path.realpath(cwd), param)
+
+
+def option_list(command=None):
+    """The native program's short list of its options (--help)."""
+    command = command or command_name()
+    more = "       " + command + " "
+    return [
+        "Usage: " + command + " JOBFILE.INI              run a job file",
+        more + "-C JOBFILE.INI           check a job file: what a run would do, writing nothing",
+        more + "--json JOBFILE.INI       run a job file, and print one JSON report",
+        more + "--json -C JOBFILE.INI    check a job file, and print one JSON report",
+        more + "-E FOLDER                print a job file that makes the shortcuts under FOLDER",
+        more + "-L                       list the tokens and environment variables with their values",
+        more + "-D                       write the demo job file LW_DEMO.INI",
+        more + "--help                   show this list",
+        more + "--version                show the version",
+        'Options may be written with "/" too (/C, /WhatIf, /E, /L, /D, /?); "--" ends them.',
+        "The job file keys, the tokens, the files and the exit codes: man lwbuild",
+    ]
 
 
 def done_line(created=0, updated=0, unchanged=0, deleted=0, skipped=0, failed=0):

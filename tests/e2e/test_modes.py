@@ -41,12 +41,20 @@ class ModesTest(lwtest.TempDirTestCase):
         self.assertFalse(os.path.exists(os.path.join(self.bin, "LW_DEMO.INI")))
 
     def test_job_file_not_found(self):
-        # The parameter is shown exactly as typed, not made absolute.
-        for arg in ("nope.ini", "/Demo", "/", "L:"):
+        # The parameter is shown exactly as typed, not made absolute; the
+        # full path it was looked for at follows (on Windows "/" is the root
+        # of the current drive, and a drive without a current folder its root).
+        if lwtest.IS_WINDOWS:
+            full = {"nope.ini": lwtest.full_path_text(self.cwd, "nope.ini"), "/Demo": "Z:\\Demo", "/": "Z:\\",
+                    "L:": "L:\\"}
+        else:
+            full = {"nope.ini": lwtest.full_path_text(self.cwd, "nope.ini"), "/Demo": None, "/": None,
+                    "L:": lwtest.full_path_text(self.cwd, "L:")}
+        for arg, looked_for in full.items():
             with self.subTest(arg=arg):
                 self.assert_screen(
                     self.run_lw(arg),
-                    BANNER + not_found_screen(arg), 3)
+                    BANNER + not_found_screen(arg, looked_for=looked_for), 3)
 
     def test_demo_file_is_written_beside_the_program(self):
         demo = os.path.join(self.bin, "LW_DEMO.INI")

@@ -29,17 +29,27 @@ class ProgramInfoTest(lwtest.TempDirTestCase):
         self.assertEqual(result.returncode, 0)
 
     def test_help_switches_of_other_programs(self):
+        # Windows: the help screen; natively the short list of the options,
+        # as other programs' --help gives it (without the banner).
         for arg in ("--help", "-h", "/h", "-H", "/H:x"):
             with self.subTest(arg=arg):
                 result = self.run_lw(arg)
-                self.assertEqual(console_lines(result.stdout), BANNER + help_screen())
+                self.assertEqual(console_lines(result.stdout),
+                                 BANNER + help_screen() if lwtest.IS_WINDOWS else lwtest.option_list())
                 self.assertEqual(result.returncode, 0)
-        # Only these exact forms: the rest still name job files.
+        # Only these exact forms: the rest still name job files on Windows;
+        # natively they are options it does not know.
         for arg in ("--HELP", "-help", "--versions"):
             with self.subTest(arg=arg):
                 result = self.run_lw(arg)
-                self.assertEqual(console_lines(result.stdout), BANNER + not_found_screen(arg))
-                self.assertEqual(result.returncode, 3)
+                if lwtest.IS_WINDOWS:
+                    self.assertEqual(console_lines(result.stdout),
+                                     BANNER + not_found_screen(arg, looked_for=lwtest.full_path_text(self.dir, arg)))
+                    self.assertEqual(result.returncode, 3)
+                else:
+                    self.assertEqual(console_lines(result.stdout),
+                                     ["Error - unknown option: " + arg, "Use lwbuild --help for the options."])
+                    self.assertEqual(result.returncode, 2)
 
     def test_job_files_named_like_the_new_switches_still_run(self):
         link = os.path.join(self.dir, "named.lnk")
@@ -71,7 +81,7 @@ class ProgramInfoTest(lwtest.TempDirTestCase):
         help_lines = console_lines(self.run_lw("/?", exe=exe).stdout)
         self.assertEqual(help_lines, BANNER + help_screen(lwtest.command_name(exe)))
         self.assertEqual(console_lines(self.run_lw("nope.ini", exe=exe).stdout),
-                         BANNER + not_found_screen("nope.ini", exe))
+                         BANNER + not_found_screen("nope.ini", exe, lwtest.full_path_text(self.dir, "nope.ini")))
         if lwtest.IS_WINDOWS:
             self.assertIn("Use LWBUILD /D to dump LW_DEMO.INI to disk as an example.", help_lines)
         else:

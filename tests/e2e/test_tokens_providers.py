@@ -155,6 +155,9 @@ class NativeProviderTest(lwtest.TempDirTestCase, ProviderChecks):
             "#WINDIR#": "", "#RECENT#": "", "#CDROM1#": "", "#HDD1#": "", "#NETDRV1#": "",
             "#CURRENTDRIVE#": "", "#EXECDRIVE#": "", "#CLIPBOARD#": "", "#REGOWNER#": "",
             "#PROGRAMFILES#": "", "#NUMLOCK#": "OFF",
+            # The all-users folders have no counterpart here: never the
+            # system's XDG folders (/usr/share/applications, /etc/xdg/autostart).
+            "#COMMONSTARTMENU#": "", "#COMMONSTARTUP#": "", "#COMMONDESKTOP#": "", "#COMMONFAVORITES#": "",
             "#VIDEORES#": "0x0", "#VIDFREQ#": "0Hz", "#VIDDEPTH#": "0 bits",
         }
         for name, value in expected.items():
@@ -288,6 +291,10 @@ class WindowsProviderTest(lwtest.TempDirTestCase, ProviderChecks):
             self.assertEqual(tokens[name], value, name)
         self.assertTrue(tokens["#PROGRAMS#"].endswith("\\Start Menu\\Programs"))
         self.assertTrue(tokens["#STARTUP#"].endswith("\\Start Menu\\Programs\\StartUp"))
+        self.assertTrue(tokens["#COMMONSTARTMENU#"].endswith("\\Microsoft\\Windows\\Start Menu"),
+                        tokens["#COMMONSTARTMENU#"])
+        self.assertTrue(tokens["#COMMONSTARTUP#"].endswith("\\Start Menu\\Programs\\StartUp"),
+                        tokens["#COMMONSTARTUP#"])
         self.assertTrue(tokens["#WINTEMPDIR#"].startswith("C:\\"))
         self.assertRegex(tokens["#IPADDRESS#"], DOTTED_QUAD)
         self.assertIn("#MACADDRESS1#", tokens)
