@@ -63,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The report switch: taken out of two or more parameters wherever it
   // stands, the rest classified as if it had not been there; the rows that
   // have no report refuse it.
-  const lw::ModeChoice given = lw::ClassifyCommandLine(cl, fake.files);
+  // The rules below are the Windows command line's; the POSIX conventions
+  // add to them, checked at the end.
+  const auto windows = lw::CommandLineConventions::kWindows;
+  const lw::ModeChoice given = lw::ClassifyCommandLine(cl, fake.files, windows);
   Check(given.mode != nullptr, "no run mode");
   bool json = false;
   if (params.size() >= 2) {
@@ -78,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params = rest;
   }
   const lw::ModeChoice choice =
-      lw::ClassifyCommandLine(lw::ParseCommandLine(params, fake.files.program_path), fake.files);
+      lw::ClassifyCommandLine(lw::ParseCommandLine(params, fake.files.program_path), fake.files, windows);
   Check(choice.mode != nullptr, "no run mode");
   const std::string mode(choice.mode->name);
   Check(given.command_line.typed == params, "the switch not taken out, or more than it");
@@ -151,6 +154,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(mode == job_mode(p, "job run"), "job existence disagrees");
       Check(choice.parameter == p, "job file parameter not as typed");
     }
+  }
+
+  // The POSIX conventions change only command lines with a parameter that
+  // starts with "-": without one, every line keeps its Windows mode, but
+  // "/h" (the later help switch) gives the short list of the options.
+  bool dashed = false;
+  for (const std::string& p : cl.typed) dashed = dashed || p[0] == '-';
+  const lw::ModeChoice posix = lw::ClassifyCommandLine(cl, fake.files, lw::CommandLineConventions::kPosix);
+  Check(posix.mode != nullptr, "no POSIX run mode");
+  if (!dashed) {
+    const bool later_help =
+        std::string(given.mode->name) == "help" && std::string(posix.mode->name) == "short help";
+    Check(later_help || (given.mode == posix.mode && given.parameter == posix.parameter && given.json == posix.json),
+          "a command line without options classified differently under the POSIX conventions");
+  }
+  // An unknown option is named only where it stands alone (beside the
+  // report switch, if at all) and nothing of that name exists.
+  if (std::string(posix.mode->name) == "unknown option") {
+    const lw::CommandLine& rest = posix.command_line;
+    Check(rest.Count() == 1 && rest.typed[0][0] == '-' && rest.typed[0] == posix.parameter &&
+              !fake.files.EntryExists(posix.parameter),
+          "an unknown option taken for one where it is not alone, or exists");
   }
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/ascii_case.h"
+#include "common/text_codec.h"
 #include "jobs/job_keys.h"
-#include "lnk/text_codec.h"
 
 namespace lw {
 namespace {
@@ -125,9 +125,9 @@ char16_t OneLetterBeyondAscii(std::string_view key) {
   std::u16string text;
   if (key.size() == 1) {
     if (static_cast<unsigned char>(key[0]) < 0x80) return 0;
-    text = lnk::Cp1252ToUtf16(key);
-  } else if (lnk::IsValidUtf8(key)) {
-    text = lnk::Utf8ToUtf16(key);
+    text = Cp1252ToUtf16(key);
+  } else if (IsValidUtf8(key)) {
+    text = Utf8ToUtf16(key);
   }
   return text.size() == 1 && text[0] >= 0x80 ? text[0] : 0;
 }
