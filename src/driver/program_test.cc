@@ -478,9 +478,9 @@ TEST_F(ShortcutRunTest, AJsonReportIsUtf8WhateverItsTextsHold) {
   plan.spec.LinkFile = "C:\\Links\\a.lnk";
   // The value of a condition may hold "=" itself.
   plan.condition = "OnlyIf=%MODE%=a";
-  report.sections.push_back(SectionReportOf(plan, SectionResult::kSkipped, "Skipped"));
+  report.sections.push_back(OutcomeOf(plan, SectionResult::kSkipped, "Skipped"));
   plan.action = SectionAction::kWrite;
-  SectionReport failed = SectionReportOf(plan, SectionResult::kFailed, "Error creating");
+  SectionOutcome failed = OutcomeOf(plan, SectionResult::kFailed, "Error creating");
   failed.code = static_cast<int32_t>(0x80070005);
   failed.reason = "\xC3";  // not UTF-8, nor made so
   report.sections.push_back(failed);

@@ -120,7 +120,6 @@ void SectionWriter::ApplyNow(const SectionPlan& plan) {
   const SectionResult result = ApplySectionPlan(step_, plan, &folders_);
   summary_.Count(result);
   if (outcomes_ != nullptr) outcomes_->push_back({plan.number, plan.spec.LinkFile, FateOf(result)});
-  ReportSectionWarnings(step_, plan);
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {
