@@ -42,7 +42,7 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   }
   const ApplyStep step{run, settings, teller};
   // Locked and read before the first section, written after the last.
-  RunState state(step, job.StateFilePath());
+  RunState state(run, teller, job.StateFilePath());
   std::vector<LinkOutcome> outcomes;
 
   run.com.Initialize();

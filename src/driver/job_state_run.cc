@@ -7,6 +7,7 @@
 
 #include "jobs/job_forecast.h"
 #include "jobs/result_text.h"
+#include "jobs/run_context.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/path_rules.h"
@@ -58,25 +59,10 @@ SectionOutcome Changed(const Retirement& r, bool check) {
 
 }  // namespace
 
-LinkFate FateOf(SectionResult result) {
-  switch (result) {
-    case SectionResult::kCreated:
-    case SectionResult::kUpdated:
-    case SectionResult::kUnchanged:
-      return LinkFate::kApplied;
-    case SectionResult::kDeleted:
-    case SectionResult::kSkipped:
-      return LinkFate::kRetired;
-    case SectionResult::kFailed:
-      break;
-  }
-  return LinkFate::kFailed;
-}
-
-RunState::RunState(const ApplyStep& step, std::string path)
-    : step_(step), path_(std::move(path)) {
+RunState::RunState(const RunContext& run, Teller& teller, std::string path)
+    : run_(run), teller_(teller), path_(std::move(path)) {
   if (!Keeps()) return;
-  FileSystem& files = step_.run.files;
+  FileSystem& files = run_.files;
   const std::string folder = FolderPart(path_);
   if (!folder.empty() && !files.FolderExists(folder)) {
     try {
@@ -85,7 +71,7 @@ RunState::RunState(const ApplyStep& step, std::string path)
       // The lock's failure below says why.
     }
   }
-  FileSystem::LockAttempt attempt = LockStateFile(files, step_.run.clock, path_);
+  FileSystem::LockAttempt attempt = LockStateFile(files, run_.clock, path_);
   if (attempt.result == FileSystem::LockResult::kBusy) {
     Trouble("Error - the state file " + path_ + " is in use by another run (waited " +
             std::to_string(kStateLockWaitMs / 1000) +
@@ -110,32 +96,32 @@ RunState::RunState(const ApplyStep& step, std::string path)
 
 void RunState::Trouble(const std::string& line) {
   ok_ = false;
-  step_.teller.Job(StateTrouble(line));
+  teller_.Job(StateTrouble(line));
 }
 
 std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
   if (!usable_) return {};
-  FileSystem& files = step_.run.files;
-  std::vector<Retirement> retirements = DecideRetirements(files, step_.run.text, previous_, outcomes);
+  FileSystem& files = run_.files;
+  std::vector<Retirement> retirements = DecideRetirements(files, run_.text, previous_, outcomes);
   for (Retirement& r : retirements) {
     if (r.action == RetirementAction::kChanged) {
-      step_.teller.Section(Changed(r, false));
+      teller_.Section(Changed(r, false));
       continue;
     }
     if (r.action != RetirementAction::kRemove) continue;
     r.result = files.RemoveFile(r.path);
     if (r.result == 0) {
-      step_.teller.Section(Retired(r, SectionResult::kDeleted, "Removed"));
+      teller_.Section(Retired(r, SectionResult::kDeleted, "Removed"));
       ++counts.deleted;
       continue;
     }
     SectionOutcome failed = Retired(r, SectionResult::kFailed, "Error removing");
     failed.code = r.result;
     failed.reason = ExplainResult(r.result);
-    step_.teller.Section(failed);
+    teller_.Section(failed);
     ++counts.failed;
   }
-  const std::string problem = SaveStateFile(files, path_, NextState(files, step_.run.text, outcomes, retirements));
+  const std::string problem = SaveStateFile(files, path_, NextState(files, run_.text, outcomes, retirements));
   if (!problem.empty()) Trouble("Error - cannot write the state file " + path_ + ": " + problem);
   lock_.reset();
   return retirements;

@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/apply_section.h"
-#include "driver/job_session.h"
 #include "driver/teller.h"
 #include "jobs/retirement.h"
 #include "platform/file_system.h"
@@ -27,10 +25,8 @@
 namespace lw {
 
 class RunText;
+struct RunContext;
 struct SectionForecast;
-
-// What a section's result means to the state.
-LinkFate FateOf(SectionResult result);
 
 // The state of one job run.
 class RunState {
@@ -38,8 +34,9 @@ class RunState {
   // `path`: the state file (JobSession::StateFilePath); empty: the job
   // keeps none, and nothing here does anything. Makes the state file's
   // folder when missing, takes the lock (waiting) and reads the state,
-  // telling step.teller a job-level error when it cannot.
-  RunState(const ApplyStep& step, std::string path);
+  // telling `teller` a job-level error when it cannot. `run` and `teller`
+  // must outlive it.
+  RunState(const RunContext& run, Teller& teller, std::string path);
 
   bool Keeps() const { return !path_.empty(); }
 
@@ -58,7 +55,8 @@ class RunState {
  private:
   void Trouble(const std::string& line);
 
-  const ApplyStep& step_;
+  const RunContext& run_;
+  Teller& teller_;
   const std::string path_;
   std::unique_ptr<FileSystem::HeldLock> lock_;
   std::vector<StateRecord> previous_;

@@ -4,6 +4,42 @@
 
 namespace lw {
 
+void SectionCounts::Count(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+      ++created;
+      break;
+    case SectionResult::kUpdated:
+      ++updated;
+      break;
+    case SectionResult::kUnchanged:
+      ++unchanged;
+      break;
+    case SectionResult::kDeleted:
+      ++deleted;
+      break;
+    case SectionResult::kSkipped:
+      ++skipped;
+      break;
+    case SectionResult::kFailed:
+      ++failed;
+      break;
+  }
+}
+
+std::string SectionCounts::DoneLine() const {
+  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
+         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
+}
+
+std::string SectionCounts::CheckLine() const {
+  return "Check: " + std::to_string(created) + " to create, " + std::to_string(updated) +
+         " to update, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " to delete, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) +
+         " errors, " + std::to_string(warnings) + " warnings";
+}
+
 SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::string_view outcome) {
   SectionOutcome o;
   o.number = plan.number;

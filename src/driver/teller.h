@@ -24,12 +24,27 @@
 #include <utility>
 #include <vector>
 
-#include "driver/job_session.h"
 #include "jobs/job_check.h"
 #include "jobs/job_file.h"
 #include "jobs/section_plan.h"
 
 namespace lw {
+
+// What became of one section in a run.
+enum class SectionResult { kCreated, kUpdated, kUnchanged, kDeleted, kSkipped, kFailed };
+
+// The counts of a run's or a check's closing line.
+struct SectionCounts {
+  int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0;
+  int failed = 0;    // a run: the sections that failed; a check: every error found
+  int warnings = 0;  // a check's findings that are no errors
+  void Count(SectionResult result);
+  // "Done: N created, N updated, N unchanged, N deleted, N skipped, N failed"
+  std::string DoneLine() const;
+  // "Check: N to create, N to update, N unchanged, N to delete, N skipped,
+  // N errors, N warnings"
+  std::string CheckLine() const;
+};
 
 // What became of one section, or of one link that no section applies any
 // more (number 0, a state file's retirement).
