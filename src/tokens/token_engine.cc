@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -34,9 +35,13 @@ bool TimingWanted(Environment& environment) {
 
 void ReportTiming(const TokenServices& services, const char* label, int64_t start_us, int entries) {
   const int64_t us = services.clock->SteadyMicroseconds() - start_us;
-  char line[96];
-  std::snprintf(line, sizeof line, "token timing: %-18s %9.3f ms  %3d entries", label,
-                static_cast<double>(us) / 1000.0, entries);
+  const double ms = static_cast<double>(us) / 1000.0;
+  const auto print = [&](char* out, size_t size) {
+    return std::snprintf(out, size, "token timing: %-18s %9.3f ms  %3d entries", label, ms, entries);
+  };
+  // Sized first: a provider's label has no bound of its own.
+  std::string line(static_cast<size_t>(print(nullptr, 0)), '\0');
+  print(line.data(), line.size() + 1);
   services.console->WriteErrorLine(line);  // a lost diagnostic is no error of the run
 }
 
