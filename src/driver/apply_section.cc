@@ -67,14 +67,14 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
   // still attempted, and when it fails too, it reports that itself.
   std::string unmade;
   auto ensure_folder = [&] {
-    if (EnsureShortcutFolder(step.run.files, spec)) {
+    if (EnsureShortcutFolder(*step.run.files, spec)) {
       if (folders != nullptr && !folder.empty()) folders->Add(folder);
       return;
     }
     unmade = folder;
   };
   // Whatever stands at the link's path and is no shortcut is left as it is.
-  const std::string refusal = OverwriteRefusal(step.run.files, spec.LinkFile);
+  const std::string refusal = OverwriteRefusal(*step.run.files, spec.LinkFile);
   if (!refusal.empty()) return RefuseWrite(step, plan, refusal);
   // A folder that an earlier section found or made is taken as there. Should
   // it have gone since, the failed write is followed by what a first section
@@ -84,13 +84,13 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
 
   auto write = [&] {
     return LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
-               ? step.run.links.SaveInternetShortcut(spec.link, spec.LinkFile)
-               : CreateShortcutFile(step.run.links, spec.link, spec.LinkFile);
+               ? step.run.links->SaveInternetShortcut(spec.link, spec.LinkFile)
+               : CreateShortcutFile(*step.run.links, spec.link, spec.LinkFile);
   };
   // A shell object this build cannot link to fails before anything is
   // written (check mode finds the same).
   const std::string shell_refusal = LinkKindOf(spec.LinkFile) == LinkKind::kShellLink
-                                        ? ShellObjectRefusal(step.run.links, spec.link)
+                                        ? ShellObjectRefusal(*step.run.links, spec.link)
                                         : std::string();
   if (!shell_refusal.empty()) return Failure(step, plan, "Error creating", shell_refusal, std::nullopt, unmade);
   int32_t code = write();
@@ -100,7 +100,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
     code = write();
   }
   if (code != 0) {
-    return Failure(step, plan, "Error creating", WriteFailureReason(step.run.files, code, folder), code,
+    return Failure(step, plan, "Error creating", WriteFailureReason(*step.run.files, code, folder), code,
                    unmade);
   }
   SectionOutcome outcome = plan.outcome == WriteOutcome::kUpdated
@@ -114,7 +114,7 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan) {
   if (plan.action == SectionAction::kRefuse) {
     return Failure(step, plan, "Error deleting", plan.problem + ": the file was left in place");
   }
-  const int32_t code = step.run.files.RemoveFile(plan.spec.LinkFile);
+  const int32_t code = step.run.files->RemoveFile(plan.spec.LinkFile);
   if (code != 0) return Failure(step, plan, "Error deleting", ExplainResult(code), code);
   return Done(step, plan, SectionResult::kDeleted, "Deleted");
 }

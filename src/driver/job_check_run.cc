@@ -88,12 +88,12 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
   const JobSettings& settings = job.settings();
   // A check writes no log; Quiet is for runs: a check is asked for to be read.
   const RunLog no_log;
-  ConsoleLogTeller lines(run.console, no_log, false, ConsoleLogTeller::Mode::kCheck);
+  ConsoleLogTeller lines(*run.console, no_log, false, ConsoleLogTeller::Mode::kCheck);
   Tellers teller({&lines, &report});
 
-  ShowBanner(run.console);
+  ShowBanner(*run.console);
   SectionCounts counts;
-  const std::vector<CheckFinding> job_findings = CheckJobSettings(run.profile, settings, job.settings_ok());
+  const std::vector<CheckFinding> job_findings = CheckJobSettings(*run.profile, settings, job.settings_ok());
   CountFindings(job_findings, counts);
   bool refused = false;  // the refusal told: what ends the check
   for (const CheckFinding& f : job_findings) {
@@ -110,7 +110,7 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
   // What the sections before will have done, for each section to be
   // decided and checked as the run will find it: the files of the check's
   // context (ForeseeSection), over the run's own, which it never touches.
-  ForeseenFileSystem files(run.files);
+  ForeseenFileSystem files(*run.files);
   const std::string state_path = job.StateFilePath();
   std::vector<LinkOutcome> outcomes;
   int32_t n = 0;
@@ -122,7 +122,7 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
   } while (n < settings.LinkCount);
   // What the run removes after its last section, from the disk as the
   // sections will have left it.
-  ForeseeRetirements(files, run.text, state_path, outcomes, counts, teller);
+  ForeseeRetirements(files, *run.text, state_path, outcomes, counts, teller);
 
   teller.Finished(counts);
   return counts.failed == 0 ? kExitDone : kExitSectionFailed;

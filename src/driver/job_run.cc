@@ -24,7 +24,7 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   // Before anything is logged: no line, not even the refusal below, goes to
   // a file named after unexpanded tokens.
   const RunLog log = job.OpenLog();
-  ConsoleLogTeller lines(run.console, log, settings.QuietOn, ConsoleLogTeller::Mode::kRun,
+  ConsoleLogTeller lines(*run.console, log, settings.QuietOn, ConsoleLogTeller::Mode::kRun,
                          settings.JobFile);
   Tellers teller({&lines, &report});
 
@@ -34,10 +34,10 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
     return kExitBadSettings;
   }
 
-  if (!settings.QuietOn) ShowBanner(run.console);
+  if (!settings.QuietOn) ShowBanner(*run.console);
   // What check mode finds about CONFIG and the sections it never reads: a
   // run that goes ahead anyway says so too.
-  for (const CheckFinding& f : CheckJobSettings(run.profile, settings, true)) {
+  for (const CheckFinding& f : CheckJobSettings(*run.profile, settings, true)) {
     if (!f.error) teller.Job(NoticeOf(f));
   }
   const ApplyStep step{run, settings, teller};
@@ -45,12 +45,12 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   RunState state(run, teller, job.StateFilePath());
   std::vector<LinkOutcome> outcomes;
 
-  run.com.Initialize();
+  run.com->Initialize();
   // Sections are read and expanded while the ones before are written, where
   // the link saver can be used from a second thread.
-  SectionCounts counts = RunSections(step, job.engine(), run.links.UsableFromAnyThread(),
+  SectionCounts counts = RunSections(step, job.engine(), run.links->UsableFromAnyThread(),
                                      state.Keeps() ? &outcomes : nullptr);
-  run.com.Uninitialize();
+  run.com->Uninitialize();
   state.Finish(outcomes, counts);
 
   teller.Finished(counts);

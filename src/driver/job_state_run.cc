@@ -62,7 +62,7 @@ SectionOutcome Changed(const Retirement& r, bool check) {
 RunState::RunState(const RunContext& run, Teller& teller, std::string path)
     : run_(run), teller_(teller), path_(std::move(path)) {
   if (!Keeps()) return;
-  FileSystem& files = run_.files;
+  FileSystem& files = *run_.files;
   const std::string folder = FolderPart(path_);
   if (!folder.empty() && !files.FolderExists(folder)) {
     try {
@@ -71,7 +71,7 @@ RunState::RunState(const RunContext& run, Teller& teller, std::string path)
       // The lock's failure below says why.
     }
   }
-  FileSystem::LockAttempt attempt = LockStateFile(files, run_.clock, path_);
+  FileSystem::LockAttempt attempt = LockStateFile(files, *run_.clock, path_);
   if (attempt.result == FileSystem::LockResult::kBusy) {
     Trouble("Error - the state file " + path_ + " is in use by another run (waited " +
             std::to_string(kStateLockWaitMs / 1000) +
@@ -101,8 +101,8 @@ void RunState::Trouble(const std::string& line) {
 
 std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
   if (!usable_) return {};
-  FileSystem& files = run_.files;
-  std::vector<Retirement> retirements = DecideRetirements(files, run_.text, previous_, outcomes);
+  FileSystem& files = *run_.files;
+  std::vector<Retirement> retirements = DecideRetirements(files, *run_.text, previous_, outcomes);
   for (Retirement& r : retirements) {
     if (r.action == RetirementAction::kChanged) {
       teller_.Section(Changed(r, false));
@@ -121,7 +121,7 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
     teller_.Section(failed);
     ++counts.failed;
   }
-  const std::string problem = SaveStateFile(files, path_, NextState(files, run_.text, outcomes, retirements));
+  const std::string problem = SaveStateFile(files, path_, NextState(files, *run_.text, outcomes, retirements));
   if (!problem.empty()) Trouble("Error - cannot write the state file " + path_ + ": " + problem);
   lock_.reset();
   return retirements;

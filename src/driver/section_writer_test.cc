@@ -42,7 +42,7 @@ class SectionWriterTest : public ::testing::Test {
 
   // The lines of `run`'s console (and the log, which keeps nothing).
   ConsoleLogTeller Lines(const RunContext& run) const {
-    return ConsoleLogTeller(run.console, log_, false, ConsoleLogTeller::Mode::kRun, kJob);
+    return ConsoleLogTeller(*run.console, log_, false, ConsoleLogTeller::Mode::kRun, kJob);
   }
 
   static std::vector<std::string> Saved(const FakeLinkSaver& saver) {
