@@ -26,13 +26,6 @@
 namespace lw {
 namespace {
 
-// The four ways a definition can lack what it needs; they have been reported
-// in the log by the "error reading" line alone since the first release.
-bool IsMissingKeyProblem(const std::string& problem) {
-  return problem == "section missing" || problem == "TargetFile missing" ||
-         problem == "ShortcutFile missing" || problem == "TargetFile and ShortcutFile missing";
-}
-
 const char* ActionVerb(LinkAction action) {
   switch (action) {
     case LinkAction::kUpdate:
@@ -243,7 +236,7 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan,
   if (plan.action == SectionAction::kNotRead) {
     Say(step, "Error reading [SHORTCUT" + n + "]: " + plan.problem);
     log.Write("==> INI File error reading section [SHORTCUT" + n + "]", LogKind::kError);
-    if (!IsMissingKeyProblem(plan.problem)) log.Write("   - " + plan.problem, LogKind::kError);
+    if (!LacksRequiredKey(plan.spec)) log.Write("   - " + plan.problem, LogKind::kError);
     return Tell(step, plan, SectionResult::kFailed, "Error reading", plan.problem);
   }
 

@@ -7,6 +7,7 @@
 #include "driver/run_report.h"
 #include "driver/screens.h"
 #include "jobs/job_forecast.h"
+#include "jobs/job_keys.h"
 #include "jobs/result_text.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
@@ -54,7 +55,8 @@ void TellTrouble(std::vector<CheckFinding>* findings, const std::string& line) {
   if (findings == nullptr) return;
   constexpr std::string_view kError = "Error - ";
   const bool prefixed = line.compare(0, kError.size(), kError) == 0;
-  findings->push_back(CheckFinding{true, "StateFile", prefixed ? line.substr(kError.size()) : line});
+  findings->push_back(CheckFinding{true, std::string(KeyName(JobKey::kStateFile)),
+                                   prefixed ? line.substr(kError.size()) : line});
 }
 
 // What a changed record's warning line says after "Warning [no longer applied]: ".
