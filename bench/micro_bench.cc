@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "ini/ini_file.h"
 #include "lnk/link_properties.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/platform.h"
-#include "platform/ini_file.h"
 #include "platform/profile.h"
 #include "tokens/token_engine.h"
 

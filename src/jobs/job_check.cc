@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "common/ascii_case.h"
+#include "common/text_codec.h"
 #include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
 #include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
 #include "jobs/write_problems.h"
-#include "lnk/text_codec.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "platform/profile.h"
@@ -241,7 +241,7 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
     }
   }
   FileSystem& files = run.files;
-  if (lnk::Utf8ToUtf16(run.text.ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
+  if (Utf8ToUtf16(run.text.ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);
