@@ -240,8 +240,8 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
       }
     }
   }
-  FileSystem& files = run.files;
-  if (Utf8ToUtf16(run.text.ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
+  FileSystem& files = *run.files;
+  if (Utf8ToUtf16(run.text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);
@@ -255,7 +255,7 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
   }
   const LinkProperties& link = spec.link;
   if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink) {
-    const std::string refusal = ShellObjectRefusal(run.links, link);
+    const std::string refusal = ShellObjectRefusal(*run.links, link);
     if (!refusal.empty()) out.push_back({true, where, refusal});
   }
   if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink &&

@@ -247,6 +247,11 @@ bool FakeConsole::WriteLine(const std::string& text) {
   return true;
 }
 
+bool FakeConsole::WriteErrorLine(const std::string& text) {
+  error_lines.push_back(text);
+  return true;
+}
+
 int32_t FakeLinkSaver::Save(const LinkProperties& props, const std::string& link_path) {
   saved.push_back({props, link_path, false});
   if (result == 0 && files != nullptr) files->AddFile(link_path, lnk::EncodeShellLink(props));
@@ -263,6 +268,10 @@ std::optional<std::string> FakeEnvironment::ExpandVariables(const std::string& t
   if (fail_expansion) return std::nullopt;
   // The same rules as the real environments, over the fake block.
   return ExpandPercentNames(text, [this](std::string_view name) { return LookUpVariable(block, name); });
+}
+
+std::optional<std::string> FakeEnvironment::Variable(const std::string& name) {
+  return LookUpVariable(block, name);
 }
 
 std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
@@ -306,11 +315,23 @@ std::optional<std::string> FakeRunText::FromUtf8(const std::string& text) {
 
 std::u16string FakeRunText::SystemCodePageToUtf16(std::string_view text) { return Cp1252ToUtf16(text); }
 
-FakePlatform::FakePlatform()
-    : platform{&profile,  &files,    &console,  &clock,   &com,     &links, &environment, &text,
-               &machine,  &printers, &registry, &adapters, &display, &folders, &wmi,
-               &groups},
-      scope_(platform) {
+FakePlatform::FakePlatform() {
+  platform.profile = &profile;
+  platform.files = &files;
+  platform.console = &console;
+  platform.clock = &clock;
+  platform.com = &com;
+  platform.links = &links;
+  platform.environment = &environment;
+  platform.text = &text;
+  platform.machine = &machine;
+  platform.printers = &printers;
+  platform.registry = &registry;
+  platform.adapters = &adapters;
+  platform.display = &display;
+  platform.folders = &folders;
+  platform.wmi = &wmi;
+  platform.groups = &groups;
   links.files = &files;
 }
 
