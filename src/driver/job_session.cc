@@ -47,9 +47,9 @@ std::string SectionCounts::CheckLine() const {
 
 JobSession::JobSession(const RunContext& run, const std::string& job_file) : run_(run) {
   settings_.JobFile = job_file;
-  settings_ok_ = ReadJobSettings(run.profile, run.files.ProgramPath(), settings_);
+  settings_ok_ = ReadJobSettings(*run.profile, run.files->ProgramPath(), settings_);
   if (settings_.TokensOff) return;
-  engine_.emplace(run.tokens);
+  engine_.emplace(run);
   try {
     engine_->Start();
   } catch (...) {
@@ -74,12 +74,12 @@ void JobSession::StopEngine() noexcept {
 RunLog JobSession::OpenLog() {
   std::string path = settings_.LogPath;
   if (engine_) engine_->ExpandTokensInPlace(path);
-  path = run_.files.SystemPathForm(path);
+  path = run_.files->SystemPathForm(path);
   auto trouble = std::make_shared<LogTrouble>();
-  trouble->tell = [&console = run_.console, quiet = settings_.QuietOn](const std::string& line) {
+  trouble->tell = [&console = *run_.console, quiet = settings_.QuietOn](const std::string& line) {
     if (!quiet) WriteConsoleLine(console, line);
   };
-  return RunLog(run_.files, run_.clock, run_.text, settings_.LogOn ? path : std::string(),
+  return RunLog(*run_.files, *run_.clock, *run_.text, settings_.LogOn ? path : std::string(),
                 std::move(trouble), settings_.log_format);
 }
 
@@ -89,7 +89,7 @@ std::string JobSession::StateFilePath() {
   // Blanks around an expanded value name no file.
   while (!path.empty() && static_cast<unsigned char>(path.back()) <= 32) path.pop_back();
   while (!path.empty() && static_cast<unsigned char>(path.front()) <= 32) path.erase(0, 1);
-  return path.empty() ? path : run_.files.SystemPathForm(path);
+  return path.empty() ? path : run_.files->SystemPathForm(path);
 }
 
 }  // namespace lw
