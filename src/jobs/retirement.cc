@@ -1,6 +1,9 @@
 #include "jobs/retirement.h"
 
+#include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,21 +22,24 @@
 namespace lw {
 namespace {
 
-// One name for every way of writing a full path, as UTF-8: "/" between its
-// parts, no trailing separator, and in one letter case where the file system
-// ignores it (the letters a to z, as ForeseenFileSystem compares).
-std::string KeyOf(const std::string& utf8_full_path) {
-  std::string key = utf8_full_path;
+// One name for every way of writing the path of one file, as the file
+// system compares (FileSystem::ComparisonKey). A record's path that this
+// run's text cannot hold is compared by its UTF-8 text, marked apart so it
+// can never equal a key of the run's own text.
+std::string KeyOfRecord(FileSystem& files, const std::optional<std::string>& path, const std::string& utf8_path) {
+  if (path) return files.ComparisonKey(*path);
+  std::string key = "\x01" + utf8_path;
   for (char& c : key) {
     if (c == '\\') c = '/';
   }
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  while (key.size() > 2 && key.back() == '/') key.pop_back();
   return PathsIgnoreCase() ? AsciiUpper(key) : key;
 }
 
-// A link's path as a record holds it: full, in the system's form, UTF-8.
+// A link's path as a record holds it: full, as the system resolves it
+// (FileSystem::ResolvedPath), in the system's form, UTF-8.
 std::string RecordPath(FileSystem& files, RunText& text, const std::string& link_file) {
-  return text.ToUtf8(files.FullPath(files.SystemPathForm(link_file)));
+  return text.ToUtf8(files.ResolvedPath(files.SystemPathForm(link_file)));
 }
 
 }  // namespace
@@ -46,29 +52,42 @@ bool IsShortcutFile(const std::string& path, const std::string& bytes) {
 std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
                                           const std::vector<StateRecord>& previous,
                                           const std::vector<LinkOutcome>& outcomes) {
-  std::set<std::string> applied, failed_paths, failed_sections;
+  std::unordered_set<std::string> applied, failed_paths, failed_sections;
+  // The files this run made or kept, by what they are, not by name: a
+  // record naming one of them another way (a folder alias, another letter
+  // case the file system folds) is that link, and never removed.
+  std::set<FileSystem::FileIdentity> applied_files;
   for (const LinkOutcome& o : outcomes) {
-    const std::string key = o.link_file.empty() ? std::string() : KeyOf(RecordPath(files, text, o.link_file));
-    if (o.fate == LinkFate::kApplied) applied.insert(key);
+    const std::string key = o.link_file.empty() ? std::string() : files.ComparisonKey(o.link_file);
+    if (o.fate == LinkFate::kApplied) {
+      applied.insert(key);
+      if (!o.link_file.empty()) {
+        if (const std::optional<FileSystem::FileIdentity> id = files.IdentityOf(o.link_file)) applied_files.insert(*id);
+      }
+    }
     if (o.fate == LinkFate::kFailed) {
       if (!key.empty()) failed_paths.insert(key);
       failed_sections.insert(ShortcutSection(o.section));
     }
   }
   std::vector<Retirement> out;
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;
   for (const StateRecord& record : previous) {
-    const std::string key = KeyOf(record.path);
+    const std::optional<std::string> path = text.FromUtf8(record.path);
+    const std::string key = KeyOfRecord(files, path, record.path);
     if (applied.count(key) > 0 || !seen.insert(key).second) continue;
+    if (path && !applied_files.empty()) {
+      const std::optional<FileSystem::FileIdentity> id = files.IdentityOf(*path);
+      if (id && applied_files.count(*id) > 0) continue;
+    }
     Retirement r;
     r.record = record;
     // A failure is no retirement: the section may well apply again.
     if (failed_paths.count(key) > 0 || failed_sections.count(AsciiUpper(record.section)) > 0) {
-      r.path = text.FromUtf8(record.path).value_or(std::string());
+      r.path = path.value_or(std::string());
       out.push_back(std::move(r));
       continue;
     }
-    const std::optional<std::string> path = text.FromUtf8(record.path);
     if (!path) {
       out.push_back(std::move(r));  // kKeep: this run cannot name it
       continue;
@@ -91,20 +110,19 @@ std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
 std::vector<StateRecord> NextState(FileSystem& files, RunText& text, const std::vector<LinkOutcome>& outcomes,
                                    const std::vector<Retirement>& retirements) {
   std::vector<StateRecord> records;
-  std::vector<std::string> keys;
+  // Where each file's record is in `records`: the last section that names a
+  // file gives its record, in the place of the first.
+  std::unordered_map<std::string, size_t> where;
   for (const LinkOutcome& o : outcomes) {
     if (o.fate != LinkFate::kApplied || o.link_file.empty()) continue;
     const std::optional<std::string> bytes = files.ReadFileBytes(o.link_file, kMaxLinkFileBytes + 1);
     if (!bytes || bytes->size() > kMaxLinkFileBytes) continue;
     StateRecord record{Sha256Hex(*bytes), ShortcutSection(o.section), RecordPath(files, text, o.link_file)};
-    const std::string key = KeyOf(record.path);
-    size_t i = 0;
-    while (i < keys.size() && keys[i] != key) ++i;
-    if (i < keys.size()) {
-      records[i] = std::move(record);
-    } else {
-      keys.push_back(key);
+    const auto [at, added] = where.try_emplace(files.ComparisonKey(o.link_file), records.size());
+    if (added) {
       records.push_back(std::move(record));
+    } else {
+      records[at->second] = std::move(record);
     }
   }
   for (const Retirement& r : retirements) {

@@ -208,6 +208,12 @@ class FileSystem : public PathForm {
     return std::nullopt;
   }
 
+  // The full path of the file the system opens at `path`: FullPath where
+  // the system takes "." and ".." by their text (Windows); on POSIX, where
+  // the kernel takes them after following each folder's symbolic link, the
+  // folders that exist resolved as it resolves them (the last part never).
+  virtual std::string ResolvedPath(const std::string& path) { return FullPath(path); }
+
   // One name for every way of writing the path of one file, for comparing:
   // full, its folders resolved where they exist (symbolic links,
   // junctions, "..", the letter case Windows stores), "/" between its

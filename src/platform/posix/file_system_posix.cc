@@ -365,14 +365,18 @@ class PosixFileSystem : public FileSystem {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
-  std::string ComparisonKey(const std::string& path) override {
-    const std::string p = PosixPathForm(path);
-    if (IsNetworkPath(p)) return p;
+  std::string ResolvedPath(const std::string& path) override {
+    const std::string p = ToPosixPath(path);
+    if (IsNetworkPath(path)) return path;
     std::string full = p.empty() || p[0] != '/' ? CurrentFolder() + "/" + p : p;
     while (full.size() > 1 && full.back() == '/') full.pop_back();
+    return ResolvedFolders(full);
+  }
+
+  std::string ComparisonKey(const std::string& path) override {
     // Letter case as written: the file systems a POSIX system writes on
     // tell names apart by it; one that folds them is caught by IdentityOf.
-    std::string key = ResolvedFolders(full);
+    std::string key = ResolvedPath(PosixPathForm(path));
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     return key;
   }
