@@ -230,6 +230,21 @@ class FileSystem : public PathForm {
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     return PathsIgnoreCase() ? AsciiUpper(key) : key;
   }
+
+  // ResolvedPath and ComparisonKey of each of `paths`, in their order, as
+  // of one moment: a system may resolve a folder that several paths share
+  // once for all of them (POSIX does), so that a run's thousands of links
+  // cost a look per folder, not per link.
+  struct PathNames {
+    std::string resolved;  // ResolvedPath
+    std::string key;       // ComparisonKey
+  };
+  virtual std::vector<PathNames> NamesOf(const std::vector<std::string>& paths) {
+    std::vector<PathNames> names;
+    names.reserve(paths.size());
+    for (const std::string& path : paths) names.push_back({ResolvedPath(path), ComparisonKey(path)});
+    return names;
+  }
 };
 
 }  // namespace lw

@@ -11,6 +11,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -188,17 +189,27 @@ void FindUnder(int dir_fd, const std::string& folder, std::vector<FileSystem::Fo
 // The path the kernel opens for `posix_path` (absolute), with every folder
 // that exists resolved as the kernel resolves it (symbolic links, then
 // ".."), the rest as written with "." and ".." taken by text; the last part
-// is never resolved, so a link at the end stays itself.
-std::string ResolvedFolders(const std::string& posix_path) {
+// is never resolved, so a link at the end stays itself. `resolved` holds
+// the folders already resolved (folder -> its real path, empty when it
+// cannot be), when given.
+std::string ResolvedFolders(const std::string& posix_path,
+                            std::map<std::string, std::string>* resolved = nullptr) {
   std::string folder = FolderOf(posix_path);
   std::string rest = posix_path.substr(posix_path.find_last_of('/') + 1);
   for (;;) {
-    char* real = realpath(folder.c_str(), nullptr);
-    if (real != nullptr) {
-      std::string out = real;
-      free(real);
-      return Normalise(rest, out);
+    std::string out;
+    const auto known = resolved != nullptr ? resolved->find(folder) : std::map<std::string, std::string>::iterator();
+    if (resolved != nullptr && known != resolved->end()) {
+      out = known->second;
+    } else {
+      char* real = realpath(folder.c_str(), nullptr);
+      if (real != nullptr) {
+        out = real;
+        free(real);
+      }
+      if (resolved != nullptr) (*resolved)[folder] = out;
     }
+    if (!out.empty()) return Normalise(rest, out);
     if (folder == "/" || folder == ".") return Normalise(posix_path, "/");
     const size_t k = folder.find_last_of('/');
     rest = folder.substr(k + 1) + "/" + rest;
@@ -342,6 +353,23 @@ class PosixFileSystem : public FileSystem {
 
   std::string SystemPathForm(const std::string& path) override { return PosixPathForm(path); }
 
+  // ResolvedPath against the current folder `cwd`.
+  static std::string Resolve(const std::string& path, const std::string& cwd,
+                             std::map<std::string, std::string>* resolved) {
+    if (IsNetworkPath(path)) return path;
+    const std::string p = ToPosixPath(path);
+    std::string full = p.empty() || p[0] != '/' ? cwd + "/" + p : p;
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    return ResolvedFolders(full, resolved);
+  }
+
+  // Letter case as written: the file systems a POSIX system writes on tell
+  // names apart by it; one that folds them is caught by IdentityOf.
+  static std::string KeyOfResolved(std::string key) {
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+  }
+
   std::vector<FoundFile> FindFiles(const std::string& folder) override {
     std::vector<FoundFile> found;
     if (IsNetworkPath(folder)) return found;
@@ -365,20 +393,26 @@ class PosixFileSystem : public FileSystem {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
-  std::string ResolvedPath(const std::string& path) override {
-    const std::string p = ToPosixPath(path);
-    if (IsNetworkPath(path)) return path;
-    std::string full = p.empty() || p[0] != '/' ? CurrentFolder() + "/" + p : p;
-    while (full.size() > 1 && full.back() == '/') full.pop_back();
-    return ResolvedFolders(full);
-  }
+  std::string ResolvedPath(const std::string& path) override { return Resolve(path, CurrentFolder(), nullptr); }
 
   std::string ComparisonKey(const std::string& path) override {
-    // Letter case as written: the file systems a POSIX system writes on
-    // tell names apart by it; one that folds them is caught by IdentityOf.
-    std::string key = ResolvedPath(PosixPathForm(path));
-    while (key.size() > 1 && key.back() == '/') key.pop_back();
-    return key;
+    return KeyOfResolved(Resolve(PosixPathForm(path), CurrentFolder(), nullptr));
+  }
+
+  std::vector<PathNames> NamesOf(const std::vector<std::string>& paths) override {
+    std::vector<PathNames> names;
+    names.reserve(paths.size());
+    const std::string cwd = CurrentFolder();
+    std::map<std::string, std::string> resolved;
+    for (const std::string& path : paths) {
+      std::string resolved_path = Resolve(path, cwd, &resolved);
+      // A path in another form than the system's (Windows-1252 text) names
+      // the file its system form names.
+      const std::string form = PosixPathForm(path);
+      std::string key = KeyOfResolved(form == path ? resolved_path : Resolve(form, cwd, &resolved));
+      names.push_back({std::move(resolved_path), std::move(key)});
+    }
+    return names;
   }
 
 
