@@ -9,47 +9,11 @@
 
 namespace lw {
 
-void SectionCounts::Count(SectionResult result) {
-  switch (result) {
-    case SectionResult::kCreated:
-      ++created;
-      break;
-    case SectionResult::kUpdated:
-      ++updated;
-      break;
-    case SectionResult::kUnchanged:
-      ++unchanged;
-      break;
-    case SectionResult::kDeleted:
-      ++deleted;
-      break;
-    case SectionResult::kSkipped:
-      ++skipped;
-      break;
-    case SectionResult::kFailed:
-      ++failed;
-      break;
-  }
-}
-
-std::string SectionCounts::DoneLine() const {
-  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
-         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
-         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
-}
-
-std::string SectionCounts::CheckLine() const {
-  return "Check: " + std::to_string(created) + " to create, " + std::to_string(updated) +
-         " to update, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
-         " to delete, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) +
-         " errors, " + std::to_string(warnings) + " warnings";
-}
-
 JobSession::JobSession(const RunContext& run, const std::string& job_file) : run_(run) {
   settings_.JobFile = job_file;
-  settings_ok_ = ReadJobSettings(run.profile, run.files.ProgramPath(), settings_);
+  settings_ok_ = ReadJobSettings(*run.profile, run.files->ProgramPath(), settings_);
   if (settings_.TokensOff) return;
-  engine_.emplace(run.tokens);
+  engine_.emplace(run);
   try {
     engine_->Start();
   } catch (...) {
@@ -74,12 +38,12 @@ void JobSession::StopEngine() noexcept {
 RunLog JobSession::OpenLog() {
   std::string path = settings_.LogPath;
   if (engine_) engine_->ExpandTokensInPlace(path);
-  path = run_.files.SystemPathForm(path);
+  path = run_.files->SystemPathForm(path);
   auto trouble = std::make_shared<LogTrouble>();
-  trouble->tell = [&console = run_.console, quiet = settings_.QuietOn](const std::string& line) {
+  trouble->tell = [&console = *run_.console, quiet = settings_.QuietOn](const std::string& line) {
     if (!quiet) WriteConsoleLine(console, line);
   };
-  return RunLog(run_.files, run_.clock, run_.text, settings_.LogOn ? path : std::string(),
+  return RunLog(*run_.files, *run_.clock, *run_.text, settings_.LogOn ? path : std::string(),
                 std::move(trouble), settings_.log_format);
 }
 
@@ -89,7 +53,7 @@ std::string JobSession::StateFilePath() {
   // Blanks around an expanded value name no file.
   while (!path.empty() && static_cast<unsigned char>(path.back()) <= 32) path.pop_back();
   while (!path.empty() && static_cast<unsigned char>(path.front()) <= 32) path.erase(0, 1);
-  return path.empty() ? path : run_.files.SystemPathForm(path);
+  return path.empty() ? path : run_.files->SystemPathForm(path);
 }
 
 }  // namespace lw

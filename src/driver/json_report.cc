@@ -18,10 +18,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Takes every line and shows none: the console of a --json run, whose
-// standard output is the document alone.
+// standard output is the document alone. Standard error, which holds no
+// part of the document, still reaches `errors`.
 class SilentConsole : public Console {
  public:
+  explicit SilentConsole(Console& errors) : errors_(errors) {}
   bool WriteLine(const std::string&) override { return true; }
+  bool WriteErrorLine(const std::string& text) override { return errors_.WriteErrorLine(text); }
+
+ private:
+  Console& errors_;
 };
 
 const char* ResultName(SectionResult result) {
@@ -67,11 +73,37 @@ Json FindingsOf(const std::vector<CheckFinding>& findings, bool errors, const Te
   return out;
 }
 
-Json SectionOf(const SectionReport& s, const Texts& utf8) {
+std::string ActionName(LinkAction action) {
+  switch (action) {
+    case LinkAction::kReplace:
+      return "Replace";
+    case LinkAction::kCreate:
+      return "Create";
+    case LinkAction::kUpdate:
+      return "Update";
+    case LinkAction::kDelete:
+      return "Delete";
+    case LinkAction::kInvalid:
+      break;
+  }
+  return {};
+}
+
+// The texts of the findings that are errors (or warnings), without
+// "Error [SHORTCUTn]: ".
+std::vector<std::string> FindingTexts(const std::vector<CheckFinding>& findings, bool errors) {
+  std::vector<std::string> texts;
+  for (const CheckFinding& f : findings) {
+    if (f.error == errors) texts.push_back(f.text);
+  }
+  return texts;
+}
+
+Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   Json out;
   out["number"] = s.number > 0 ? Json(s.number) : Json();
-  out["section"] = utf8(s.section);
-  out["action"] = utf8.OrNull(s.action);
+  out["section"] = utf8(SectionName(s.number));
+  out["action"] = utf8.OrNull(ActionName(s.action));
   out["result"] = ResultName(s.result);
   out["outcome"] = utf8(s.outcome);
   out["link"] = utf8.OrNull(s.link);
@@ -85,8 +117,8 @@ Json SectionOf(const SectionReport& s, const Texts& utf8) {
   }
   if (s.code) out["code"] = HresultHex(*s.code);
   if (!s.reason.empty()) out["reason"] = utf8(s.reason);
-  out["warnings"] = utf8.List(s.warnings);
-  out["errors"] = utf8.List(s.errors);
+  out["warnings"] = utf8.List(FindingTexts(s.findings, false));
+  out["errors"] = utf8.List(FindingTexts(s.findings, true));
   return out;
 }
 
@@ -104,7 +136,7 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
   doc["warnings"] = FindingsOf(report.findings, false, utf8);
   doc["errors"] = FindingsOf(report.findings, true, utf8);
   Json sections = Json::array();
-  for (const SectionReport& s : report.sections) sections.push_back(SectionOf(s, utf8));
+  for (const SectionOutcome& s : report.sections) sections.push_back(SectionOf(s, utf8));
   doc["sections"] = std::move(sections);
   const SectionCounts& c = report.counts;
   Json counts = {{"created", c.created}, {"updated", c.updated},   {"unchanged", c.unchanged},
@@ -118,14 +150,14 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
   return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-int RunWithJsonReport(const RunMode& mode, const ModeCall& call, Console& out) {
-  SilentConsole silent;
+int RunWithJsonReport(int (*routine)(const ModeCall& call), const ModeCall& call, Console& out) {
+  SilentConsole silent(out);
   const RunContext quiet = WithConsole(call.run, silent);
   RunReport report;
   report.job_file = call.parameter;
-  const int exit_code =
-      mode.run({quiet, call.command_line, call.parameter, call.names, call.json, &report});
-  WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, call.run.text));
+  ReportTeller teller(report);
+  const int exit_code = routine({quiet, call.command_line, call.parameter, call.names, call.json, teller});
+  WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, *call.run.text));
   return exit_code;
 }
 

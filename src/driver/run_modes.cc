@@ -9,9 +9,10 @@
 #include "driver/exit_codes.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
-#include "driver/json_report.h"
+#include "driver/console_log_teller.h"
 #include "driver/screens.h"
 #include "jobs/export.h"
+#include "jobs/run_log.h"
 #include "jobs/run_context.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
@@ -24,37 +25,32 @@ int RunJob(const ModeCall& call) { return RunShortcutJob(call.run, call.paramete
 
 int CheckJob(const ModeCall& call) { return RunJobCheck(call.run, call.parameter, call.report); }
 
-// The lines of an error screen after the banner, and its exit code: on the
-// console, or, with --json, the report's message (its lines that say
-// something, one text).
+// The lines of an error screen after the banner, and its exit code: told
+// as what ends the run, on the console and to the call's report (with
+// --json, its message).
 int Screen(const ModeCall& call, const std::vector<std::string>& lines, int exit_code) {
-  if (call.report != nullptr) {
-    for (const std::string& line : lines) {
-      if (line.empty()) continue;
-      if (!call.report->message.empty()) call.report->message += "\n";
-      call.report->message += line;
-    }
-    return exit_code;
-  }
-  for (const std::string& line : lines) WriteConsoleLine(call.run.console, line);
+  const RunLog no_log;
+  ConsoleLogTeller console(*call.run.console, no_log, false, ConsoleLogTeller::Mode::kRun);
+  Tellers teller({&console, &call.report});
+  for (const std::string& line : lines) teller.Job(EndingLine(line));
   return exit_code;
 }
 
 int Export(const ModeCall& call) {
   // The run's text is UTF-8 here (the row's ModeText), as the export is.
   std::vector<std::string> lines;
-  const int failures = ExportShortcuts(call.run.files, call.run.text, call.parameter, lines);
-  for (const std::string& line : lines) WriteConsoleLine(call.run.console, line);
+  const int failures = ExportShortcuts(*call.run.files, *call.run.text, call.parameter, lines);
+  for (const std::string& line : lines) WriteConsoleLine(*call.run.console, line);
   return failures == 0 ? kExitDone : kExitSectionFailed;
 }
 
 int Help(const ModeCall& call) {
-  ShowHelp(call.run.console, call.names.command);
+  ShowHelp(*call.run.console, call.names.command);
   return kExitDone;
 }
 
 int ListTokensWithValues(const ModeCall& call) {
-  TokenEngine engine(call.run.tokens);
+  TokenEngine engine(call.run);
   engine.Start();
   ListTokens(engine);
   engine.Stop();
@@ -62,20 +58,20 @@ int ListTokensWithValues(const ModeCall& call) {
 }
 
 int WriteDemo(const ModeCall& call) {
-  FileSystem& files = call.run.files;
+  FileSystem& files = *call.run.files;
   WriteDemoJobFile(files);
-  WriteConsoleLine(call.run.console, "Demo file " + ProgramFolder(files.ProgramPath()) + kDemoFileName +
+  WriteConsoleLine(*call.run.console, "Demo file " + ProgramFolder(files.ProgramPath()) + kDemoFileName +
                                          " written to disk.");
   return kExitDone;
 }
 
 int Version(const ModeCall& call) {
-  WriteConsoleLine(call.run.console, VersionText());
+  WriteConsoleLine(*call.run.console, VersionText());
   return kExitDone;
 }
 
 int InvalidCommandLine(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   if (call.command_line.Count() > 0) {
     WriteConsoleLine(console, "Error - invalid command line parameters given.");
     WriteConsoleLine(console, "");
@@ -92,7 +88,7 @@ int JobFileNotFound(const ModeCall& call) {
 }
 
 int FolderNotFound(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   WriteConsoleLine(console, "");
   WriteConsoleLine(console, "Error - folder not found: " + call.parameter);
   WriteConsoleLine(console, "Use " + call.names.program + " /? for help");
@@ -112,7 +108,7 @@ int CheckWithoutJobFile(const ModeCall& call) {
 }
 
 int ExportWithoutFolder(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   const std::string typed = call.command_line.Text(1);
   WriteConsoleLine(console, "");
   WriteConsoleLine(console, "Error - " + typed + " needs the folder to export: " + call.names.program +
@@ -123,7 +119,7 @@ int ExportWithoutFolder(const ModeCall& call) {
 // "--json" with a mode that has no report to give (help, the listing, an
 // export...).
 int JsonRefused(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   const std::string& program = call.names.program;
   WriteConsoleLine(console, "");
   WriteConsoleLine(console, "Error - --json reports on a job run or a check only: " + program +

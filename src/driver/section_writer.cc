@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "driver/job_state_run.h"
 #include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
 
@@ -16,16 +15,32 @@ namespace {
 // once per section.
 constexpr size_t kMaxQueued = 64;
 
+// What a section's result means to the state (driver/job_state_run.h).
+LinkFate FateOf(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+    case SectionResult::kUpdated:
+    case SectionResult::kUnchanged:
+      return LinkFate::kApplied;
+    case SectionResult::kDeleted:
+    case SectionResult::kSkipped:
+      return LinkFate::kRetired;
+    case SectionResult::kFailed:
+      break;
+  }
+  return LinkFate::kFailed;
+}
+
 }  // namespace
 
 SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background,
                           std::vector<LinkOutcome>* outcomes) {
   SectionWriter writer(step, background, outcomes);
   const JobSettings& settings = step.settings;
-  FileSystem& files = step.run.files;
+  FileSystem& files = *step.run.files;
   // All that preparing a section is given: it cannot write, nor look at what
   // a carried-out plan changes.
-  const SectionSources sources{step.run.profile, step.run.files};
+  const SectionSources sources{*step.run.profile, *step.run.files};
   // The job file's state taken before the sections since were read: as long
   // as the file is in this state when one of them is about to be carried
   // out, it was in it throughout, and that section read what a section read
@@ -58,7 +73,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
     if (!pending.exact) pending.read_state = stamp;
     try {
       pending.plan = PrepareSection(sources, settings, n, engine);
-      pending.plan.warnings = SectionWarnings(sources.profile, settings, pending.plan);
+      pending.plan.warnings = SectionWarnings(pending.plan);
     } catch (...) {
       failed = std::current_exception();
       failed_at = n;
@@ -81,7 +96,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
         }
         pending.exact = true;  // nothing for the writer to check again
       }
-      DecideSection(files, step.run.text, *step.run.groups, pending.plan);
+      DecideSection(files, *step.run.text, *step.run.user_groups, pending.plan);
     }
     const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {
@@ -120,14 +135,13 @@ void SectionWriter::ApplyNow(const SectionPlan& plan) {
   const SectionResult result = ApplySectionPlan(step_, plan, &folders_);
   summary_.Count(result);
   if (outcomes_ != nullptr) outcomes_->push_back({plan.number, plan.spec.LinkFile, FateOf(result)});
-  ReportSectionWarnings(step_, plan);
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {
   if (pending.exact) return true;
   if (!pending.read_state) return false;
   const std::optional<FileSystem::FileState> now =
-      step_.run.files.SettledState(step_.settings.JobFile);
+      step_.run.files->SettledState(step_.settings.JobFile);
   return now && *now == *pending.read_state;
 }
 
