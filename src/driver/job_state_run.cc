@@ -85,6 +85,12 @@ RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFin
     : step_(step), findings_(findings), path_(std::move(path)) {
   if (!Keeps()) return;
   FileSystem& files = step_.run.files;
+  const std::string untrusted = UntrustedStateProblem(files, path_);
+  if (!untrusted.empty()) {
+    // Nothing is made, locked or read there: the state could be anyone's.
+    Trouble("Error - " + untrusted + "; no shortcut is removed and the state is not written in this run");
+    return;
+  }
   const std::string folder = FolderPart(path_);
   if (!folder.empty() && !files.FolderExists(folder)) {
     try {
@@ -168,6 +174,14 @@ std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, 
                                            RunReport* report) {
   if (path.empty()) return {};
   std::vector<SectionReport>* reports = report != nullptr ? &report->sections : nullptr;
+  const std::string untrusted = UntrustedStateProblem(files, path);
+  if (!untrusted.empty()) {
+    const std::string line = "Error - " + untrusted + ": a run removes no shortcut and does not write the state";
+    WriteConsoleLine(console, line);
+    TellTrouble(report != nullptr ? &report->findings : nullptr, line);
+    ++counts.failed;
+    return {};
+  }
   const LoadedState loaded = LoadStateFile(files, path);
   if (loaded.kind == LoadedState::Kind::kUnreadable) {
     WriteConsoleLine(console, UnreadableLine(path, loaded.why, true));

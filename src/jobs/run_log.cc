@@ -74,6 +74,18 @@ void RunLog::Write(std::initializer_list<std::string_view> pieces, LogKind kind)
 
 std::string WhyLogCannotBeWritten(FileSystem& files, const std::string& path) {
   if (files.FolderExists(path)) return "it is a folder";
+  switch (files.EntryAt(path).kind) {
+    case FileSystem::EntryFacts::Kind::kFifo:
+      return "it is a FIFO, not a regular file";
+    case FileSystem::EntryFacts::Kind::kDevice:
+      return "it is a device, not a regular file";
+    case FileSystem::EntryFacts::Kind::kSocket:
+      return "it is a socket, not a regular file";
+    case FileSystem::EntryFacts::Kind::kOther:
+      return "it is not a regular file";
+    default:
+      break;
+  }
   const std::string folder = FolderPart(path);
   if (!folder.empty() && !files.FolderExists(folder)) return "its folder " + folder + " does not exist";
   if (files.FileExists(path)) {
