@@ -40,11 +40,9 @@ bool IsRoot(const std::string& level) {
   return false;
 }
 
-}  // namespace
-
-std::string EntryRefusal(FileSystem& files, const std::string& link_file) {
+// EntryRefusal's answer for an entry of `facts`.
+std::string RefusalOf(const FileSystem::EntryFacts& facts) {
   using Kind = FileSystem::EntryFacts::Kind;
-  const FileSystem::EntryFacts facts = files.EntryAt(link_file);
   switch (facts.kind) {
     case Kind::kNothing:
     case Kind::kFolder:
@@ -67,11 +65,18 @@ std::string EntryRefusal(FileSystem& files, const std::string& link_file) {
   return std::string();
 }
 
+}  // namespace
+
+std::string EntryRefusal(FileSystem& files, const std::string& link_file) {
+  return RefusalOf(files.EntryAt(link_file));
+}
+
 std::string OverwriteRefusal(FileSystem& files, const std::string& link_file) {
   if (files.FolderExists(link_file)) return "a folder, not a shortcut";
-  std::string refusal = EntryRefusal(files, link_file);
+  const FileSystem::EntryFacts facts = files.EntryAt(link_file);
+  if (facts.kind == FileSystem::EntryFacts::Kind::kNothing) return std::string();
+  std::string refusal = RefusalOf(facts);
   if (!refusal.empty()) return refusal;
-  if (!files.FileExists(link_file)) return std::string();  // nothing there
   if (NameSaysShortcut(link_file)) return std::string();
   const std::optional<std::string> head = files.ReadFileBytes(link_file, kHeaderBytes);
   if (!head) return "a file that cannot be read and is not named .lnk or .url";
