@@ -38,6 +38,10 @@ void RunLog::Write(const std::string& message, LogKind kind) const {
   // is no file to write to, and the program folder's default was not asked for.
   if (!Keeps()) return;
   try {
+    if (trouble_ != nullptr && !trouble_->refusal.empty()) {
+      if (trouble_->tell && !trouble_->told.exchange(true)) trouble_->tell(trouble_->refusal);
+      return;
+    }
     const std::string path = path_.substr(0, kMaxLogPath);
     // The regional texts are in the system's code page, the message in the
     // run's text: the line is all in the run's. A record's fixed parts are

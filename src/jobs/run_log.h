@@ -23,6 +23,9 @@ class RunText;
 struct LogTrouble {
   std::function<void(const std::string& line)> tell;
   std::atomic<bool> told{false};
+  // When set, the log is not written at all: this line is told (once, at
+  // the first line the run logs) instead of any other.
+  std::string refusal;
 };
 
 // The run log of one run: one object, made once its path is known (LogFile
