@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "ini/ini_file.h"
 #include "lnk/link_properties.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/platform.h"
-#include "platform/ini_file.h"
 #include "platform/profile.h"
 #include "tokens/token_engine.h"
 
@@ -112,7 +112,7 @@ BENCHMARK(BM_SectionRead);
 // system's own token values.
 void BM_ExpandField(benchmark::State& state) {
   setenv("LW_BENCH_DATA", "/srv/data", 1);
-  lw::TokenEngine engine(lw::TokenServicesOf(lw::SystemPlatform()));
+  lw::TokenEngine engine(lw::SystemPlatform());
   engine.Start();
   const std::string field =
       "%LW_BENCH_DATA%\\App42 for #USERNAME# on #COMPUTERNAME#, #DATE#";
@@ -127,7 +127,7 @@ BENCHMARK(BM_ExpandField);
 
 // A field without any token or variable: the common case of most keys.
 void BM_ExpandPlainField(benchmark::State& state) {
-  lw::TokenEngine engine(lw::TokenServicesOf(lw::SystemPlatform()));
+  lw::TokenEngine engine(lw::SystemPlatform());
   engine.Start();
   const std::string field = "C:\\Program Files\\Vendor42\\App42\\app42.exe";
   for (auto _ : state) {

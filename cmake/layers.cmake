@@ -8,7 +8,13 @@
 #   lwplatform  src/platform  the operating system behind narrow interfaces,
 #                             with src/platform/win32 or src/platform/posix
 #   lwlnk       src/lnk       the link file formats, pure
-#   lwcommon    src/common    small pure helpers, needing nothing
+#   lwini       src/ini       the project's own INI reader and the encoding of
+#                             a file's text, pure
+#   lwcommon    src/common    small pure helpers (errors, letter case, text
+#                             conversion), needing nothing
+#
+# lnk and ini stand side by side: both link common alone, neither sees the
+# other, and the platform links both.
 #
 # A file sees the headers of its own layer and of the layers its layer links,
 # and nothing else: a layer's include root is a folder of the build tree
@@ -19,6 +25,8 @@
 # which is the same file as src/<layer>/....
 
 set(LW_LAYERS "")  # bottom first, as declared
+# LW_SEES_<layer>: the layers below <layer> whose headers it sees, the ones it
+# links and theirs.
 
 # lw_add_layer(<layer> [FOLDERS <more folders under src/>] [LINKS <layers>])
 #   Builds src/<layer>/*.cc (and each extra folder's *.cc), but for the unit
@@ -44,39 +52,59 @@ function(lw_add_layer layer)
   add_library(lw${layer} STATIC ${sources})
   target_include_directories(lw${layer} PUBLIC ${root})
   target_compile_options(lw${layer} PRIVATE ${LW_WARNINGS})
+  set(sees "")
   foreach(below ${arg_LINKS})
     if(NOT below IN_LIST LW_LAYERS)
       message(FATAL_ERROR "Layer ${layer} links ${below}, which is not a layer below it")
     endif()
     target_link_libraries(lw${layer} PUBLIC lw${below})
+    list(APPEND sees ${below} ${LW_SEES_${below}})
   endforeach()
+  list(REMOVE_DUPLICATES sees)
+  set(LW_SEES_${layer} ${sees} PARENT_SCOPE)
   set(LW_LAYERS ${LW_LAYERS} ${layer} PARENT_SCOPE)
 endfunction()
 
-# lw_add_layer_tests(): for each layer but the top one, a test that compiles
-# a file of that layer including a header of the layer above it
-# (tests/layers/upward_include.cc) and passes only when the compiler answers
-# that it cannot find the header. The probes are built by their tests alone.
+# lw_add_layer_probe(<from> <to>): a test that compiles a file of layer
+# <from> including a header of layer <to> (tests/layers/upward_include.cc)
+# and passes only when the compiler answers that it cannot find the header.
+# The probes are built by their tests alone.
+function(lw_add_layer_probe from to)
+  file(GLOB headers ${CMAKE_SOURCE_DIR}/src/${to}/*.h)
+  list(SORT headers)
+  list(GET headers 0 header)
+  file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR}/src ${header})
+  set(probe lw_probe_${from}_${to})
+  add_library(${probe} OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/layers/upward_include.cc)
+  target_compile_definitions(${probe} PRIVATE LW_UPWARD_HEADER="${header}")
+  target_link_libraries(${probe} PRIVATE lw${from})
+  set(test layers_${from}_cannot_include_${to})
+  add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${probe})
+  # GCC: "lnk/x.h: No such file or directory"; clang: "'lnk/x.h' file not found".
+  string(REPLACE "." "\\." pattern ${header})
+  set_tests_properties(${test} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${pattern}(: No such file|' file not found)"
+    RESOURCE_LOCK build_tree)
+endfunction()
+
+# lw_add_layer_tests(): for each layer but the top one, a probe that it cannot
+# include a header of the layer declared above it; and for each layer, one
+# that it cannot include a layer declared below it that it does not link
+# (side by side, as lnk and ini).
 function(lw_add_layer_tests)
   set(below "")
   foreach(layer ${LW_LAYERS})
     if(below)
-      file(GLOB headers ${CMAKE_SOURCE_DIR}/src/${layer}/*.h)
-      list(SORT headers)
-      list(GET headers 0 header)
-      file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR}/src ${header})
-      set(probe lw_upward_${below})
-      add_library(${probe} OBJECT EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/layers/upward_include.cc)
-      target_compile_definitions(${probe} PRIVATE LW_UPWARD_HEADER="${header}")
-      target_link_libraries(${probe} PRIVATE lw${below})
-      set(test layers_${below}_cannot_include_${layer})
-      add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${probe})
-      # GCC: "lnk/x.h: No such file or directory"; clang: "'lnk/x.h' file not found".
-      string(REPLACE "." "\\." pattern ${header})
-      set_tests_properties(${test} PROPERTIES
-        PASS_REGULAR_EXPRESSION "${pattern}(: No such file|' file not found)"
-        RESOURCE_LOCK build_tree)
+      lw_add_layer_probe(${below} ${layer})
     endif()
+    foreach(lower ${LW_LAYERS})
+      if(lower STREQUAL layer)
+        break()
+      endif()
+      if(NOT lower IN_LIST LW_SEES_${layer})
+        lw_add_layer_probe(${layer} ${lower})
+      endif()
+    endforeach()
     set(below ${layer})
   endforeach()
 endfunction()

@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file_text.h"
-#include "platform/ini_file.h"
-#include "platform/profile.h"
+#include "ini/file_text.h"
+#include "ini/ini_file.h"
+#include "ini/ini_limits.h"
+#include "ini/ini_section.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const lw::IniFile file(raw);
   const std::string value = file.Lookup(section, key);
-  Check(value.size() <= lw::Profile::kMaxValue, "value longer than a lookup returns");
+  Check(value.size() <= lw::ini::kMaxValue, "value longer than a lookup returns");
   Check(value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
         "value holds a line end or a zero byte");
   Check(file.Lookup(section, key) == value, "the same lookup answered twice differently");

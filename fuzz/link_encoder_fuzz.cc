@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "lnk/shell_link_encoder.h"
+#include "common/text_codec.h"
 #include "lnk/link_properties.h"
+#include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_read.h"
 #include "lnk/shell_object.h"
-#include "lnk/text_codec.h"
 #include "support/shell_link_reader.h"
 
 namespace {
@@ -32,7 +32,7 @@ void Check(bool ok, const char* what, const std::string& detail = "") {
 // be absent from the file.
 void CheckText(const std::optional<std::u16string>& stored, const std::string& record,
                const char* what) {
-  std::u16string expect = lw::lnk::DecodeRecordText(record);
+  std::u16string expect = lw::DecodeRecordText(record);
   if (expect.size() > 0xFFFF) {
     size_t n = 0xFFFF;
     if (expect[n - 1] >= 0xD800 && expect[n - 1] <= 0xDBFF) --n;
@@ -62,14 +62,14 @@ bool IsPlainDrivePath(const std::string& t) {
 // What the reader gives for a record's text: UTF-8, at most 65535 units (a
 // pair never cut), up to its first NUL.
 std::string ReadBackText(const std::string& record) {
-  std::u16string text = lw::lnk::DecodeRecordText(record);
+  std::u16string text = lw::DecodeRecordText(record);
   if (text.size() > 0xFFFF) {
     size_t n = 0xFFFF;
     if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
     text.resize(n);
   }
   text.resize(std::min(text.size(), text.find(u'\0')));
-  return lw::lnk::Utf16ToUtf8(text);
+  return lw::Utf16ToUtf8(text);
 }
 
 bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(link->link_info_offset != 0, "drive target without LinkInfo");
     Check(SameIgnoringAsciiCase(link->local_base_path + link->common_path_suffix, props.target),
           "drive target path", link->local_base_path + link->common_path_suffix);
-    Check(SameIgnoringAsciiCase(lw::lnk::Utf16ToCp1252(link->id_list_path), props.target),
-          "ID list path", lw::lnk::Utf16ToCp1252(link->id_list_path));
+    Check(SameIgnoringAsciiCase(lw::Utf16ToCp1252(link->id_list_path), props.target),
+          "ID list path", lw::Utf16ToCp1252(link->id_list_path));
   }
 
   // A shell object: its one root item and nothing that names a path.

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.RefreshDate = refresh;
   options.RefreshTime = refresh;
   options.FolderTokens = folders;
-  lw::TokenEngine engine(lw::TokenServicesOf(fake.platform), options);
+  lw::TokenEngine engine(fake.platform, options);
   engine.Start();
   // The whole table, from a second engine that gathers everything at once.
-  lw::TokenEngine whole(lw::TokenServicesOf(fake.platform), options);
+  lw::TokenEngine whole(fake.platform, options);
   whole.Start();
   whole.GatherAll();
   const lw::TokenTable& table = whole.Table();

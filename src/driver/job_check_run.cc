@@ -125,13 +125,13 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, RunReport* r
   const JobSettings& settings = job.settings();
 
   // Quiet is for runs: a check is asked for to be read.
-  ShowBanner(run.console);
+  ShowBanner(*run.console);
   SectionCounts counts;
-  std::vector<CheckFinding> job_findings = CheckJobSettings(run.profile, settings, job.settings_ok());
-  Report(run.console, job_findings, counts);
+  std::vector<CheckFinding> job_findings = CheckJobSettings(*run.profile, settings, job.settings_ok());
+  Report(*run.console, job_findings, counts);
   if (report != nullptr) report->job_file = job_file;
   if (!job.settings_ok()) {
-    WriteConsoleLine(run.console, counts.CheckLine());
+    WriteConsoleLine(*run.console, counts.CheckLine());
     if (report != nullptr) {
       for (const CheckFinding& f : job_findings) {
         if (f.error && report->message.empty()) report->message = f.Line();
@@ -147,21 +147,21 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, RunReport* r
   // What the sections before will have done, for each section to be
   // decided and checked as the run will find it: the files of the check's
   // context (ForeseeSection), over the run's own, which it never touches.
-  ForeseenFileSystem files(run.files);
+  ForeseenFileSystem files(*run.files);
   const std::string state_path = job.StateFilePath();
   std::vector<LinkOutcome> outcomes;
   int32_t n = 0;
   do {
     ++n;
     const SectionForecast forecast = ForeseeSection(run, files, settings, n, job.engine(), context);
-    ReportForecast(run.console, forecast, counts, report);
+    ReportForecast(*run.console, forecast, counts, report);
     if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
   } while (n < settings.LinkCount);
   // What the run removes after its last section, from the disk as the
   // sections will have left it.
-  ForeseeRetirements(run.console, files, run.text, state_path, outcomes, counts, report);
+  ForeseeRetirements(*run.console, files, *run.text, state_path, outcomes, counts, report);
 
-  WriteConsoleLine(run.console, counts.CheckLine());
+  WriteConsoleLine(*run.console, counts.CheckLine());
   if (report != nullptr) report->counts = counts;
   return counts.failed == 0 ? kExitDone : kExitSectionFailed;
 }

@@ -46,13 +46,13 @@ const char* ActionVerb(LinkAction action) {
 
 // A console line, unless the job asked for quiet.
 void Say(const ApplyStep& step, const std::string& line) {
-  if (!step.settings.QuietOn) WriteConsoleLine(step.run.console, line);
+  if (!step.settings.QuietOn) WriteConsoleLine(*step.run.console, line);
 }
 
 // The same for a line in pieces: joined only when it is printed. A bulk job
 // is usually quiet, and its lines then cost nothing.
 void Say(const ApplyStep& step, std::initializer_list<std::string_view> pieces) {
-  if (!step.settings.QuietOn) WriteConsoleLine(step.run.console, JoinTexts(pieces));
+  if (!step.settings.QuietOn) WriteConsoleLine(*step.run.console, JoinTexts(pieces));
 }
 
 // `result`, told to the step's reports (when it has them) in `outcome`'s
@@ -115,7 +115,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
   const RunLog& log = step.log;
   const std::string folder = spec.MakeFolder ? FolderPart(spec.LinkFile) : std::string();
   auto ensure_folder = [&] {
-    if (EnsureShortcutFolder(step.run.files, spec)) {
+    if (EnsureShortcutFolder(*step.run.files, spec)) {
       if (folders != nullptr && !folder.empty()) folders->Add(folder);
       return;
     }
@@ -124,7 +124,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
     // The write is still attempted; when it fails too, it reports that itself.
   };
   // Whatever stands at the link's path and is no shortcut is left as it is.
-  const std::string refusal = OverwriteRefusal(step.run.files, spec.LinkFile);
+  const std::string refusal = OverwriteRefusal(*step.run.files, spec.LinkFile);
   if (!refusal.empty()) return RefuseWrite(step, plan, n, refusal);
   // A folder that an earlier section found or made is taken as there. Should
   // it have gone since, the failed write is followed by what a first section
@@ -134,13 +134,13 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
 
   auto write = [&] {
     return LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
-               ? step.run.links.SaveInternetShortcut(spec.link, spec.LinkFile)
-               : CreateShortcutFile(step.run.links, spec.link, spec.LinkFile);
+               ? step.run.links->SaveInternetShortcut(spec.link, spec.LinkFile)
+               : CreateShortcutFile(*step.run.links, spec.link, spec.LinkFile);
   };
   // A shell object this build cannot link to fails before anything is
   // written (check mode finds the same).
   const std::string shell_refusal = LinkKindOf(spec.LinkFile) == LinkKind::kShellLink
-                                        ? ShellObjectRefusal(step.run.links, spec.link)
+                                        ? ShellObjectRefusal(*step.run.links, spec.link)
                                         : std::string();
   if (!shell_refusal.empty()) {
     const SectionResult result = Failure(step, plan, n, "Error creating", shell_refusal);
@@ -156,7 +156,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, const s
   }
   const std::string& job_file = step.settings.JobFile;
   if (code != 0) {
-    const std::string reason = WriteFailureReason(step.run.files, code, folder);
+    const std::string reason = WriteFailureReason(*step.run.files, code, folder);
     const SectionResult result = Failure(step, plan, n, "Error creating", reason, code);
     log.Write("   - Error " + std::to_string(code) + " creating shortcut in [SHORTCUT" + n + "]",
               LogKind::kError);
@@ -182,7 +182,7 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan, const 
     log.Write("   - Error deleting shortcut in [SHORTCUT" + n + "]: " + reason, LogKind::kError);
     return result;
   }
-  const int32_t code = step.run.files.RemoveFile(spec.LinkFile);
+  const int32_t code = step.run.files->RemoveFile(spec.LinkFile);
   if (code != 0) {
     const SectionResult result = Failure(step, plan, n, "Error deleting", ExplainResult(code), code);
     log.Write("   - Error " + std::to_string(code) + " deleting shortcut in [SHORTCUT" + n + "]",
@@ -213,19 +213,19 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, RunReport
     return kExitBadSettings;
   }
 
-  if (!job.settings().QuietOn) ShowBanner(run.console);
+  if (!job.settings().QuietOn) ShowBanner(*run.console);
   std::vector<CheckFinding> warnings = ReportJobWarnings(step);
   if (report != nullptr) report->findings = std::move(warnings);
   // Locked and read before the first section, written after the last.
   RunState state(step, job.StateFilePath(), report != nullptr ? &report->findings : nullptr);
   std::vector<LinkOutcome> outcomes;
 
-  run.com.Initialize();
+  run.com->Initialize();
   // Sections are read and expanded while the ones before are written, where
   // the link saver can be used from a second thread.
-  SectionCounts counts = RunSections(step, job.engine(), run.links.UsableFromAnyThread(),
+  SectionCounts counts = RunSections(step, job.engine(), run.links->UsableFromAnyThread(),
                                      state.Keeps() ? &outcomes : nullptr);
-  run.com.Uninitialize();
+  run.com->Uninitialize();
   state.Finish(outcomes, counts);
 
   Say(step, counts.DoneLine());
@@ -285,7 +285,7 @@ std::vector<CheckFinding> ReportJobWarnings(const ApplyStep& step) {
   // What check mode finds about CONFIG and the sections it never reads: a
   // run that goes ahead anyway says so too.
   std::vector<CheckFinding> told;
-  for (CheckFinding& f : CheckJobSettings(step.run.profile, step.settings, true)) {
+  for (CheckFinding& f : CheckJobSettings(*step.run.profile, step.settings, true)) {
     if (f.error) continue;
     Say(step, f.Line());
     step.log.Write("==> " + f.Line(), LogKind::kWarning);

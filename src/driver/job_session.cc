@@ -47,9 +47,9 @@ std::string SectionCounts::CheckLine() const {
 
 JobSession::JobSession(const RunContext& run, const std::string& job_file) : run_(run) {
   settings_.JobFile = job_file;
-  settings_ok_ = ReadJobSettings(run.profile, run.files.ProgramPath(), settings_);
+  settings_ok_ = ReadJobSettings(*run.profile, run.files->ProgramPath(), settings_);
   if (settings_.TokensOff) return;
-  engine_.emplace(run.tokens);
+  engine_.emplace(run);
   try {
     engine_->Start();
   } catch (...) {
@@ -74,18 +74,18 @@ void JobSession::StopEngine() noexcept {
 RunLog JobSession::OpenLog() {
   std::string path = settings_.LogPath;
   if (engine_) engine_->ExpandTokensInPlace(path);
-  path = run_.files.SystemPathForm(path);
+  path = run_.files->SystemPathForm(path);
   auto trouble = std::make_shared<LogTrouble>();
-  trouble->tell = [&console = run_.console, quiet = settings_.QuietOn](const std::string& line) {
+  trouble->tell = [&console = *run_.console, quiet = settings_.QuietOn](const std::string& line) {
     if (!quiet) WriteConsoleLine(console, line);
   };
-  if (settings_.LogOn && !path.empty() && run_.files.RunsPrivileged()) {
+  if (settings_.LogOn && !path.empty() && run_.files->RunsPrivileged()) {
     // A privileged run's log where other accounts could put a file of
     // theirs (or a link to one) in its place is not written at all.
-    const std::string why = run_.files.FolderOpenToOthers(path);
+    const std::string why = run_.files->FolderOpenToOthers(path);
     if (!why.empty()) trouble->refusal = "Warning - the log file " + path + " is not written by a privileged run: " + why;
   }
-  return RunLog(run_.files, run_.clock, run_.text, settings_.LogOn ? path : std::string(),
+  return RunLog(*run_.files, *run_.clock, *run_.text, settings_.LogOn ? path : std::string(),
                 std::move(trouble), settings_.log_format);
 }
 
@@ -95,7 +95,7 @@ std::string JobSession::StateFilePath() {
   // Blanks around an expanded value name no file.
   while (!path.empty() && static_cast<unsigned char>(path.back()) <= 32) path.pop_back();
   while (!path.empty() && static_cast<unsigned char>(path.front()) <= 32) path.erase(0, 1);
-  return path.empty() ? path : run_.files.SystemPathForm(path);
+  return path.empty() ? path : run_.files->SystemPathForm(path);
 }
 
 }  // namespace lw

@@ -84,7 +84,7 @@ LinkFate FateOf(SectionResult result) {
 RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFinding>* findings)
     : step_(step), findings_(findings), path_(std::move(path)) {
   if (!Keeps()) return;
-  FileSystem& files = step_.run.files;
+  FileSystem& files = *step_.run.files;
   const std::string untrusted = UntrustedStateProblem(files, path_);
   if (!untrusted.empty()) {
     // Nothing is made, locked or read there: the state could be anyone's.
@@ -99,7 +99,7 @@ RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFin
       // The lock's failure below says why.
     }
   }
-  FileSystem::LockAttempt attempt = LockStateFile(files, step_.run.clock, path_);
+  FileSystem::LockAttempt attempt = LockStateFile(files, *step_.run.clock, path_);
   if (attempt.result == FileSystem::LockResult::kBusy) {
     Trouble("Error - the state file " + path_ + " is in use by another run (waited " +
             std::to_string(kStateLockWaitMs / 1000) +
@@ -124,18 +124,18 @@ RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFin
 
 void RunState::Trouble(const std::string& line) {
   ok_ = false;
-  if (!step_.settings.QuietOn) WriteConsoleLine(step_.run.console, line);
+  if (!step_.settings.QuietOn) WriteConsoleLine(*step_.run.console, line);
   step_.log.Write("==> " + line, LogKind::kError);
   TellTrouble(findings_, line);
 }
 
 std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
   if (!usable_) return {};
-  FileSystem& files = step_.run.files;
+  FileSystem& files = *step_.run.files;
   auto say = [&](const std::string& line) {
-    if (!step_.settings.QuietOn) WriteConsoleLine(step_.run.console, line);
+    if (!step_.settings.QuietOn) WriteConsoleLine(*step_.run.console, line);
   };
-  std::vector<Retirement> retirements = DecideRetirements(files, step_.run.text, previous_, outcomes);
+  std::vector<Retirement> retirements = DecideRetirements(files, *step_.run.text, previous_, outcomes);
   for (Retirement& r : retirements) {
     if (r.action == RetirementAction::kChanged) {
       const std::string line = ChangedLine(r.path, false);
@@ -162,7 +162,7 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
     Tell(step_.reports, r, SectionResult::kFailed, "Error removing", reason);
     ++counts.failed;
   }
-  const std::string problem = SaveStateFile(files, path_, NextState(files, step_.run.text, outcomes, retirements));
+  const std::string problem = SaveStateFile(files, path_, NextState(files, *step_.run.text, outcomes, retirements));
   if (!problem.empty()) Trouble("Error - cannot write the state file " + path_ + ": " + problem);
   lock_.reset();
   return retirements;

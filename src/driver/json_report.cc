@@ -18,10 +18,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Takes every line and shows none: the console of a --json run, whose
-// standard output is the document alone.
+// standard output is the document alone. Standard error, which holds no
+// part of the document, still reaches `errors`.
 class SilentConsole : public Console {
  public:
+  explicit SilentConsole(Console& errors) : errors_(errors) {}
   bool WriteLine(const std::string&) override { return true; }
+  bool WriteErrorLine(const std::string& text) override { return errors_.WriteErrorLine(text); }
+
+ private:
+  Console& errors_;
 };
 
 const char* ResultName(SectionResult result) {
@@ -119,13 +125,13 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
 }
 
 int RunWithJsonReport(const RunMode& mode, const ModeCall& call, Console& out) {
-  SilentConsole silent;
+  SilentConsole silent(out);
   const RunContext quiet = WithConsole(call.run, silent);
   RunReport report;
   report.job_file = call.parameter;
   const int exit_code =
       mode.run({quiet, call.command_line, call.parameter, call.names, call.json, &report});
-  WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, call.run.text));
+  WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, *call.run.text));
   return exit_code;
 }
 

@@ -74,13 +74,13 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
     Platform& system = platforms.InTextForm(TextForm::kSystemCodePage);
     in_force = &system;
     const RunContext run = RunContextOf(system);
-    const std::string program_path = run.files.ProgramPath();
+    const std::string program_path = run.files->ProgramPath();
     const CommandLine command_line = ParseCommandLine(params, program_path);
-    const ModeChoice choice = ClassifyCommandLine(command_line, run.files);
+    const ModeChoice choice = ClassifyCommandLine(command_line, *run.files);
     const ProgramNames names = MessageProgramNames(invoked, program_path);
     // Quiet plays no part in the banner of a mode that shows it first; a
     // --json run's standard output is its report alone.
-    if (choice.mode->banner_first && choice.json.empty()) ShowBanner(run.console);
+    if (choice.mode->banner_first && choice.json.empty()) ShowBanner(*run.console);
     // The run's text form, decided once, before anything of a job file is
     // read: the job file's encoding decides it for a job run or a check; an
     // export is UTF-8 text, so that names beyond the system's code page come
@@ -91,8 +91,8 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
       case ModeText::kSystemCodePage:
         break;
       case ModeText::kOfJobFile:
-        parameter = run.files.FullPath(parameter);
-        form = run.text.FormOfJobFile(parameter);
+        parameter = run.files->FullPath(parameter);
+        form = run.text->FormOfJobFile(parameter);
         break;
       case ModeText::kUtf8:
         form = TextForm::kUtf8;
@@ -108,7 +108,7 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
     if (form == run.text_form) return run_mode(run, parameter);
     in_force = &platforms.InTextForm(form);
     const RunContext in_form = RunContextOf(*in_force);
-    return run_mode(in_form, run.text.InForm(form, parameter));
+    return run_mode(in_form, run.text->InForm(form, parameter));
   } catch (const LwError& e) {
     ReportEscapedError(platforms, in_force, e.ClassName(), e.what(), e.Address(), invoked);
   } catch (const std::exception& e) {

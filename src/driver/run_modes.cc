@@ -36,25 +36,25 @@ int Screen(const ModeCall& call, const std::vector<std::string>& lines, int exit
     }
     return exit_code;
   }
-  for (const std::string& line : lines) WriteConsoleLine(call.run.console, line);
+  for (const std::string& line : lines) WriteConsoleLine(*call.run.console, line);
   return exit_code;
 }
 
 int Export(const ModeCall& call) {
   // The run's text is UTF-8 here (the row's ModeText), as the export is.
   std::vector<std::string> lines;
-  const int failures = ExportShortcuts(call.run.files, call.run.text, call.parameter, lines);
-  for (const std::string& line : lines) WriteConsoleLine(call.run.console, line);
+  const int failures = ExportShortcuts(*call.run.files, *call.run.text, call.parameter, lines);
+  for (const std::string& line : lines) WriteConsoleLine(*call.run.console, line);
   return failures == 0 ? kExitDone : kExitSectionFailed;
 }
 
 int Help(const ModeCall& call) {
-  ShowHelp(call.run.console, call.names.command);
+  ShowHelp(*call.run.console, call.names.command);
   return kExitDone;
 }
 
 int ListTokensWithValues(const ModeCall& call) {
-  TokenEngine engine(call.run.tokens);
+  TokenEngine engine(call.run);
   engine.Start();
   ListTokens(engine);
   engine.Stop();
@@ -62,20 +62,20 @@ int ListTokensWithValues(const ModeCall& call) {
 }
 
 int WriteDemo(const ModeCall& call) {
-  FileSystem& files = call.run.files;
+  FileSystem& files = *call.run.files;
   WriteDemoJobFile(files);
-  WriteConsoleLine(call.run.console, "Demo file " + ProgramFolder(files.ProgramPath()) + kDemoFileName +
+  WriteConsoleLine(*call.run.console, "Demo file " + ProgramFolder(files.ProgramPath()) + kDemoFileName +
                                          " written to disk.");
   return kExitDone;
 }
 
 int Version(const ModeCall& call) {
-  WriteConsoleLine(call.run.console, VersionText());
+  WriteConsoleLine(*call.run.console, VersionText());
   return kExitDone;
 }
 
 int InvalidCommandLine(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   if (call.command_line.Count() > 0) {
     WriteConsoleLine(console, "Error - invalid command line parameters given.");
     WriteConsoleLine(console, "");
@@ -92,7 +92,7 @@ int JobFileNotFound(const ModeCall& call) {
 }
 
 int FolderNotFound(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   WriteConsoleLine(console, "");
   WriteConsoleLine(console, "Error - folder not found: " + call.parameter);
   WriteConsoleLine(console, "Use " + call.names.program + " /? for help");
@@ -112,7 +112,7 @@ int CheckWithoutJobFile(const ModeCall& call) {
 }
 
 int ExportWithoutFolder(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   const std::string typed = call.command_line.Text(1);
   WriteConsoleLine(console, "");
   WriteConsoleLine(console, "Error - " + typed + " needs the folder to export: " + call.names.program +
@@ -123,7 +123,7 @@ int ExportWithoutFolder(const ModeCall& call) {
 // "--json" with a mode that has no report to give (help, the listing, an
 // export...).
 int JsonRefused(const ModeCall& call) {
-  Console& console = call.run.console;
+  Console& console = *call.run.console;
   const std::string& program = call.names.program;
   WriteConsoleLine(console, "");
   WriteConsoleLine(console, "Error - --json reports on a job run or a check only: " + program +

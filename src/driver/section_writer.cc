@@ -22,10 +22,10 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
                           std::vector<LinkOutcome>* outcomes) {
   SectionWriter writer(step, background, outcomes);
   const JobSettings& settings = step.settings;
-  FileSystem& files = step.run.files;
+  FileSystem& files = *step.run.files;
   // All that preparing a section is given: it cannot write, nor look at what
   // a carried-out plan changes.
-  const SectionSources sources{step.run.profile, step.run.files};
+  const SectionSources sources{*step.run.profile, *step.run.files};
   // The job file's state taken before the sections since were read: as long
   // as the file is in this state when one of them is about to be carried
   // out, it was in it throughout, and that section read what a section read
@@ -81,7 +81,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
         }
         pending.exact = true;  // nothing for the writer to check again
       }
-      DecideSection(files, step.run.text, *step.run.groups, pending.plan);
+      DecideSection(files, *step.run.text, *step.run.user_groups, pending.plan);
     }
     const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {
@@ -127,7 +127,7 @@ bool SectionWriter::StillCurrent(const Pending& pending) {
   if (pending.exact) return true;
   if (!pending.read_state) return false;
   const std::optional<FileSystem::FileState> now =
-      step_.run.files.SettledState(step_.settings.JobFile);
+      step_.run.files->SettledState(step_.settings.JobFile);
   return now && *now == *pending.read_state;
 }
 

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "ini/ini_limits.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
 #include "jobs/section_plan.h"
 #include "lnk/shell_link_format.h"
 #include "lnk/shell_link_parse.h"
 #include "platform/file_system.h"
-#include "platform/profile.h"
 #include "platform/run_text.h"
 
 namespace lw {
@@ -43,7 +43,7 @@ std::optional<std::string> JobValue(const std::string& value, std::string& why) 
     why = "a value holds a line break";
     return std::nullopt;
   }
-  if (value.size() > Profile::kMaxValue) {
+  if (value.size() > ini::kMaxValue) {
     why = "a value is longer than the 2047 characters a job file holds";
     return std::nullopt;
   }
@@ -52,7 +52,7 @@ std::optional<std::string> JobValue(const std::string& value, std::string& why) 
   const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                       value.back() == value.front();
   if (blank_at_end || quoted) {
-    if (value.size() + 2 > Profile::kMaxValue) {
+    if (value.size() + 2 > ini::kMaxValue) {
       why = "a value is longer than the 2047 characters a job file holds";
       return std::nullopt;
     }

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "common/ascii_case.h"
+#include "common/text_codec.h"
 #include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
 #include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
 #include "jobs/write_problems.h"
-#include "lnk/text_codec.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "platform/profile.h"
@@ -176,14 +176,14 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
   const std::string where = ShortcutSection(plan.number);
   const ShortcutSpec& spec = plan.spec;
   // What a run warns about too (unknown keys, a quoted TargetFile).
-  for (std::string& text : SectionWarnings(run.profile, settings, plan)) {
+  for (std::string& text : SectionWarnings(*run.profile, settings, plan)) {
     out.push_back({false, where, std::move(text)});
   }
   if (plan.action == SectionAction::kNotRead) return out;
 
   // Values the reader turns into a default without a word.
   const std::string& file = settings.JobFile;
-  const std::string show = ReadJobString(run.profile, file, where, Name(JobKey::kShowWindow));
+  const std::string show = ReadJobString(*run.profile, file, where, Name(JobKey::kShowWindow));
   if (!show.empty() && spec.show_window != 0 && spec.show_window != 1 && spec.show_window != 2) {
     out.push_back({false, where,
                    KeyText(JobKey::kShowWindow, show) + " is not 0, 1 or 2: the window opens normally"});
@@ -191,12 +191,12 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
     out.push_back({false, where,
                    KeyText(JobKey::kShowWindow, show) + " is not a number: the window opens normally"});
   }
-  const std::string icon_index = ReadJobString(run.profile, file, where, Name(JobKey::kIconIndex));
+  const std::string icon_index = ReadJobString(*run.profile, file, where, Name(JobKey::kIconIndex));
   if (!icon_index.empty() && !IsInteger(icon_index)) {
     out.push_back(
         {false, where, KeyText(JobKey::kIconIndex, icon_index) + " is not a number: 0 is used"});
   }
-  const std::string hot_char = ReadJobString(run.profile, file, where, Name(JobKey::kHotKeyChar));
+  const std::string hot_char = ReadJobString(*run.profile, file, where, Name(JobKey::kHotKeyChar));
   const HotKeyParts& hk = spec.hot_key;
   if (!spec.hot_key_text.empty()) {
     // HotKey wins; the HotKey_* keys of the same section are not used.
@@ -226,7 +226,7 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
   if (tokens != nullptr) {
     const std::string link_file = Name(JobKey::kShortcutFile);
     for (const std::string& name :
-         EmptyTokensIn(ReadJobString(run.profile, file, where, link_file), *tokens)) {
+         EmptyTokensIn(ReadJobString(*run.profile, file, where, link_file), *tokens)) {
       out.push_back({false, where, name + " in " + link_file + " is empty on this system"});
     }
   }
@@ -236,14 +236,14 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
     for (const LinkKeyDefinition& property : LinkKeys()) {
       if (property.in_url_file) continue;
       for (std::optional<JobKey> key : {std::optional<JobKey>(property.key), property.other_key}) {
-        if (key && !ReadJobString(run.profile, file, where, Name(*key)).empty()) {
+        if (key && !ReadJobString(*run.profile, file, where, Name(*key)).empty()) {
           out.push_back({false, where, Name(*key) + " is not part of a .url file and is left out"});
         }
       }
     }
   }
-  FileSystem& files = run.files;
-  if (lnk::Utf8ToUtf16(run.text.ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
+  FileSystem& files = *run.files;
+  if (Utf8ToUtf16(run.text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
   const std::string folder = FolderPart(spec.LinkFile);
@@ -257,7 +257,7 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
   }
   const LinkProperties& link = spec.link;
   if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink) {
-    const std::string refusal = ShellObjectRefusal(run.links, link);
+    const std::string refusal = ShellObjectRefusal(*run.links, link);
     if (!refusal.empty()) out.push_back({true, where, refusal});
   }
   if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink &&

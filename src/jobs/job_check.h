@@ -57,8 +57,8 @@ struct SectionCheckContext {
 // The findings about one planned section, looked for through `run` (the job
 // file, the disk; nothing is written). `tokens` is the run's token engine
 // (null with replacements off), for tokens of the link path that are empty
-// here. In check mode, run.files is the file system as the earlier sections
-// will have left it, with this section's ForceDir folders made
+// here. In check mode, the context's file system is the one the earlier
+// sections will have left, with this section's ForceDir folders made
 // (jobs/job_forecast.h): a write that the run will see fail there (a missing
 // folder, one that cannot be made, a path too long) is an error.
 std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings& settings,

@@ -21,8 +21,8 @@ SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
   const RunContext check = WithFiles(run, files);
   SectionForecast forecast;
   SectionPlan& plan = forecast.plan;
-  plan = PrepareSection({check.profile, check.files}, settings, n, tokens);
-  DecideSection(check.files, check.text, *check.groups, plan);
+  plan = PrepareSection({*check.profile, *check.files}, settings, n, tokens);
+  DecideSection(*check.files, *check.text, *check.user_groups, plan);
   const ShortcutSpec& spec = plan.spec;
   if (plan.action == SectionAction::kWrite && spec.MakeFolder) {
     // As EnsureShortcutFolder makes it; a folder that cannot be made is
@@ -38,7 +38,7 @@ SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
   forecast.findings = CheckSection(check, settings, plan, tokens, context);
   if (forecast.Fails()) return forecast;
   if (plan.action == SectionAction::kWrite) {
-    files.WriteWholeFile(spec.LinkFile, StoredBytes(check.text, spec.link, LinkKindOf(spec.LinkFile)));
+    files.WriteWholeFile(spec.LinkFile, StoredBytes(*check.text, spec.link, LinkKindOf(spec.LinkFile)));
   } else if (plan.action == SectionAction::kDelete) {
     files.RemoveFile(spec.LinkFile);
   }

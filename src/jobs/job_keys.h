@@ -74,7 +74,9 @@ enum class KeySection : uint8_t {
 // The section names as the reader looks them up (letter case does not count).
 constexpr std::string_view kConfigSection = "CONFIG";
 constexpr std::string_view kShortcutSectionPrefix = "SHORTCUT";
-// "SHORTCUT" + n.
+// The name of shortcut section n as the reader looks it up: "SHORTCUT" + n.
+// Everything that names a section (lookups, findings, console and log lines,
+// the state file) takes it from here.
 std::string ShortcutSection(int32_t n);
 
 // What a value is, as the reference names it.

@@ -1,24 +1,23 @@
 #include "jobs/run_context.h"
 
 #include "jobs/conditions.h"
-#include "platform/platform.h"
 
 namespace lw {
 
-RunContext RunContextOf(Platform& p) {
-  return RunContext{*p.profile, *p.files,    *p.console, *p.links,         *p.clock,
-                    *p.com,     p.text_form, *p.text,    TokenServicesOf(p),
-                    std::make_shared<UserGroupList>(*p.groups)};
+RunContext RunContextOf(const Platform& platform) {
+  return RunContext{platform, std::make_shared<UserGroupList>(*platform.groups)};
 }
 
 RunContext WithFiles(const RunContext& run, FileSystem& files) {
-  return RunContext{run.profile, files,          run.console, run.links, run.clock,
-                    run.com,     run.text_form, run.text,    run.tokens, run.groups};
+  RunContext changed = run;
+  changed.files = &files;
+  return changed;
 }
 
 RunContext WithConsole(const RunContext& run, Console& console) {
-  return RunContext{run.profile, run.files,     console,  run.links, run.clock,
-                    run.com,     run.text_form, run.text, run.tokens, run.groups};
+  RunContext changed = run;
+  changed.console = &console;
+  return changed;
 }
 
 }  // namespace lw

@@ -4,46 +4,35 @@
 // What a run of the program asks of the operating system, handed down by
 // reference from the main routine, which alone makes it (from the platform
 // it is given). Nothing above src/platform reaches the system any other way:
-// a routine is given the parts it uses, and a test hands it fakes.
+// a routine is given the context or the parts it uses, and a test hands it
+// fakes.
 
 #include <memory>
 
-#include "platform/run_text.h"
-#include "tokens/providers.h"
+#include "platform/platform.h"
 
 namespace lw {
 
-class Clock;
-class Com;
-class Console;
 class FileSystem;
-class LinkSaver;
-class Profile;
+class Console;
 class UserGroupList;
-struct Platform;
 
-struct RunContext {
-  Profile& profile;   // the job file's values
-  FileSystem& files;  // files and folders: link files, folders, the run log
-  Console& console;   // standard output
-  LinkSaver& links;   // the link files themselves
-  Clock& clock;       // the log's time stamps and its waits
-  Com& com;           // the COM apartment the links are written in
-  // The form of every text the parts above take and answer, decided once
-  // before anything of the job is read (platform/run_text.h), and the
-  // conversions of text in that form.
-  TextForm text_form;
-  RunText& text;
-  TokenServices tokens;  // what the run's token engine asks of the system
+// The platform of the run's text form, every part of it as the run uses it
+// (the profile for the job file's values, the file system for the link
+// files, folders and the run log, the console, the link saver, the clock,
+// COM, the run's text and its form, the environment and facts the token
+// engine asks: TokenServices is this platform seen by the engine), and what
+// the run keeps of those parts.
+struct RunContext : Platform {
   // The user's groups, gathered when a membership condition is first tested
   // and kept for the run (jobs/conditions.h); shared by the contexts made
   // from this one.
-  std::shared_ptr<UserGroupList> groups;
+  std::shared_ptr<UserGroupList> user_groups;
 };
 
 // The context of a run on `platform`, every part of which must be set. The
-// parts stay `platform`'s: it must outlive the context.
-RunContext RunContextOf(Platform& platform);
+// parts stay `platform`'s: they must outlive the context.
+RunContext RunContextOf(const Platform& platform);
 
 // `run` with `files` in place of its file system (check mode's: the disk as
 // the earlier sections will have left it, jobs/foreseen_file_system.h).

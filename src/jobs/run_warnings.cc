@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "jobs/job_check.h"
+#include "jobs/job_keys.h"
 
 namespace lw {
 namespace {
@@ -40,7 +41,7 @@ std::vector<std::string> SectionWarnings(Profile& profile, const JobSettings& se
   if (first != std::string::npos && (target[first] == '"' || target[first] == '\'')) {
     // The advice names the lines as the job file has them, tokens unexpanded;
     // the expanded target serves when only a token's value brought the quote.
-    const std::string section = "SHORTCUT" + std::to_string(plan.number);
+    const std::string section = ShortcutSection(plan.number);
     std::string advice =
         QuotedTargetAdvice(ReadJobString(profile, settings.JobFile, section, "TargetFile"),
                            ReadJobString(profile, settings.JobFile, section, "Arguments"));

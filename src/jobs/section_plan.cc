@@ -250,8 +250,8 @@ void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, Sect
 
 SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
                         TokenEngine* engine) {
-  SectionPlan plan = PrepareSection({run.profile, run.files}, settings, n, engine);
-  DecideSection(run.files, run.text, *run.groups, plan);
+  SectionPlan plan = PrepareSection({*run.profile, *run.files}, settings, n, engine);
+  DecideSection(*run.files, *run.text, *run.user_groups, plan);
   return plan;
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 
 namespace lw {
 namespace {
@@ -101,7 +101,7 @@ std::string FormatStateFile(const std::vector<StateRecord>& records) {
 
 std::optional<std::vector<StateRecord>> ParseStateFile(std::string_view text, std::string* why) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (!lnk::IsValidUtf8(text)) return Refuse(why, "it is not UTF-8 text");
+  if (!IsValidUtf8(text)) return Refuse(why, "it is not UTF-8 text");
   std::vector<StateRecord> records;
   size_t line_number = 0;
   bool ended = false;

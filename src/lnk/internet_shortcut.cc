@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/ascii_case.h"
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 
 namespace lw::lnk {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "common/text_codec.h"
 #include "lnk/link_target.h"
 #include "lnk/shell_link_format.h"
 #include "lnk/shell_object.h"
-#include "lnk/text_codec.h"
 
 namespace lw::lnk {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_codec.h"
 #include "lnk/shell_link_format.h"
-#include "lnk/text_codec.h"
 #include "support/shell_link_reader.h"
 
 namespace lw::lnk {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/text_codec.h"
 #include "lnk/shell_link_format.h"
-#include "lnk/text_codec.h"
 
 namespace lw::lnk {
 namespace {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 
 namespace lw::lnk {
 

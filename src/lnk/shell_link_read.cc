@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/text_codec.h"
 #include "lnk/link_target.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_link_format.h"
 #include "lnk/shell_link_parse.h"
 #include "lnk/shell_object.h"
-#include "lnk/text_codec.h"
 
 namespace lw::lnk {
 namespace {

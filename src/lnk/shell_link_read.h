@@ -20,8 +20,8 @@
 #include <optional>
 #include <string_view>
 
+#include "common/text_codec.h"
 #include "lnk/link_properties.h"
-#include "lnk/text_codec.h"
 
 namespace lw::lnk {
 

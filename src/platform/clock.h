@@ -22,6 +22,10 @@ class Clock {
   // Milliseconds since midnight UTC (seeds the random tokens).
   virtual uint32_t UtcMillisecondsOfDay() = 0;
 
+  // Microseconds on a clock that only runs forward, from a start of its own:
+  // for measuring how long something took, never for the time of day.
+  virtual int64_t SteadyMicroseconds() = 0;
+
   // Waits about `milliseconds`.
   virtual void Sleep(int milliseconds) = 0;
 

@@ -24,6 +24,11 @@ class Environment {
   // stored (hidden entries such as "=C:=C:\x" included).
   virtual std::vector<std::string> Block() = 0;
 
+  // The value of the variable `name`, matched as the system's own lookup
+  // matches (without regard to case on Windows, exactly on POSIX); nullopt
+  // when it is not set.
+  virtual std::optional<std::string> Variable(const std::string& name) = 0;
+
   // The 256-entry upper-case map of the code page in use: entry b is the
   // upper-case form of byte b; entry 0 is 0. On POSIX with UTF-8 only ASCII
   // letters change, so no byte of a multi-byte sequence is altered.

@@ -1,7 +1,7 @@
 #include "platform/path_rules.h"
 
 #include "common/errors.h"
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 
 namespace lw {
 
@@ -23,7 +23,7 @@ std::string ProgramFolder(const std::string& program_path) {
 }
 
 std::string PosixPathForm(const std::string& path) {
-  std::string p = lnk::IsValidUtf8(path) ? path : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(path));
+  std::string p = IsValidUtf8(path) ? path : Utf16ToUtf8(Cp1252ToUtf16(path));
   if (p.compare(0, 2, "\\\\") == 0) return p;
   for (char& c : p) {
     if (c == '\\') c = '/';

@@ -35,7 +35,7 @@ std::string ProgramFolder(const std::string& program_path);
 //     location, and turned into "//server/share" it would quietly name a
 //     folder of this machine instead;
 //   - text that is not valid UTF-8 is read as Windows-1252 and written as
-//     UTF-8 (the decision of lnk::DecodeRecordText, so a file's name and the
+//     UTF-8 (the decision of DecodeRecordText, so a file's name and the
 //     link's own texts read the job's bytes alike); valid UTF-8 stays.
 // Pure and compiled on both builds, so that the rule is tested everywhere.
 // Applying it twice changes nothing more.

@@ -6,7 +6,15 @@
 // system's Platforms, makes the run's context from the platform of the run's
 // text form, and hands that down; a test hands it fakes instead. Exactly one
 // of src/platform/win32 and src/platform/posix is built, and it provides the
-// parts SystemPlatform() is made of.
+// parts SystemPlatform() is made of. There is no platform in force: code
+// reaches the system only through the parts it is handed.
+//
+// A new part is an interface of its own (platform/<area>.h), its two system
+// implementations (win32/<area>_win32.cc, posix/<area>_posix.cc) and its fake;
+// then one pointer below, one factory in platform/system_parts.h called in
+// system_platform.cc, and one member of FakePlatform with the line that puts
+// it in. The run context, the token services and every context made from
+// another carry the new pointer as they carry the others.
 
 #include "platform/run_text.h"
 
@@ -66,24 +74,6 @@ Platform& SystemPlatform(TextForm form = TextForm::kSystemCodePage);
 
 // The real platforms of this build (SystemPlatform in each form).
 Platforms& SystemPlatforms();
-
-// The platform in force: SystemPlatform() unless a test installed another.
-// Nothing above src/platform calls it: the main routine is handed Platforms
-// and hands the run's context down, and everything else is given the parts
-// it uses.
-Platform& Sys();
-
-// Installs `platform` for the lifetime of the object (tests).
-class ScopedPlatform {
- public:
-  explicit ScopedPlatform(Platform& platform);
-  ~ScopedPlatform();
-  ScopedPlatform(const ScopedPlatform&) = delete;
-  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
-
- private:
-  Platform* previous_;
-};
 
 }  // namespace lw
 

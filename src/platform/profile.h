@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ini/ini_limits.h"
+
 namespace lw {
 
 // The lookups of one section of one INI file (see Profile::ReadSection).
@@ -25,14 +27,11 @@ class Profile {
  public:
   virtual ~Profile() = default;
 
-  // The longest value a lookup returns; longer values are cut to this many bytes.
-  static constexpr size_t kMaxValue = 2047;
-
   // Returns the value of `key` in `section` of the INI file at `file`, as the
   // Windows profile lookup gives it with an empty default and a 2048-byte
   // buffer: section and key names match without regard to letter case, blanks
   // around names and values are dropped, one pair of matching enclosing quotes
-  // is dropped, and the value is cut to kMaxValue bytes. A missing file,
+  // is dropped, and the value is cut to ini::kMaxValue bytes. A missing file,
   // section or key gives an empty text. Every call sees the file as it is on
   // disk at that moment. Never fails.
   virtual std::string ReadString(const std::string& file, const std::string& section,
@@ -58,7 +57,7 @@ class Profile {
   // ReadSection. Natively through the INI cache; on Windows through the same
   // INI reader where it splits the file as the system does, else through
   // one GetPrivateProfileSection call, apart from the rare lookups only the
-  // system's own lookup call can answer exactly (platform/section_listing.h),
+  // system's own lookup call can answer exactly (ini/section_listing.h),
   // which ask it when they come and see the file as it is then. This
   // default makes one ReadString or KeyNames call per question at the
   // moment it is asked. The object may outlive other calls on this Profile,

@@ -35,7 +35,7 @@ class RunText {
   virtual ~RunText() = default;
 
   // The form the run of the job file at `path` takes, judged from the file's
-  // bytes (see platform/file_text.h): kUtf8 for a Unicode job file where the
+  // bytes (see ini/file_text.h): kUtf8 for a Unicode job file where the
   // system's code page is another, kSystemCodePage for any other or a file
   // that cannot be read. `path` is in this text's form. Never fails.
   virtual TextForm FormOfJobFile(const std::string& path) = 0;

@@ -125,7 +125,7 @@ std::vector<TokenProvider> FolderTokenProviders() {
     providers.push_back(TokenProvider{
         std::string("folders: ") + row.token, &tParms::FolderTokens,
         [&row](TokenTable& t, ProviderContext& c) {
-          AddFolderRow(t, row, c.services.folders, c.services.registry);
+          AddFolderRow(t, row, *c.services.folders, *c.services.registry);
         },
         {row.token}});
   }

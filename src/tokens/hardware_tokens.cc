@@ -150,7 +150,7 @@ std::vector<TokenProvider> WmiTokenProviders() {
   for (const WmiRow& row : kWmiRows) {
     providers.push_back(TokenProvider{
         std::string("wmi: ") + row.token, &tParms::WmiTokens,
-        [&row](TokenTable& t, ProviderContext& c) { AddWmiRow(t, row, c.services.wmi); },
+        [&row](TokenTable& t, ProviderContext& c) { AddWmiRow(t, row, *c.services.wmi); },
         {row.token}});
   }
   return providers;

@@ -10,23 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace lw {
 
 class AdapterFacts;
 class Clock;
-class Com;
-class Console;
 class DisplayFacts;
-class Environment;
 class FolderFacts;
-class MachineFacts;
-class PrinterFacts;
 class RandomGenerator;
 class RegistryFacts;
-class RunText;
 class TokenTable;
 class WmiFacts;
-struct Platform;
 
 // The engine's options; the defaults are what every run of the program uses.
 struct tParms {
@@ -38,26 +33,15 @@ struct tParms {
   bool WmiTokens = true;       // the engine has the WMI tokens
 };
 
-// The platform services the engine and its providers use. The engine keeps
-// the references; the services must outlive it.
-struct TokenServices {
-  Environment& environment;  // %NAME% expansion, the listed block, letter case
-  Clock& clock;              // the random seed, the clock tokens, clipboard retries
-  Com& com;                  // the engine's COM apartment, which WMI needs
-  Console& console;          // the listing
-  MachineFacts& machine;     // the system provider: drives, names, keyboard...
-  PrinterFacts& printers;    // the system provider: the printer list
-  RegistryFacts& registry;   // the system and folder providers
-  AdapterFacts& adapters;    // the adapter provider
-  DisplayFacts& display;     // the display provider
-  FolderFacts& folders;      // the folder provider
-  WmiFacts& wmi;             // the WMI provider
-  RunText& text;             // the run's text, into which the providers'
-                             // facts (system code page) are converted
-};
-
-// The services of `platform`, every one of which must be set.
-TokenServices TokenServicesOf(Platform& platform);
+// What the engine and its providers ask of the system: the parts of the
+// run's platform, seen as they are. The engine keeps a copy of the pointers;
+// the parts must outlive it. They use the environment (%NAME% expansion, the
+// listed block, letter case, the timing switch), the clock (the random seed,
+// the clock tokens, clipboard retries, the timing), COM (the engine's
+// apartment, which WMI needs), the console (the listing, the timing report
+// on standard error), the facts of each provider, and the run's text, into
+// which the providers' facts (system code page) are converted.
+using TokenServices = Platform;
 
 // What a provider is given when the engine runs it.
 struct ProviderContext {

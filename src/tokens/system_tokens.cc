@@ -370,7 +370,7 @@ std::vector<TokenProvider> SystemTokenProviders() {
           const TokenServices& s = c.services;
           // A fresh object per group: the printer list and the drive types
           // it keeps live for this one run of the group.
-          (SystemTokens(s.machine, s.printers, s.registry, s.clock, c.random).*add)(t);
+          (SystemTokens(*s.machine, *s.printers, *s.registry, *s.clock, c.random).*add)(t);
         },
         std::move(group.names)});
   }

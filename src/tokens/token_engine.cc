@@ -3,17 +3,17 @@
 #include "tokens/token_engine.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/clock.h"
 #include "platform/com.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/platform.h"
 #include "platform/run_text.h"
@@ -24,45 +24,44 @@ namespace lw {
 
 namespace {
 
-// LW_TOKEN_TIMING=1 reports how long each provider took, on standard error
-// (standard output belongs to the listing and the run's messages). A
-// diagnostic for performance work only; it changes nothing else.
-bool TimingWanted() {
-  const char* v = std::getenv("LW_TOKEN_TIMING");
-  return v != nullptr && v[0] == '1';
+// LW_TOKEN_TIMING=1 in the run's environment reports how long each provider
+// took, on standard error (standard output belongs to the listing and the
+// run's messages). A diagnostic for performance work only; it changes
+// nothing else.
+bool TimingWanted(Environment& environment) {
+  const std::optional<std::string> v = environment.Variable("LW_TOKEN_TIMING");
+  return v && !v->empty() && (*v)[0] == '1';
 }
 
-void ReportTiming(const char* label, std::chrono::steady_clock::time_point start, int entries) {
-  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
-  std::fprintf(stderr, "token timing: %-18s %9.3f ms  %3d entries\n", label,
-               static_cast<double>(us) / 1000.0, entries);
+void ReportTiming(const TokenServices& services, const char* label, int64_t start_us, int entries) {
+  const int64_t us = services.clock->SteadyMicroseconds() - start_us;
+  const double ms = static_cast<double>(us) / 1000.0;
+  const auto print = [&](char* out, size_t size) {
+    return std::snprintf(out, size, "token timing: %-18s %9.3f ms  %3d entries", label, ms, entries);
+  };
+  // Sized first: a provider's label has no bound of its own.
+  std::string line(static_cast<size_t>(print(nullptr, 0)), '\0');
+  print(line.data(), line.size() + 1);
+  services.console->WriteErrorLine(line);  // a lost diagnostic is no error of the run
 }
 
 }  // namespace
-
-TokenServices TokenServicesOf(Platform& p) {
-  return TokenServices{*p.environment, *p.clock,    *p.com,     *p.console,
-                       *p.machine,     *p.printers, *p.registry, *p.adapters,
-                       *p.display,     *p.folders,  *p.wmi,      *p.text};
-}
 
 std::vector<TokenProvider> StandardTokenProviders() {
   std::vector<TokenProvider> providers = SystemTokenProviders();
   providers.push_back({"adapters", nullptr,
                        [](TokenTable& t, ProviderContext& c) {
-                         AddAdapterTokens(t, c.services.adapters);
+                         AddAdapterTokens(t, *c.services.adapters);
                        },
                        {"#MACADDRESS1#", "#MACADDRESS2#", "#MACADDRESS3#"}});
   providers.push_back({"display", nullptr,
                        [](TokenTable& t, ProviderContext& c) {
-                         AddDisplayTokens(t, c.services.display);
+                         AddDisplayTokens(t, *c.services.display);
                        },
                        {"#VIDEORES#", "#VIDFREQ#", "#VIDDEPTH#"}});
   providers.push_back({"date and time", &tParms::DateTimeTokens,
                        [](TokenTable& t, ProviderContext& c) {
-                         AddDateTimeTokens(t, c.services.clock);
+                         AddDateTimeTokens(t, *c.services.clock);
                        }});
   for (TokenProvider& p : FolderTokenProviders()) providers.push_back(std::move(p));
   for (TokenProvider& p : WmiTokenProviders()) providers.push_back(std::move(p));
@@ -76,15 +75,15 @@ TokenEngine::TokenEngine(const TokenServices& services, const tParms& options,
 TokenEngine::~TokenEngine() = default;
 
 void TokenEngine::Start() {
-  services_.com.Initialize();  // its result is of no interest: WMI reports its own failure
-  random_.Seed(services_.clock.UtcMillisecondsOfDay());
+  services_.com->Initialize();  // its result is of no interest: WMI reports its own failure
+  random_.Seed(services_.clock->UtcMillisecondsOfDay());
 
   table_ = std::make_unique<TokenTable>();
   table_->ResumeOrder();
   table_->Clear();
   loaded_ = false;
-  upper_ = services_.environment.UpperCaseMap();
-  timed_ = TimingWanted();
+  upper_ = services_.environment->UpperCaseMap();
+  timed_ = TimingWanted(*services_.environment);
 
   pending_.assign(providers_.size(), false);
   std::vector<size_t> at_start;
@@ -95,9 +94,9 @@ void TokenEngine::Start() {
     pending_[i] = true;
     if (provider.names.empty()) at_start.push_back(i);
   }
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start = timed_ ? services_.clock->SteadyMicroseconds() : 0;
   for (size_t i : at_start) Gather(i);
-  if (timed_) ReportTiming("at start", start, table_->Count());
+  if (timed_) ReportTiming(services_, "at start", start, table_->Count());
 }
 
 void TokenEngine::Gather(size_t index) {
@@ -110,10 +109,10 @@ void TokenEngine::Gather(size_t index) {
     provider.add(*table_, context);
     return;
   }
-  const auto provider_start = std::chrono::steady_clock::now();
+  const int64_t provider_start = services_.clock->SteadyMicroseconds();
   const int before = table_->Count();
   provider.add(*table_, context);
-  ReportTiming(provider.label.c_str(), provider_start, table_->Count() - before);
+  ReportTiming(services_, provider.label.c_str(), provider_start, table_->Count() - before);
 }
 
 void TokenEngine::GatherAll() {
@@ -136,7 +135,7 @@ std::optional<std::string> TokenEngine::Value(const std::string& name) {
   }
   const int index = table.IndexOf(name);
   if (index < 0) return std::nullopt;
-  return services_.text.FromSystemText(table.ValueAt(index));
+  return services_.text->FromSystemText(table.ValueAt(index));
 }
 
 std::vector<std::string> TokenEngine::Names() const {
@@ -163,7 +162,7 @@ std::vector<std::string> TokenEngine::Names() const {
 }
 
 void TokenEngine::Stop() {
-  services_.com.Uninitialize();
+  services_.com->Uninitialize();
   if (table_) table_->Clear();
   table_.reset();
   replacer_ = TokenReplacer();
@@ -184,7 +183,7 @@ std::string TokenEngine::ExpandTokens(const std::string& text) {
 
 void TokenEngine::ExpandTokensInPlace(std::string& text) {
   TokenTable& table = Table();
-  if (options_.RefreshDate) RefreshTimeTokens(table, services_.clock, options_);
+  if (options_.RefreshDate) RefreshTimeTokens(table, *services_.clock, options_);
 
   // Environment variables first, so that their values may hold tokens. A
   // text without "%" cannot change, and skipping the call spares two system
@@ -193,7 +192,7 @@ void TokenEngine::ExpandTokensInPlace(std::string& text) {
   // makes a library call per byte of the text.
   if (std::memchr(text.data(), '%', text.size()) != nullptr ||
       std::memchr(text.data(), '\0', text.size()) != nullptr) {
-    if (std::optional<std::string> expanded = services_.environment.ExpandVariables(text)) {
+    if (std::optional<std::string> expanded = services_.environment->ExpandVariables(text)) {
       text = std::move(*expanded);
     }
   }
@@ -204,7 +203,7 @@ void TokenEngine::ExpandTokensInPlace(std::string& text) {
   // gathered and the pass made again, now with its entries. The providers
   // answer in the system's code page; a Unicode run's text is UTF-8
   // (platform/run_text.h).
-  RunText& run_text = services_.text;
+  RunText& run_text = *services_.text;
   for (;;) {
     if (!loaded_ || loaded_revision_ != table.Revision() || loaded_gathered_ != gathered_) {
       std::vector<TokenReplacer::PendingName> pending;

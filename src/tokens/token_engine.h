@@ -44,8 +44,9 @@ class TokenEngine {
   // providers that have no names (date and time), each one whose option is
   // on; the others wait until they are needed. A provider's error passes out
   // of the call that gathers it (here, the engine then counts as running
-  // with the entries added so far). LW_TOKEN_TIMING=1 in the environment
-  // reports each provider's time on standard error when it runs.
+  // with the entries added so far). LW_TOKEN_TIMING=1 in the services'
+  // environment reports each provider's time, measured on their clock, on
+  // their console's standard error when it runs.
   void Start();
 
   // Ends COM, empties and releases the table.

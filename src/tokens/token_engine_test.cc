@@ -72,7 +72,7 @@ class TokenEngineTest : public ::testing::Test {
 };
 
 TEST_F(TokenEngineTest, StartGathersOnlyWhatHasNoNamesAndTheRestWaits) {
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  TokenEngine engine(fake.platform, tParms{}, StandIns());
   engine.Start();
   const tParms& o = engine.Options();
   EXPECT_TRUE(o.DateTimeTokens);
@@ -104,7 +104,7 @@ TEST_F(TokenEngineTest, StartGathersOnlyWhatHasNoNamesAndTheRestWaits) {
 }
 
 TEST_F(TokenEngineTest, ProvidersTurnedOffAreNeverGathered) {
-  TokenEngine engine(TokenServicesOf(fake.platform),
+  TokenEngine engine(fake.platform,
                      tParms{.DateTimeTokens = false, .RefreshTime = false, .RefreshDate = false,
                             .FolderTokens = false, .WmiTokens = false},
                      StandIns());
@@ -120,15 +120,43 @@ TEST_F(TokenEngineTest, ProvidersTurnedOffAreNeverGathered) {
 
 TEST_F(TokenEngineTest, RandomGeneratorIsSeededFromTheClockAtTheStart) {
   fake.clock.utc_ms = 32703007;
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  TokenEngine engine(fake.platform, tParms{}, StandIns());
   engine.Start();
   fake.clock.utc_ms = 1;  // a later reading does not matter
   RandomGenerator expected(32703007);
   EXPECT_EQ(engine.Value("#random#"), std::to_string(expected.Below(1000000)));
 }
 
+// The timing switch is read from the run's environment and its report goes
+// to the run's standard error, timed on the run's clock (the fake's moves on
+// 1 ms at every reading): standard output, which a listing owns, stays
+// untouched either way.
+TEST_F(TokenEngineTest, TimingSwitchReportsEachGatheringOnStandardError) {
+  const struct {
+    std::string variable;  // added to the environment; empty: none
+    bool reported;
+  } cases[] = {{"", false}, {"LW_TOKEN_TIMING=0", false}, {"LW_TOKEN_TIMING=", false},
+               {"LW_TOKEN_TIMING=1", true}};
+  for (const auto& c : cases) {
+    FakePlatform local;
+    if (!c.variable.empty()) local.environment.block.push_back(c.variable);
+    TokenEngine engine(local.platform, tParms{}, StandIns());
+    engine.Start();
+    engine.Value("#USER#");
+    EXPECT_THAT(local.console.lines, IsEmpty()) << c.variable;
+    if (!c.reported) {
+      EXPECT_THAT(local.console.error_lines, IsEmpty()) << c.variable;
+      continue;
+    }
+    EXPECT_THAT(local.console.error_lines,
+                ElementsAre("token timing: date and time          1.000 ms    4 entries",
+                            "token timing: at start               3.000 ms    4 entries",
+                            "token timing: system                 1.000 ms    2 entries"));
+  }
+}
+
 TEST_F(TokenEngineTest, ValueGathersOnlyTheOwningProvider) {
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  TokenEngine engine(fake.platform, tParms{}, StandIns());
   engine.Start();
   EXPECT_EQ(engine.Value("#Screen#"), "1024x768");
   EXPECT_EQ(engine.Value("#MODEL#"), "");
@@ -145,7 +173,7 @@ TEST_F(TokenEngineTest, AProviderFailureReachesTheCallerThatGathersIt) {
     t.Add("#DESKTOP#=half");
     throw std::runtime_error("folder lookup failed");
   };
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, providers);
+  TokenEngine engine(fake.platform, tParms{}, providers);
   engine.Start();
   EXPECT_EQ(engine.ExpandTokens("#USER#"), "root");
   EXPECT_THROW(engine.ExpandTokens("#DESKTOP#\\#USER#"), std::runtime_error);
@@ -155,12 +183,12 @@ TEST_F(TokenEngineTest, AProviderFailureReachesTheCallerThatGathersIt) {
 
   // One gathered at the start fails the start.
   providers[3].add = [](TokenTable&, ProviderContext&) { throw std::runtime_error("no clock"); };
-  TokenEngine failing(TokenServicesOf(fake.platform), tParms{}, providers);
+  TokenEngine failing(fake.platform, tParms{}, providers);
   EXPECT_THROW(failing.Start(), std::runtime_error);
 }
 
 TEST_F(TokenEngineTest, RestartBuildsAFreshTableAndGathersAgain) {
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  TokenEngine engine(fake.platform, tParms{}, StandIns());
   engine.Start();
   EXPECT_EQ(engine.ExpandTokens("#MAC#"), "02:FC:00:00:00:01");
   engine.Table().Add("#EXTRA#=1");
@@ -210,7 +238,7 @@ TEST_F(TokenEngineTest, ExpansionCasesAndWhatEachGathers) {
   };
   for (const Case& c : cases) {
     calls.clear();
-    TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+    TokenEngine engine(fake.platform, tParms{}, StandIns());
     engine.Start();
     EXPECT_EQ(engine.ExpandTokens(c.text), c.expected) << c.text;
     std::vector<std::string> gathered(calls.begin() + 1, calls.end());
@@ -222,14 +250,14 @@ TEST_F(TokenEngineTest, ExpansionCasesAndWhatEachGathers) {
 }
 
 TEST_F(TokenEngineTest, TokenValuesAreNotEnvironmentExpanded) {
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  TokenEngine engine(fake.platform, tParms{}, StandIns());
   engine.Start();
   engine.Table().Add("#ODD#=%windir%");
   EXPECT_EQ(engine.ExpandTokens("#ODD#"), "%windir%");
 }
 
 TEST_F(TokenEngineTest, FailedEnvironmentExpansionKeepsTheTextAndGoesOnWithTokens) {
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  TokenEngine engine(fake.platform, tParms{}, StandIns());
   engine.Start();
   fake.environment.fail_expansion = true;
   EXPECT_EQ(engine.ExpandTokens("%windir%\\#DAY#"), "%windir%\\05");
@@ -242,7 +270,7 @@ TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
   ASSERT_EQ(providers[0].label, "system");
   providers[0].add = [](TokenTable& t, ProviderContext&) { t.Add("#USER#=J\xFCrgen"); };
   for (bool unicode : {false, true}) {
-    TokenEngine engine(TokenServicesOf(fake.InTextForm(unicode ? TextForm::kUtf8 : TextForm::kSystemCodePage)),
+    TokenEngine engine(fake.InTextForm(unicode ? TextForm::kUtf8 : TextForm::kSystemCodePage),
                        tParms{}, providers);
     engine.Start();
     EXPECT_EQ(engine.ExpandTokens("\xD0\xAF #USER#"), unicode ? "\xD0\xAF J\xC3\xBCrgen" : "\xD0\xAF J\xFCrgen");
@@ -254,7 +282,7 @@ TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
 }
 
 TEST_F(TokenEngineTest, ChangesToTheTableAreSeenByTheNextExpansion) {
-  TokenEngine engine(TokenServicesOf(fake.platform), tParms{}, StandIns());
+  TokenEngine engine(fake.platform, tParms{}, StandIns());
   engine.Start();
   EXPECT_EQ(engine.ExpandTokens("#DAY#"), "05");
   engine.Table().SetValue("#DAY#", "06");
@@ -271,20 +299,20 @@ TEST_F(TokenEngineTest, ChangesToTheTableAreSeenByTheNextExpansion) {
 
 TEST_F(TokenEngineTest, RefreshRunsBeforeEachExpansionOnlyWithRefreshDate) {
   std::vector<TokenProvider> providers = StandIns();
-  providers[3].add = [](TokenTable& t, ProviderContext& c) { AddDateTimeTokens(t, c.services.clock); };
+  providers[3].add = [](TokenTable& t, ProviderContext& c) { AddDateTimeTokens(t, *c.services.clock); };
   const LocalTime start = fake.clock.now;  // Saturday 5 January 2002, 09:05:03
   const auto next_day = [this] {
     fake.clock.now.day = 6;
     fake.clock.now.day_of_week = 0;
   };
 
-  TokenEngine plain(TokenServicesOf(fake.platform), tParms{}, providers);
+  TokenEngine plain(fake.platform, tParms{}, providers);
   plain.Start();
   next_day();
   EXPECT_EQ(plain.ExpandTokens("#DAY# #DAYOFWEEK#"), "05 SATURDAY");  // the default: no refresh
 
   fake.clock.now = start;
-  TokenEngine refreshing(TokenServicesOf(fake.platform), tParms{.RefreshDate = true}, providers);
+  TokenEngine refreshing(fake.platform, tParms{.RefreshDate = true}, providers);
   refreshing.Start();
   next_day();
   EXPECT_EQ(refreshing.ExpandTokens("#DAY# #DAYOFWEEK# #HOUR24# #USER#"), "06 SUNDAY 9 root");
@@ -315,7 +343,7 @@ void FillEveryFact(FakePlatform& fake) {
 TEST(StandardTokenProvidersTest, EachDeclaresExactlyTheNamesItAdds) {
   FakePlatform fake;
   FillEveryFact(fake);
-  const TokenServices services = TokenServicesOf(fake.platform);
+  const TokenServices services = fake.platform;
   RandomGenerator random;
   ProviderContext context{services, random};
   std::set<std::string> seen;
@@ -342,7 +370,7 @@ TEST(StandardTokenProvidersTest, TheWholeTableIsTheSameGatheredAtOnceOrInParts) 
   FakePlatform fake;
   FillEveryFact(fake);
   fake.clock.utc_ms = 4711;
-  TokenEngine engine(TokenServicesOf(fake.platform));
+  TokenEngine engine(fake.platform);
   engine.Start();
   engine.GatherAll();
 
@@ -377,7 +405,7 @@ TEST(StandardTokenProvidersTest, LazyExpansionEqualsTheWholeTableOnRandomTexts) 
   // A code page letter whose upper case is "I": "#\xfdPADDRESS#" names a token.
   fake.environment.upper_cases[0xFD] = 'I';
 
-  TokenEngine whole(TokenServicesOf(fake.platform));
+  TokenEngine whole(fake.platform);
   whole.Start();
   whole.GatherAll();
   const UpperMap upper = fake.environment.UpperCaseMap();
@@ -407,7 +435,7 @@ TEST(StandardTokenProvidersTest, LazyExpansionEqualsTheWholeTableOnRandomTexts) 
       const size_t eq = entry.find('=');
       expected = ReplaceAllIgnoringCase(expected, entry.substr(0, eq), entry.substr(eq + 1), upper);
     }
-    TokenEngine lazy(TokenServicesOf(fake.platform));
+    TokenEngine lazy(fake.platform);
     lazy.Start();
     ASSERT_EQ(lazy.ExpandTokens(text), expected) << "text: " << text;
     // Expanding again on the same engine (now partly gathered) gives the same.

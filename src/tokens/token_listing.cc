@@ -51,7 +51,7 @@ void ListEnvironment(Environment& environment, std::vector<std::string>& list) {
 void ListTokens(TokenEngine& engine) {
   // The listing shows every token: each provider not gathered yet is now.
   engine.GatherAll();
-  Console& console = engine.Services().console;
+  Console& console = *engine.Services().console;
   auto write = [&console](const std::string& line) { WriteChecked(console, line); };
   write("Using Varisign Engine v1.7f");
   const TokenTable& table = engine.Table();
@@ -63,7 +63,7 @@ void ListTokens(TokenEngine& engine) {
   // failing console write in that report still escapes.
   try {
     std::vector<std::string> environment;
-    ListEnvironment(engine.Services().environment, environment);
+    ListEnvironment(*engine.Services().environment, environment);
     write("");
     write("Supported Environment Variables:");
     for (int i = 0; i < static_cast<int>(environment.size()); ++i) {

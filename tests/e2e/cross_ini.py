@@ -261,7 +261,7 @@ def utf16le(text):
 
 def utf16_without_mark(data):
     """"le" or "be" when these bytes (no byte order mark) are UTF-16 text as
-    the program tells it (platform/file_text.h: zero bytes in the place of
+    the program tells it (ini/file_text.h: zero bytes in the place of
     the high byte of at least one unit in four of the first 4 KiB, few the
     other way round), else None."""
     head = data[:4096]

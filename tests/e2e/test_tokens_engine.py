@@ -107,5 +107,29 @@ class TokenEngineTest(lwtest.TempDirTestCase):
         self.assertIn("%LW_E2E_NAME_OF_21CHRS= twenty-one", variables)
 
 
+    def test_timing_switch_reports_on_standard_error_and_leaves_the_output_alone(self):
+        # A check writes nothing, so the run with the switch on and the one
+        # with it off must print the very same bytes; the report of each
+        # gathering goes to standard error, with --json too (whose standard
+        # output is the document).
+        job = self.write("job.ini", lwtest.ini_text({"NumberOfShortcuts": 1}, [{
+            "TargetFile": "C:\\Windows\\notepad.exe",
+            "Description": "#DATECODE# for #USERNAME#",
+            "ShortcutFile": path_arg(os.path.join(self.dir, "day.lnk"))}]))
+        for args in (["/C", path_arg(job)], ["--json", "/C", path_arg(job)]):
+            off = lwtest.run_program(args, cwd=self.dir, env={"LW_TOKEN_TIMING": "0"})
+            on = lwtest.run_program(args, cwd=self.dir, env={"LW_TOKEN_TIMING": "1"})
+            self.assertEqual(on.returncode, off.returncode, args)
+            self.assertEqual(on.stdout, off.stdout, args)
+            timing = lambda r: [line for line in r.stderr.decode("latin-1").splitlines()
+                                if line.startswith("token timing: ")]
+            self.assertEqual(timing(off), [], args)
+            labels = [line[len("token timing: "):].split("  ")[0] for line in timing(on)]
+            self.assertIn("date and time", labels, args)
+            self.assertIn("at start", labels, args)
+            self.assertTrue(all(re.search(r" [0-9]+\.[0-9]{3} ms +[0-9]+ entries$", line)
+                                for line in timing(on)), timing(on))
+
+
 if __name__ == "__main__":
     lwtest.main()

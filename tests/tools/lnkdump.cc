@@ -68,15 +68,15 @@
 #include <iterator>
 #include <string>
 
+#include "common/text_codec.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_read.h"
-#include "lnk/text_codec.h"
 #include "support/shell_link_reader.h"
 
 namespace {
 
-using lw::lnk::Cp1252ToUtf16;
-using lw::lnk::Utf16ToUtf8;
+using lw::Cp1252ToUtf16;
+using lw::Utf16ToUtf8;
 
 std::string Escape(const std::string& s) {
   std::string out;

@@ -1,8 +1,9 @@
 #include "platform/fake/fake_platform.h"
 
+#include "common/text_codec.h"
+#include "ini/ini_limits.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
-#include "lnk/text_codec.h"
 #include "platform/path_rules.h"
 #include "platform/percent_expansion.h"
 
@@ -36,7 +37,7 @@ std::string FakeProfile::ReadString(const std::string& file, const std::string& 
   ++lookups;
   looked_up.push_back(key);
   auto it = index_.find(file + "|" + Upper(section) + "|" + Upper(key));
-  return it == index_.end() ? std::string() : entries_[it->second].value.substr(0, kMaxValue);
+  return it == index_.end() ? std::string() : entries_[it->second].value.substr(0, ini::kMaxValue);
 }
 
 std::vector<std::string> FakeProfile::SectionNames(const std::string& file) {
@@ -253,6 +254,11 @@ bool FakeConsole::WriteLine(const std::string& text) {
   return true;
 }
 
+bool FakeConsole::WriteErrorLine(const std::string& text) {
+  error_lines.push_back(text);
+  return true;
+}
+
 int32_t FakeLinkSaver::Save(const LinkProperties& props, const std::string& link_path) {
   saved.push_back({props, link_path, false});
   if (result == 0 && files != nullptr) files->AddFile(link_path, lnk::EncodeShellLink(props));
@@ -269,6 +275,10 @@ std::optional<std::string> FakeEnvironment::ExpandVariables(const std::string& t
   if (fail_expansion) return std::nullopt;
   // The same rules as the real environments, over the fake block.
   return ExpandPercentNames(text, [this](std::string_view name) { return LookUpVariable(block, name); });
+}
+
+std::optional<std::string> FakeEnvironment::Variable(const std::string& name) {
+  return LookUpVariable(block, name);
 }
 
 std::array<uint8_t, 256> FakeEnvironment::UpperCaseMap() {
@@ -288,35 +298,47 @@ TextForm FakeRunText::FormOfJobFile(const std::string& path) {
 std::string FakeRunText::InForm(TextForm to, const std::string& text) {
   if (to == form) return text;
   if (to == TextForm::kUtf8) return ToUtf8(text);
-  return lnk::Utf16ToCp1252(lnk::Utf8ToUtf16(text));
+  return Utf16ToCp1252(Utf8ToUtf16(text));
 }
 
 std::string FakeRunText::FromSystemText(const std::string& text) {
-  return form == TextForm::kUtf8 ? lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text)) : text;
+  return form == TextForm::kUtf8 ? Utf16ToUtf8(Cp1252ToUtf16(text)) : text;
 }
 
 std::string FakeRunText::ToUtf8(const std::string& text) {
-  return form == TextForm::kUtf8 || lnk::IsValidUtf8(text) ? text
-                                                           : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
+  return form == TextForm::kUtf8 || IsValidUtf8(text) ? text
+                                                           : Utf16ToUtf8(Cp1252ToUtf16(text));
 }
 
 std::optional<std::string> FakeRunText::FromUtf8(const std::string& text) {
-  if (!lnk::IsValidUtf8(text)) return std::nullopt;
+  if (!IsValidUtf8(text)) return std::nullopt;
   if (form == TextForm::kUtf8) return text;
   // Windows-1252, as the fake system's code page: a character it lacks
   // cannot be named.
-  const std::string narrow = lnk::Utf16ToCp1252(lnk::Utf8ToUtf16(text));
-  if (lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(narrow)) != text) return std::nullopt;
+  const std::string narrow = Utf16ToCp1252(Utf8ToUtf16(text));
+  if (Utf16ToUtf8(Cp1252ToUtf16(narrow)) != text) return std::nullopt;
   return narrow;
 }
 
-std::u16string FakeRunText::SystemCodePageToUtf16(std::string_view text) { return lnk::Cp1252ToUtf16(text); }
+std::u16string FakeRunText::SystemCodePageToUtf16(std::string_view text) { return Cp1252ToUtf16(text); }
 
-FakePlatform::FakePlatform()
-    : platform{&profile,  &files,    &console,  &clock,   &com,     &links, &environment, &text,
-               &machine,  &printers, &registry, &adapters, &display, &folders, &wmi,
-               &groups},
-      scope_(platform) {
+FakePlatform::FakePlatform() {
+  platform.profile = &profile;
+  platform.files = &files;
+  platform.console = &console;
+  platform.clock = &clock;
+  platform.com = &com;
+  platform.links = &links;
+  platform.environment = &environment;
+  platform.text = &text;
+  platform.machine = &machine;
+  platform.printers = &printers;
+  platform.registry = &registry;
+  platform.adapters = &adapters;
+  platform.display = &display;
+  platform.folders = &folders;
+  platform.wmi = &wmi;
+  platform.groups = &groups;
   links.files = &files;
 }
 

@@ -4,8 +4,7 @@
 // In-memory stand-ins for the platform, for unit tests. Each records what was
 // asked of it so that tests can check calls as well as results. A test makes
 // a FakePlatform and hands its parts (or the run context made of them) to
-// what it tests; the FakePlatform is also installed as the platform in force
-// while it lives (Sys()).
+// what it tests.
 
 #include <map>
 #include <memory>
@@ -113,7 +112,9 @@ class FakeFileSystem : public FileSystem {
 class FakeConsole : public Console {
  public:
   bool WriteLine(const std::string& text) override;
+  bool WriteErrorLine(const std::string& text) override;
   std::vector<std::string> lines;
+  std::vector<std::string> error_lines;  // standard error's
   int fail_after = -1;  // writes fail once this many lines were written (-1: never)
 };
 
@@ -122,6 +123,8 @@ class FakeClock : public Clock {
   LocalTime Now() override { return now; }
   uint32_t ThreadId() override { return thread_id; }
   uint32_t UtcMillisecondsOfDay() override { return utc_ms; }
+  // Moves on by steady_step_us at every reading.
+  int64_t SteadyMicroseconds() override { return steady_us += steady_step_us; }
   void Sleep(int milliseconds) override { slept_ms += milliseconds; }
   const RegionalSettings& Regional() override { return regional; }
 
@@ -129,6 +132,8 @@ class FakeClock : public Clock {
   uint32_t utc_ms = 0;
   uint32_t thread_id = 4242;
   int slept_ms = 0;
+  int64_t steady_us = 0;
+  int64_t steady_step_us = 1000;
   RegionalSettings regional;
 };
 
@@ -165,6 +170,8 @@ class FakeEnvironment : public Environment {
  public:
   std::optional<std::string> ExpandVariables(const std::string& text) override;
   std::vector<std::string> Block() override { return block; }
+  // Looked up in `block` by the Windows rule (platform/percent_expansion.h).
+  std::optional<std::string> Variable(const std::string& name) override;
   std::array<uint8_t, 256> UpperCaseMap() override;
   // NAME=VALUE texts in block order.
   std::vector<std::string> block;
@@ -193,8 +200,7 @@ class FakeRunText : public RunText {
   std::vector<std::string> job_files;  // FormOfJobFile calls, in order
 };
 
-// All fakes together, in both text forms (Platforms); installed as the
-// platform in force while the object lives.
+// All fakes together, in both text forms (Platforms).
 class FakePlatform : public Platforms {
  public:
   FakePlatform();
@@ -225,7 +231,6 @@ class FakePlatform : public Platforms {
 
  private:
   Platform utf8_platform_;
-  ScopedPlatform scope_;
 };
 
 }  // namespace lw

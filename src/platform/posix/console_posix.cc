@@ -24,6 +24,8 @@ class PosixConsole : public Console {
     // Windows (the run log, the demo job file) keep their CR LF.
     return WriteAll(STDOUT_FILENO, text + "\n");
   }
+
+  bool WriteErrorLine(const std::string& text) override { return WriteAll(STDERR_FILENO, text + "\n"); }
 };
 
 }  // namespace

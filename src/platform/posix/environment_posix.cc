@@ -2,6 +2,7 @@
 // Windows build, the block from environ, and the letter case of UTF-8 text.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ class PosixEnvironment : public Environment {
     return ExpandPercentNames(text, [](std::string_view name) {
       return LookUpVariable(environ, name);
     });
+  }
+
+  std::optional<std::string> Variable(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
   }
 
   std::vector<std::string> Block() override {

@@ -70,6 +70,14 @@ TEST_F(PosixEnvironmentTest, BlockHoldsTheVariablesInEnvironOrder) {
   EXPECT_LT(dir, pct);  // set in this order, appended in this order
 }
 
+// One variable by name, as getenv matches: POSIX names are case-sensitive
+// (unlike the %NAME% expansion, which follows Windows).
+TEST_F(PosixEnvironmentTest, VariableMatchesTheNameExactly) {
+  EXPECT_EQ(env->Variable("LwTestDir"), "C:\\dir");
+  EXPECT_EQ(env->Variable("LWTESTDIR"), std::nullopt);
+  EXPECT_EQ(env->Variable("LWTEST_NOT_SET"), std::nullopt);
+}
+
 TEST_F(PosixEnvironmentTest, UpperCaseMapChangesOnlyAsciiLetters) {
   const auto map = env->UpperCaseMap();
   for (int b = 0; b < 256; ++b) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_file.h"
+#include "ini/ini_file.h"
 #include "platform/posix/settle_window.h"
 
 namespace lw {

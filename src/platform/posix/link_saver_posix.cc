@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_codec.h"
 #include "lnk/internet_shortcut.h"
 #include "lnk/shell_link_encoder.h"
 #include "lnk/shell_object.h"
-#include "lnk/text_codec.h"
 #include "platform/link_saver.h"
 #include "platform/posix/posix_path.h"
 #include "platform/posix/write_all.h"
@@ -160,7 +160,7 @@ class TempNames {
 // the shell's HRESULT for each failure.
 int32_t WriteWhole(const std::string& bytes, const std::string& link_path, TempNames& names) {
   // A text never has more UTF-16 units than bytes: only a longer one is decoded.
-  if (link_path.size() > kMaxPathUnits && lnk::DecodeRecordText(link_path).size() > kMaxPathUnits) {
+  if (link_path.size() > kMaxPathUnits && DecodeRecordText(link_path).size() > kMaxPathUnits) {
     return kFilenameTooLong;
   }
   if (link_path.empty()) return kPathNotFound;

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ini/ini_file.h"
 #include "platform/posix/ini_cache.h"
-#include "platform/ini_file.h"
 #include "platform/posix/posix_path.h"
 #include "platform/profile.h"
 #include "platform/system_parts.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 #include "platform/run_text.h"
 #include "platform/system_parts.h"
 
@@ -20,14 +20,14 @@ class PosixRunText : public RunText {
   std::string InForm(TextForm, const std::string& text) override { return text; }
   std::string FromSystemText(const std::string& text) override { return text; }
   std::string ToUtf8(const std::string& text) override {
-    return lnk::IsValidUtf8(text) ? text : lnk::Utf16ToUtf8(lnk::Cp1252ToUtf16(text));
+    return IsValidUtf8(text) ? text : Utf16ToUtf8(Cp1252ToUtf16(text));
   }
   std::optional<std::string> FromUtf8(const std::string& text) override {
-    if (!lnk::IsValidUtf8(text)) return std::nullopt;
+    if (!IsValidUtf8(text)) return std::nullopt;
     return text;
   }
   std::u16string SystemCodePageToUtf16(std::string_view text) override {
-    return lnk::Cp1252ToUtf16(text);
+    return Cp1252ToUtf16(text);
   }
 };
 

@@ -47,7 +47,7 @@ const LocalTime kMoments[] = {
 };
 
 TEST(Win32RegionalTest, TextsMatchTheSystemsFormatting) {
-  const RegionalSettings& r = Sys().clock->Regional();
+  const RegionalSettings& r = SystemPlatform().clock->Regional();
   for (const LocalTime& t : kMoments) {
     EXPECT_EQ(ShortDateText(t, r), SystemDate(t, nullptr));
     EXPECT_EQ(LongTimeText(t, r), SystemTime(t));
@@ -55,7 +55,7 @@ TEST(Win32RegionalTest, TextsMatchTheSystemsFormatting) {
 }
 
 TEST(Win32RegionalTest, PatternLanguageMatchesTheSystems) {
-  RegionalSettings r = Sys().clock->Regional();
+  RegionalSettings r = SystemPlatform().clock->Regional();
   // With "/" as the separator the pattern's "/" reads the same either way.
   r.date_separator = "/";
   for (const char* pattern :

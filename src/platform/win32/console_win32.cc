@@ -22,9 +22,14 @@ class Win32Console : public Console {
  public:
   explicit Win32Console(TextForm form) : form_(form) {}
 
-  bool WriteLine(const std::string& text) override {
+  bool WriteLine(const std::string& text) override { return WriteTo(STD_OUTPUT_HANDLE, text); }
+
+  bool WriteErrorLine(const std::string& text) override { return WriteTo(STD_ERROR_HANDLE, text); }
+
+ private:
+  bool WriteTo(DWORD handle, const std::string& text) {
     std::string line = text + "\r\n";
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = GetStdHandle(handle);
     if (out == INVALID_HANDLE_VALUE || out == nullptr) return false;
     DWORD mode = 0;
     if (form_ == TextForm::kUtf8 && GetConsoleMode(out, &mode)) return WriteToConsole(out, WideFromText(form_, line));
@@ -39,7 +44,6 @@ class Win32Console : public Console {
     return true;
   }
 
- private:
   static bool WriteToConsole(HANDLE out, const std::wstring& line) {
     const WCHAR* p = line.data();
     DWORD left = static_cast<DWORD>(line.size());

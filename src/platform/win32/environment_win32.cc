@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/percent_expansion.h"
 #include "platform/system_parts.h"
 #include "platform/win32/run_text_win32.h"
 
@@ -74,6 +75,9 @@ class Win32Environment : public Environment {
     FreeEnvironmentStringsA(block);
     return texts;
   }
+
+  // The block's own rule is the system's: names without regard to case.
+  std::optional<std::string> Variable(const std::string& name) override { return LookUpVariable(Block(), name); }
 
   std::array<uint8_t, 256> UpperCaseMap() override {
     if (utf8_) {

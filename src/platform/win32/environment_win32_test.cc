@@ -43,6 +43,13 @@ TEST_F(Win32EnvironmentTest, BlockHoldsTheVariables) {
   EXPECT_NE(std::find(block.begin(), block.end(), "LWTEST_PCT=%LwTestDir%"), block.end());
 }
 
+// One variable by name, as the system matches: without regard to case.
+TEST_F(Win32EnvironmentTest, VariableMatchesTheNameWithoutRegardToCase) {
+  EXPECT_EQ(env->Variable("LwTestDir"), "C:\\dir");
+  EXPECT_EQ(env->Variable("LWTESTDIR"), "C:\\dir");
+  EXPECT_EQ(env->Variable("LWTEST_NOT_SET"), std::nullopt);
+}
+
 TEST_F(Win32EnvironmentTest, UpperCaseMapFollowsTheAnsiCodePage) {
   const auto map = env->UpperCaseMap();
   EXPECT_EQ(map[0], 0);

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "lnk/text_codec.h"
-#include "platform/file_text.h"
-#include "platform/ini_file.h"
-#include "platform/ini_layout.h"
+#include "common/text_codec.h"
+#include "ini/file_text.h"
+#include "ini/ini_file.h"
+#include "ini/ini_layout.h"
 #include "platform/win32/run_text_win32.h"
 
 namespace lw {
@@ -30,22 +30,7 @@ int64_t Ticks(const FILETIME& t) {
 // UTF-16 (after its byte order mark, if it has one) of whole characters: an even count of
 // bytes, every surrogate in a pair.
 bool WholeUtf16(std::string_view units, bool big_endian) {
-  if (units.size() % 2 != 0) return false;
-  auto unit = [&](size_t i) -> unsigned {
-    const unsigned a = static_cast<unsigned char>(units[2 * i]);
-    const unsigned b = static_cast<unsigned char>(units[2 * i + 1]);
-    return big_endian ? (a << 8 | b) : (b << 8 | a);
-  };
-  const size_t n = units.size() / 2;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned u = unit(i);
-    if (u >= 0xDC00 && u <= 0xDFFF) return false;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 == n || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF) return false;
-      ++i;
-    }
-  }
-  return true;
+  return units.size() % 2 == 0 && IsValidUtf16(Utf16FromBytes(units, big_endian));
 }
 
 bool UnicodeWhole(FileText text, std::string_view bytes) {
@@ -55,7 +40,7 @@ bool UnicodeWhole(FileText text, std::string_view bytes) {
     case FileText::kUtf8:
       return true;  // judged valid UTF-8 to be called so
     case FileText::kUtf8Bom:
-      return lnk::IsValidUtf8(bytes.substr(3));
+      return IsValidUtf8(bytes.substr(3));
     case FileText::kUtf16Le:
       return WholeUtf16(bytes.substr(2), false);
     case FileText::kUtf16Be:

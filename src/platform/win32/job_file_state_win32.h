@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_text.h"
-#include "platform/ini_file.h"
+#include "ini/file_text.h"
+#include "ini/ini_file.h"
 
 namespace lw {
 

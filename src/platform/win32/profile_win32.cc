@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_text.h"
-#include "platform/ini_file.h"
+#include "ini/file_text.h"
+#include "ini/ini_file.h"
+#include "ini/ini_limits.h"
+#include "ini/section_listing.h"
 #include "platform/profile.h"
-#include "platform/section_listing.h"
 #include "platform/system_parts.h"
 #include "platform/win32/job_file_state_win32.h"
 #include "platform/win32/run_text_win32.h"
@@ -76,7 +77,7 @@ std::vector<std::string> FromWideList(TextForm form, const std::vector<std::wstr
 // the value then cut to kMaxValue bytes of UTF-8.
 std::string SystemReadString(TextForm form, const std::string& file, const std::string& section,
                              const std::string& key) {
-  constexpr size_t kMaxValue = Profile::kMaxValue;
+  constexpr size_t kMaxValue = ini::kMaxValue;
   if (form == TextForm::kUtf8) {
     const std::wstring readable = UnicodeReadableJobFile(WideFromText(form, file));
     WCHAR buf[kMaxValue + 1];
@@ -138,8 +139,8 @@ class ListedSection : public ProfileSection {
       // No more than kMaxValue characters, but in a multi-byte code page
       // possibly more bytes, which the ANSI lookup cuts its own way; in
       // UTF-8 the cut is the one ReadString makes.
-      if (form_ == TextForm::kUtf8) return CutUtf8(std::move(value), Profile::kMaxValue);
-      if (value.size() <= Profile::kMaxValue) return value;
+      if (form_ == TextForm::kUtf8) return CutUtf8(std::move(value), ini::kMaxValue);
+      if (value.size() <= ini::kMaxValue) return value;
     }
     return SystemReadString(form_, file_, section_, std::string(key));
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_text.h"
+#include "ini/file_text.h"
 #include "platform/run_text.h"
 #include "platform/system_parts.h"
 

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_text.h"
+#include "common/text_codec.h"
+#include "ini/file_text.h"
 #include "platform/win32/job_file_state_win32.h"
 #include "platform/win32/run_text_win32.h"
 
@@ -87,10 +88,8 @@ class UnicodeCopies {
         // The system reads UTF-16 only with its mark, and little-endian.
         const bool big_endian = kind != FileText::kUtf16LeNoMark;
         const size_t start = kind == FileText::kUtf16Be ? 2 : 0;
-        for (size_t i = start; i + 1 < bytes.size(); i += 2) {
-          const uint8_t first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
-          text.push_back(static_cast<wchar_t>(big_endian ? (first << 8) | second : (second << 8) | first));
-        }
+        const std::u16string units = Utf16FromBytes(std::string_view(bytes).substr(start), big_endian);
+        text.assign(units.begin(), units.end());
         break;
       }
     }
@@ -105,12 +104,7 @@ class UnicodeCopies {
         if (GetLastError() == ERROR_FILE_EXISTS) continue;
         return std::wstring();
       }
-      std::string out = "\xFF\xFE";
-      out.reserve(2 + 2 * text.size());
-      for (wchar_t u : text) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>((u >> 8) & 0xFF));
-      }
+      const std::string out = "\xFF\xFE" + Utf16LeBytes(std::u16string(text.begin(), text.end()));
       DWORD wrote = 0;
       const bool ok = WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &wrote, nullptr) &&
                       wrote == out.size();

@@ -7,7 +7,7 @@
 // them (Windows does not even skip a UTF-8 mark, which then spoils the first
 // section's name; Wine reads a UTF-8 or UTF-16BE mark, but not UTF-8 without
 // one). So a job file in UTF-8, with or without its mark, in UTF-16BE, or in
-// UTF-16 without a mark (as some editors save it; platform/file_text.h), is
+// UTF-16 without a mark (as some editors save it; ini/file_text.h), is
 // read through a copy of its text in UTF-16LE with the mark, in the
 // temporary folder, removed when the process ends. The lookup is still the
 // system's: only the bytes it reads are transcoded, line for line.

@@ -1,4 +1,4 @@
-#include "platform/ini_layout.h"
+#include "ini/ini_layout.h"
 
 #include <gtest/gtest.h>
 

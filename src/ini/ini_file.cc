@@ -1,13 +1,14 @@
-#include "platform/ini_file.h"
+#include "ini/ini_file.h"
 
 #include <cstring>
 #include <limits>
 
-#include "platform/ini_hash_slots.h"
-#include "platform/ini_line_scanner.h"
-#include "platform/ini_name_folding.h"
-#include "platform/ini_section.h"
-#include "platform/ini_text.h"
+#include "ini/file_text.h"
+#include "ini/ini_hash_slots.h"
+#include "ini/ini_line_scanner.h"
+#include "ini/ini_name_folding.h"
+#include "ini/ini_section.h"
+#include "ini/ini_text.h"
 
 // Parsing rules, and where they come from.
 //
@@ -35,7 +36,7 @@
 //  - A NUL byte ends the name or value that holds it, as the C strings of the
 //    Windows call do (Wine measured the same).
 //  - A UTF-8 byte order mark is dropped; UTF-16 files with their byte order
-//    mark, or without one (told by their zero bytes, platform/file_text.h),
+//    mark, or without one (told by their zero bytes, ini/file_text.h),
 //    are read as UTF-8 text. Windows reads neither of these (it only
 //    knows its ANSI code page and UTF-16LE), but here the code page is UTF-8,
 //    so reading them is the natural counterpart of its rule.
@@ -49,8 +50,6 @@
 namespace lw {
 
 using ini::CutAtNul;
-using ini::DetectEncoding;
-using ini::Encoding;
 using ini::FindLineMarks;
 using ini::ForEachKeyLine;
 using ini::Insert;
@@ -67,19 +66,21 @@ using ini::TrimBlanks;
 IniFile::IniFile(std::string raw) : raw_(std::move(raw)) {
   // Offsets are 32-bit; a larger file is no INI file and gives no values.
   if (raw_.size() >= std::numeric_limits<uint32_t>::max()) return;
-  switch (DetectEncoding(raw_)) {
-    case Encoding::kUtf8Bom:
+  // 8-bit text of either kind is read byte for byte.
+  switch (MarkedFileText(raw_).value_or(FileText::kAnsi)) {
+    case FileText::kUtf8Bom:
       text_start_ = 3;
       break;
-    case Encoding::kUtf16Le:
-    case Encoding::kUtf16Be:
-    case Encoding::kUtf16LeNoMark:
-    case Encoding::kUtf16BeNoMark:
+    case FileText::kUtf16Le:
+    case FileText::kUtf16Be:
+    case FileText::kUtf16LeNoMark:
+    case FileText::kUtf16BeNoMark:
       decoded_ = IniTextOf(raw_);
       uses_decoded_ = true;
       if (decoded_.size() >= std::numeric_limits<uint32_t>::max()) return;
       break;
-    case Encoding::kBytes:
+    case FileText::kAnsi:
+    case FileText::kUtf8:
       break;
   }
   Parse();

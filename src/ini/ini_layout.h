@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_INI_LAYOUT_H_
-#define LW_PLATFORM_INI_LAYOUT_H_
+#ifndef LW_INI_INI_LAYOUT_H_
+#define LW_INI_INI_LAYOUT_H_
 
 // Whether the INI readers this project knows (its own, ini_file.h; the
 // profile functions of Windows; Wine's) split a text into the same sections
@@ -24,4 +24,4 @@ bool IniLayoutIsPlain(std::string_view text);
 
 }  // namespace lw
 
-#endif  // LW_PLATFORM_INI_LAYOUT_H_
+#endif  // LW_INI_INI_LAYOUT_H_

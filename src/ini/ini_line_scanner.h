@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_INI_LINE_SCANNER_H_
-#define LW_PLATFORM_INI_LINE_SCANNER_H_
+#ifndef LW_INI_INI_LINE_SCANNER_H_
+#define LW_INI_INI_LINE_SCANNER_H_
 
 // The INI reader's scanning of text: blanks, where a line's "=" and end
 // are, and the key lines of a section's body, split into name and value
@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/ini_name_folding.h"
+#include "ini/ini_name_folding.h"
 
 namespace lw {
 namespace ini {
@@ -148,4 +148,4 @@ void ForEachKeyLine(std::string_view text, size_t begin, size_t end, Visit visit
 }  // namespace ini
 }  // namespace lw
 
-#endif  // LW_PLATFORM_INI_LINE_SCANNER_H_
+#endif  // LW_INI_INI_LINE_SCANNER_H_

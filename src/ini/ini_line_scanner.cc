@@ -1,4 +1,4 @@
-#include "platform/ini_line_scanner.h"
+#include "ini/ini_line_scanner.h"
 
 #include <cstdint>
 #include <string_view>

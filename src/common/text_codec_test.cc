@@ -1,8 +1,8 @@
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 
 #include <gtest/gtest.h>
 
-namespace lw::lnk {
+namespace lw {
 namespace {
 
 TEST(RecordText, ValidUtf8IsUtf8AndAnythingElseIsWindows1252) {
@@ -64,5 +64,37 @@ TEST(RecordText, Utf16ToUtf8HandlesPairsAndLoneSurrogates) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
 }
 
+// A file's UTF-16 text: the byte order decides which byte is high (a unit
+// above U+00FF shows a swap), an odd last byte is no unit, and the writer
+// gives back the little-endian bytes it was read from.
+TEST(FileUtf16, BytesToUnitsInEitherOrder) {
+  const std::string le("A\0\x13\x27=\0", 6);  // "A✓=" little-endian
+  const std::string be("\0A\x27\x13\0=", 6);
+  EXPECT_EQ(Utf16FromBytes(le, false), u"A\u2713=");
+  EXPECT_EQ(Utf16FromBytes(be, true), u"A\u2713=");
+  EXPECT_EQ(Utf16FromBytes(le, true), u"\u4100\u1327\u3D00");
+  EXPECT_EQ(Utf16FromBytes(le + "x", false), u"A\u2713=");
+  EXPECT_EQ(Utf16FromBytes("x", false), u"");
+  EXPECT_EQ(Utf16LeBytes(u"A\u2713="), le);
+}
+
+TEST(FileUtf16, WellFormedOnlyWithEverySurrogatePaired) {
+  struct Case {
+    std::u16string text;
+    bool valid;
+  } cases[] = {
+      {u"", true},
+      {u"plain \u2713", true},
+      {u"\U0001F600", true},
+      {std::u16string{char16_t{0xD83D}}, false},                   // high at the end
+      {std::u16string{char16_t{0xD83D}, u'x'}, false},             // high before no low
+      {std::u16string{char16_t{0xDE00}, char16_t{0xD83D}}, false}, // low first
+      {std::u16string{u'x', char16_t{0xDE00}}, false},             // lone low
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidUtf16(c.text), c.valid) << Utf16ToUtf8(c.text);
+  }
+}
+
 }  // namespace
-}  // namespace lw::lnk
+}  // namespace lw

@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_INI_HASH_SLOTS_H_
-#define LW_PLATFORM_INI_HASH_SLOTS_H_
+#ifndef LW_INI_INI_HASH_SLOTS_H_
+#define LW_INI_INI_HASH_SLOTS_H_
 
 // The open-addressing tables of the INI reader (the index's sections, a big
 // section's keys): slots holding a record's index + 1, probed linearly from
@@ -41,4 +41,4 @@ inline void Insert(std::vector<uint32_t>& slots, uint32_t hash, size_t index) {
 }  // namespace ini
 }  // namespace lw
 
-#endif  // LW_PLATFORM_INI_HASH_SLOTS_H_
+#endif  // LW_INI_INI_HASH_SLOTS_H_

@@ -1,16 +1,21 @@
-#include "platform/file_text.h"
+#include "ini/file_text.h"
 
 #include <algorithm>
 
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 
 namespace lw {
 
-FileText DetectFileText(std::string_view bytes) {
+std::optional<FileText> MarkedFileText(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return FileText::kUtf8Bom;
   if (bytes.substr(0, 2) == "\xFF\xFE") return FileText::kUtf16Le;
   if (bytes.substr(0, 2) == "\xFE\xFF") return FileText::kUtf16Be;
   if (const FileText utf16 = Utf16WithoutMark(bytes); utf16 != FileText::kAnsi) return utf16;
+  return std::nullopt;
+}
+
+FileText DetectFileText(std::string_view bytes) {
+  if (const std::optional<FileText> marked = MarkedFileText(bytes)) return *marked;
   bool ascii = true;
   for (char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) {
@@ -18,7 +23,7 @@ FileText DetectFileText(std::string_view bytes) {
       break;
     }
   }
-  return !ascii && lnk::IsValidUtf8(bytes) ? FileText::kUtf8 : FileText::kAnsi;
+  return !ascii && IsValidUtf8(bytes) ? FileText::kUtf8 : FileText::kAnsi;
 }
 
 FileText Utf16WithoutMark(std::string_view bytes) {

@@ -1,9 +1,9 @@
-#include "platform/ini_layout.h"
+#include "ini/ini_layout.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "platform/ini_line_scanner.h"
+#include "ini/ini_line_scanner.h"
 
 namespace lw {
 namespace {

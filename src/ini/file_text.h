@@ -1,11 +1,14 @@
-#ifndef LW_PLATFORM_FILE_TEXT_H_
-#define LW_PLATFORM_FILE_TEXT_H_
+#ifndef LW_INI_FILE_TEXT_H_
+#define LW_INI_FILE_TEXT_H_
 
+#include <optional>
 #include <string_view>
 
 namespace lw {
 
-// How the text of a job file is encoded, judged from its bytes.
+// How the text of a file (a job file, any INI file) is encoded, judged from
+// its bytes: the one encoding type of the program, for the INI reader, the
+// run's text form and the Windows profile's Unicode copies alike.
 enum class FileText {
   kAnsi,     // no byte order mark, and either plain ASCII or not valid UTF-8:
              // the system's code page, read byte for byte as always
@@ -25,6 +28,13 @@ enum class FileText {
 // never valid UTF-8 by accident).
 FileText DetectFileText(std::string_view bytes);
 
+// The encoding a byte order mark or UTF-16's zero bytes tell
+// (Utf16WithoutMark), from the head of `bytes` alone; std::nullopt for 8-bit
+// text, whose two kinds (kAnsi, kUtf8) only DetectFileText tells apart, by
+// reading all of it. The INI reader asks this: it reads 8-bit text byte for
+// byte whichever kind it is.
+std::optional<FileText> MarkedFileText(std::string_view bytes);
+
 // kUtf16LeNoMark or kUtf16BeNoMark when `bytes` (no byte order mark before
 // them) are UTF-16 text, as some editors save it; kAnsi otherwise. The
 // profile lookup of Windows reads such a file as empty, and a job file is
@@ -40,4 +50,4 @@ inline bool IsUnicodeText(FileText text) { return text != FileText::kAnsi; }
 
 }  // namespace lw
 
-#endif  // LW_PLATFORM_FILE_TEXT_H_
+#endif  // LW_INI_FILE_TEXT_H_

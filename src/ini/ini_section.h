@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_INI_SECTION_H_
-#define LW_PLATFORM_INI_SECTION_H_
+#ifndef LW_INI_INI_SECTION_H_
+#define LW_INI_INI_SECTION_H_
 
 // The section reader of the INI reader: one section of a parsed file, its key
 // lines split once, and the value a lookup answers for a key line.
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini_line_scanner.h"
+#include "ini/ini_line_scanner.h"
 
 namespace lw {
 
@@ -41,11 +41,11 @@ class IniSection {
 namespace ini {
 
 // The text a lookup returns for a key line's value: one pair of matching
-// enclosing quotes dropped, then cut to Profile::kMaxValue bytes without
+// enclosing quotes dropped, then cut to kMaxValue bytes (ini/ini_limits.h) without
 // splitting a UTF-8 character.
 std::string LookupValue(std::string_view value);
 
 }  // namespace ini
 }  // namespace lw
 
-#endif  // LW_PLATFORM_INI_SECTION_H_
+#endif  // LW_INI_INI_SECTION_H_

@@ -1,9 +1,10 @@
-#ifndef LW_LNK_TEXT_CODEC_H_
-#define LW_LNK_TEXT_CODEC_H_
+#ifndef LW_COMMON_TEXT_CODEC_H_
+#define LW_COMMON_TEXT_CODEC_H_
 
-// Text conversions for the link encoder and reader. The records hold 8-bit
-// text; link files hold UTF-16 and, in a few legacy fields, 8-bit text in the
-// reading machine's code page.
+// Text conversions: for the link encoder and reader, whose records hold 8-bit
+// text while link files hold UTF-16 and, in a few legacy fields, 8-bit text
+// in the reading machine's code page; and for the readers of a file's text
+// (INI files in UTF-16, with or without a byte order mark).
 //
 // Which 8-bit encoding a record's text is in: the text comes from the job file
 // and the environment of the writing machine. On POSIX the locale is UTF-8 in
@@ -21,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-namespace lw::lnk {
+namespace lw {
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -35,6 +36,17 @@ std::u16string Utf8ToUtf16(std::string_view text);
 
 // UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// The UTF-16 units of `bytes`, two bytes each, little-endian or big-endian
+// (after the byte order mark, where the text has one); an odd last byte is
+// ignored.
+std::u16string Utf16FromBytes(std::string_view bytes, bool big_endian);
+
+// The bytes of `text`, two per unit, little-endian (no byte order mark).
+std::string Utf16LeBytes(std::u16string_view text);
+
+// True when `text` is well-formed UTF-16: every surrogate in a pair.
+bool IsValidUtf16(std::u16string_view text);
 
 // Windows-1252 bytes to UTF-16 (the five unassigned bytes map to the C1
 // control characters of the same value, as Windows does).
@@ -63,6 +75,6 @@ bool IsPlainAscii(std::u16string_view text);
 // Windows-1252 byte.
 bool IsPlainAscii(std::string_view text);
 
-}  // namespace lw::lnk
+}  // namespace lw
 
-#endif  // LW_LNK_TEXT_CODEC_H_
+#endif  // LW_COMMON_TEXT_CODEC_H_

@@ -1,4 +1,4 @@
-#include "platform/ini_section.h"
+#include "ini/ini_section.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini_file.h"
-#include "platform/ini_hash_slots.h"
-#include "platform/ini_line_scanner.h"
-#include "platform/ini_name_folding.h"
-#include "platform/profile.h"
+#include "ini/ini_file.h"
+#include "ini/ini_hash_slots.h"
+#include "ini/ini_limits.h"
+#include "ini/ini_line_scanner.h"
+#include "ini/ini_name_folding.h"
 
 namespace lw {
 namespace ini {
@@ -40,7 +40,7 @@ std::string LookupValue(std::string_view value) {
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(CutValue(value, Profile::kMaxValue));
+  return std::string(CutValue(value, kMaxValue));
 }
 
 }  // namespace ini

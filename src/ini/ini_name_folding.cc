@@ -1,4 +1,4 @@
-#include "platform/ini_name_folding.h"
+#include "ini/ini_name_folding.h"
 
 #include <cstdint>
 #include <string_view>

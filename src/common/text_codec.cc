@@ -1,11 +1,11 @@
-#include "lnk/text_codec.h"
+#include "common/text_codec.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
-namespace lw::lnk {
+namespace lw {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the unassigned ones keep their own value.
@@ -121,6 +121,37 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::u16string Utf16FromBytes(std::string_view bytes, bool big_endian) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned a = static_cast<unsigned char>(bytes[2 * i]);
+    const unsigned b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    text[i] = static_cast<char16_t>(big_endian ? (a << 8 | b) : (b << 8 | a));
+  }
+  return text;
+}
+
+std::string Utf16LeBytes(std::u16string_view text) {
+  std::string bytes(2 * text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  return bytes;
+}
+
+bool IsValidUtf16(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u >= 0xDC00 && u <= 0xDFFF) return false;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 std::u16string Cp1252ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
@@ -184,4 +215,4 @@ bool IsPlainAscii(std::string_view text) {
   return (all & 0x8080808080808080u) == 0;
 }
 
-}  // namespace lw::lnk
+}  // namespace lw

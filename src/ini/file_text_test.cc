@@ -1,7 +1,8 @@
-#include "platform/file_text.h"
+#include "ini/file_text.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace lw {
@@ -37,6 +38,9 @@ TEST(FileTextTest, ByteOrderMarkZeroBytesOrValidUtf8BeyondAsciiMakeUnicode) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DetectFileText(c.bytes), c.text) << c.name;
+    // The INI reader's question: only the two 8-bit kinds are left open.
+    const bool eight_bit = c.text == FileText::kAnsi || c.text == FileText::kUtf8;
+    EXPECT_EQ(MarkedFileText(c.bytes), eight_bit ? std::nullopt : std::optional(c.text)) << c.name;
   }
 }
 

@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_INI_NAME_FOLDING_H_
-#define LW_PLATFORM_INI_NAME_FOLDING_H_
+#ifndef LW_INI_INI_NAME_FOLDING_H_
+#define LW_INI_INI_NAME_FOLDING_H_
 
 // How the INI reader compares section and key names without regard to
 // letter case: ASCII a word at a time, the letters of the code page blocks
@@ -65,4 +65,4 @@ inline uint32_t NameSig(std::string_view name) {
 }  // namespace ini
 }  // namespace lw
 
-#endif  // LW_PLATFORM_INI_NAME_FOLDING_H_
+#endif  // LW_INI_INI_NAME_FOLDING_H_

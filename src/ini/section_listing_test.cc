@@ -1,4 +1,4 @@
-#include "platform/section_listing.h"
+#include "ini/section_listing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_SECTION_LISTING_H_
-#define LW_PLATFORM_SECTION_LISTING_H_
+#ifndef LW_INI_SECTION_LISTING_H_
+#define LW_INI_SECTION_LISTING_H_
 
 // The lookups of one INI section answered from the list of its lines, as the
 // Windows profile gives it in one call (GetPrivateProfileSection), or as the
@@ -31,7 +31,7 @@
 //     at least as long as the key: how letters beyond ASCII compare is the
 //     system's own (Windows folds their case, Wine 8 does not; some of them,
 //     such as the Kelvin sign, fold to an ASCII letter);
-//   - a value longer than Profile::kMaxValue: the system's cut of it (Wine
+//   - a value longer than ini::kMaxValue: the system's cut of it (Wine
 //     cuts before dropping the closing quote) is left to the system;
 //   - the key names of a section that has a key with an empty name.
 // ASCII letters fold alike in every case mapping, so everything answered
@@ -43,7 +43,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/profile.h"
+#include "ini/ini_limits.h"
 
 namespace lw {
 
@@ -95,7 +95,7 @@ class SectionListing {
       }
       if (!SameAsciiNoCase(e.name, key)) continue;
       if (!e.has_value) return {Kind::kNone, View()};
-      if (e.value.size() > Profile::kMaxValue) return {Kind::kAskSystem, View()};
+      if (e.value.size() > ini::kMaxValue) return {Kind::kAskSystem, View()};
       return {Kind::kValue, Unquoted(e.value)};
     }
     return {Kind::kNone, View()};
@@ -179,4 +179,4 @@ class SectionListing {
 
 }  // namespace lw
 
-#endif  // LW_PLATFORM_SECTION_LISTING_H_
+#endif  // LW_INI_SECTION_LISTING_H_

@@ -1,5 +1,5 @@
-#ifndef LW_PLATFORM_INI_FILE_H_
-#define LW_PLATFORM_INI_FILE_H_
+#ifndef LW_INI_INI_FILE_H_
+#define LW_INI_INI_FILE_H_
 
 // The project's own INI reader: one INI file parsed once into an index of its
 // sections, then asked for single values. The rules are those of
@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini_name_folding.h"
-#include "platform/ini_section.h"
-#include "platform/ini_text.h"
+#include "ini/ini_name_folding.h"
+#include "ini/ini_section.h"
+#include "ini/ini_text.h"
 
 namespace lw {
 
@@ -113,4 +113,4 @@ class IniFile {
 
 }  // namespace lw
 
-#endif  // LW_PLATFORM_INI_FILE_H_
+#endif  // LW_INI_INI_FILE_H_
