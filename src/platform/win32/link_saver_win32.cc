@@ -1,6 +1,7 @@
-// The Windows link saver: the shell's own link object writes the file. An
-// internet shortcut is our own encoder's text (lnk/internet_shortcut.h),
-// written whole through a temporary file.
+// The Windows link saver: the shell's own link object makes the link's
+// bytes, and they are written whole through a new temporary file moved over
+// the target, as an internet shortcut (our own encoder's text,
+// lnk/internet_shortcut.h) is.
 //
 // Text is of the form the saver was made for (platform/run_text.h): in the
 // ANSI code page it hands the link object its text through IShellLinkA, as
