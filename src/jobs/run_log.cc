@@ -71,6 +71,7 @@ void RunLog::Append(const std::string& message, LogKind kind) const {
       if (trouble_->tell && !trouble_->told.exchange(true)) trouble_->tell(trouble_->refusal);
       return;
     }
+    if (trouble_ != nullptr && trouble_->lost) return;
     const std::string path = path_.substr(0, kMaxLogPath);
     // The regional texts are in the system's code page, the message in the
     // run's text: the line is all in the run's. A record's fixed parts are
@@ -88,7 +89,10 @@ void RunLog::Append(const std::string& message, LogKind kind) const {
     for (;;) {
       FileSystem::AppendResult result = files_->AppendToFile(path, line);
       if (result == FileSystem::AppendResult::kOk) return;
-      if (result == FileSystem::AppendResult::kFailed) break;
+      if (result == FileSystem::AppendResult::kFailed) {
+        if (trouble_ != nullptr) trouble_->lost = true;
+        break;
+      }
       if (waited >= kBusyWaitTotalMs) break;
       clock_->Sleep(kBusyWaitMs);
       waited += kBusyWaitMs;
