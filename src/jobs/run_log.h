@@ -54,6 +54,7 @@ class RunLog {
   // True when the run writes log lines.
   bool Keeps() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
+  LogFormat format() const { return format_; }
 
   // Appends "<date-time text>  <message>" and a line end to the file when
   // Keeps, the message made safe for the log first (LogSafeText: it is one
