@@ -97,6 +97,10 @@ class FakeFileSystem : public FileSystem {
   // False for a path in `read_only`, and for a missing path whose folder is
   // missing or in `read_only`; true otherwise.
   std::optional<bool> MayWrite(const std::string& path) override;
+  // What EntryAt answers for a path (as the run names it) instead of what
+  // the files and folders say: a symbolic link, a device, a short name...
+  std::map<std::string, EntryFacts> planted_entries;
+  EntryFacts EntryAt(const std::string& path) override;
   std::shared_ptr<std::set<std::string>> locks_held = std::make_shared<std::set<std::string>>();
   int busy_locks = 0;
   int lock_attempts = 0;
