@@ -28,9 +28,22 @@ std::string Item(const std::string& properties, const std::string& filters = "",
          "</Shortcut>";
 }
 
+// "{CR}" and "{LF}" in attribute values become line breaks once the document
+// is read: the XML rules keep "&#10;" as one, but Wine 8's XmlLite reads it
+// as a blank, and these tests are about the import, not the parser.
+void PutLineBreaks(XmlElement& e) {
+  for (auto& [name, value] : e.attributes) {
+    for (const auto& [mark, c] : {std::pair<std::string, char>{"{CR}", '\r'}, {"{LF}", '\n'}}) {
+      for (size_t at = value.find(mark); at != std::string::npos; at = value.find(mark)) value.replace(at, 4, 1, c);
+    }
+  }
+  for (XmlElement& child : e.children) PutLineBreaks(child);
+}
+
 ImportedJob Import(const std::string& shortcuts, const std::string& name = "Shortcuts.xml") {
   PreferenceFile file{name, ReadXmlDocument(Document(shortcuts))};
   EXPECT_TRUE(file.reading.root) << file.reading.error;
+  if (file.reading.root) PutLineBreaks(*file.reading.root);
   return ImportPreferenceItems(name, {file});
 }
 
@@ -127,7 +140,7 @@ TEST(PreferenceImportTest, WhatCannotBeCarriedOverIsNamedAndCounted) {
        "Arguments=-x left out", true},
       {"a window state of a URL", Item("targetType=\"URL\" targetPath=\"https://e/\" window=\"MIN\" shortcutPath=\"C:\\a\""),
        "ShowWindow=1 left out", true},
-      {"a line break in a value", Item("targetPath=\"C:\\x&#10;[Shortcut9]\" shortcutPath=\"C:\\a\""),
+      {"a line break in a value", Item("targetPath=\"C:\\x{LF}[Shortcut9]\" shortcutPath=\"C:\\a\""),
        "a value holds a line break", false},
       {"a value too long", Item("targetPath=\"C:\\" + std::string(2100, 'x') + "\" shortcutPath=\"C:\\a\""),
        "longer than the 2047", false},
@@ -150,7 +163,7 @@ TEST(PreferenceImportTest, WhatCannotBeCarriedOverIsNamedAndCounted) {
 
 TEST(PreferenceImportTest, AHostileNameStaysInItsCommentLine) {
   const ImportedJob job = Import(Item("targetPath=\"C:\\x\" shortcutPath=\"C:\\a\"", "",
-                                      "name=\"A&#13;&#10;[Shortcut1]&#10;TargetFile=C:\\evil.exe\" uid=\"{U}\""));
+                                      "name=\"A{CR}{LF}[Shortcut1]{LF}TargetFile=C:\\evil.exe\" uid=\"{U}\""));
   EXPECT_EQ(job.left_out, 0);
   const Lines body = Body(job);
   ASSERT_GE(body.size(), 3u);

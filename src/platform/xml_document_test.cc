@@ -95,7 +95,10 @@ TEST(XmlDocumentTest, HostileOrBrokenDocumentsAreRefusedWithAReason) {
       {"an external DTD", "<!DOCTYPE a SYSTEM \"http://example.invalid/a.dtd\"><a/>", "DOCTYPE"},
       {"an undeclared entity", "<a v=\"&nope;\"/>", ""},
       {"not well-formed", "<a><b></a>", ""},
-      {"no element at all", "<?xml version=\"1.0\"?>", ""},
+      // Ending right after the declaration, without the line end, makes
+      // Wine 8's XmlLite abort (an assertion in its reader), where Windows'
+      // reports an error: the line end keeps the case to what both can show.
+      {"no element at all", "<?xml version=\"1.0\"?>\r\n", ""},
       {"nested past the bound", nested, ""},
       {"nested to the bound", within, nullptr},
       {"too large", "<a v=\"" + std::string(kMaxXmlBytes, 'x') + "\"/>", "MiB"},
