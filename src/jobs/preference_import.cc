@@ -638,6 +638,7 @@ ImportedJob ImportPreferenceItems(const std::string& source, const std::vector<P
   ImportedJob job;
   std::vector<std::string> body;
   bool state_file = false;
+  bool machine_state = false;  // a computer item asks for removal
   for (const PreferenceFile& file : files) {
     body.push_back("");
     const std::string shown = CommentText(file.name);
@@ -675,6 +676,7 @@ ImportedJob ImportPreferenceItems(const std::string& source, const std::vector<P
         continue;
       }
       state_file = state_file || item.remove_policy;
+      machine_state = machine_state || (item.remove_policy && side == "Machine");
       body.push_back("[Shortcut" + std::to_string(++job.sections) + "]");
       for (const auto& [key, value] : item.keys) body.push_back(key + "=" + value);
     }
@@ -688,12 +690,19 @@ ImportedJob ImportPreferenceItems(const std::string& source, const std::vector<P
                "; Lines beginning \"; !\" name what could not be carried over; check the job with /C first.",
                "[Config]", KeyText(JobKey::kNumberOfShortcuts, std::to_string(job.sections))};
   if (state_file) {
+    // Where the deployment guide keeps one: the user's local (not roaming)
+    // application data for a job run as the user, the common one for a job
+    // run as the system.
     job.lines.push_back(
         "; Items the policy removes when they no longer apply: the state file records what the job made, so a");
     job.lines.push_back(
-        "; later run removes what it no longer makes. Keep it where only the account running the job can write,");
-    job.lines.push_back("; one per user for user items (beside the job, or under the profile).");
-    job.lines.push_back(KeyText(JobKey::kStateFile, "#APPDATA#\\Linkwright\\shortcuts.state"));
+        "; later run removes what it no longer makes. Keep it where only the account running the job can write:");
+    job.lines.push_back(machine_state
+                            ? "; for the system, a folder of %ProgramData% only SYSTEM and Administrators may write."
+                            : "; for a user, the user's own local application data, one file per user and machine.");
+    job.lines.push_back(KeyText(JobKey::kStateFile, machine_state
+                                                        ? "%ProgramData%\\Linkwright\\policy-shortcuts.state"
+                                                        : "%LOCALAPPDATA%\\Linkwright\\policy-shortcuts.state"));
   }
   job.lines.insert(job.lines.end(), body.begin(), body.end());
   return job;

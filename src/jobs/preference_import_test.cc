@@ -253,8 +253,17 @@ TEST(PreferenceImportTest, TargetingBecomesConditions) {
 TEST(PreferenceImportTest, RemovalWhenNoLongerAppliedKeepsAStateFile) {
   const ImportedJob with = Import(Item("targetPath=\"C:\\x\" shortcutPath=\"C:\\a\"", "",
                                        "name=\"A\" uid=\"{U}\" removePolicy=\"1\""));
-  EXPECT_NE(std::find(with.lines.begin(), with.lines.end(), "StateFile=#APPDATA#\\Linkwright\\shortcuts.state"),
+  EXPECT_NE(std::find(with.lines.begin(), with.lines.end(),
+                      "StateFile=%LOCALAPPDATA%\\Linkwright\\policy-shortcuts.state"),
             with.lines.end());
+  // A computer item's removal: the system's state, in the common folder.
+  PreferenceFile machine{"GPO\\Machine\\Preferences\\Shortcuts\\Shortcuts.xml",
+                         ReadXmlDocument(Document(Item("targetPath=\"C:\\x\" shortcutPath=\"C:\\a\"", "",
+                                                       "name=\"A\" uid=\"{U}\" removePolicy=\"1\"")))};
+  const ImportedJob system = ImportPreferenceItems("GPO", {machine});
+  EXPECT_NE(std::find(system.lines.begin(), system.lines.end(),
+                      "StateFile=%ProgramData%\\Linkwright\\policy-shortcuts.state"),
+            system.lines.end());
   const ImportedJob without = Import(Item("targetPath=\"C:\\x\" shortcutPath=\"C:\\a\""));
   EXPECT_TRUE(std::none_of(without.lines.begin(), without.lines.end(),
                            [](const std::string& line) { return line.rfind("StateFile=", 0) == 0; }));
