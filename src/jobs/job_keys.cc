@@ -61,7 +61,6 @@ void SetLogFile(JobSettings& settings, std::string value) {
 
 void SetLogFormat(JobSettings& settings, std::string value) {
   settings.log_format = ParseLogFormat(value).value_or(LogFormat::kPlain);
-  settings.log_format_value = std::move(value);
 }
 
 void SetStateFile(JobSettings& settings, std::string value) {
@@ -94,16 +93,12 @@ void SetHotKeyChar(ShortcutSpec& spec, std::string value) {
   spec.hot_key.key = hot_char.empty() ? 0 : hot_char[0];
 }
 
-void SetAction(ShortcutSpec& spec, std::string value) {
-  spec.action = ParseLinkAction(value);
-  spec.action_value = std::move(value);
-}
+void SetAction(ShortcutSpec& spec, std::string value) { spec.action = ParseLinkAction(value); }
 
 // Read after the HotKey_* keys, which it wins over.
 void SetHotKey(ShortcutSpec& spec, std::string value) {
-  spec.hot_key_text = std::move(value);
-  if (spec.hot_key_text.empty()) return;
-  const HotKeyReading hot = ParseHotKey(spec.hot_key_text);
+  if (value.empty()) return;
+  const HotKeyReading hot = ParseHotKey(value);
   if (hot.problem.empty()) {
     spec.link.hotkey = hot.hotkey;
   } else {

@@ -13,6 +13,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Both halves of a plan, against `run`'s files, as a run with nothing
+// outstanding makes it.
+SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
+                        TokenEngine* engine) {
+  SectionPlan plan = PrepareSection({*run.profile, *run.files}, settings, n, engine);
+  DecideSection(*run.files, *run.text, *run.user_groups, plan);
+  return plan;
+}
+
 class SectionPlanTest : public ::testing::Test {
  protected:
   static constexpr const char* kJob = "C:\\Jobs\\job.ini";
@@ -256,6 +265,7 @@ TEST_F(SectionDecisionTest, MissingPartsAreNamedExactly) {
     const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 3, nullptr);
     EXPECT_EQ(plan.action, SectionAction::kNotRead);
     EXPECT_EQ(plan.problem, c.problem);
+    EXPECT_TRUE(LacksRequiredKey(plan.spec)) << c.problem;
   }
 }
 
@@ -337,6 +347,7 @@ TEST_F(SectionDecisionTest, NewKeysReachTheLinkAndHotKeyWinsOverItsParts) {
   const SectionPlan refused = Plan(1);
   EXPECT_EQ(refused.action, SectionAction::kNotRead);
   EXPECT_EQ(refused.problem, "HotKey=Ctrl+Esc: Windows does not start shortcuts with Esc");
+  EXPECT_FALSE(LacksRequiredKey(refused.spec));  // the log gives this reason a line of its own
 }
 
 TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
@@ -344,6 +355,7 @@ TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
   SectionPlan plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(plan.problem, "TargetFile=C:\\Apps\\app.exe is not a URL, which a .url file needs");
+  EXPECT_FALSE(LacksRequiredKey(plan.spec));
 
   Set("TargetFile", "https://intranet.example/");
   Set("Action", "Update");
