@@ -68,6 +68,10 @@ class ImportTest(lwtest.TempDirTestCase):
 
     def import_job(self, source):
         result = lwtest.run_program(["/I", path_arg(source)], cwd=self.dir)
+        # The parser's own messages never reach the console: what went wrong
+        # is in the job's comments.
+        if not lwtest.IS_WINDOWS:
+            self.assertEqual(result.stderr, b"")
         return result.stdout, result.returncode
 
     def run_job(self, job, *switches, env=None):
@@ -212,6 +216,15 @@ class ImportTest(lwtest.TempDirTestCase):
         self.assertEqual(jobs[0], jobs[1])
         self.assertEqual(jobs[0], jobs[2])
         self.assertIn("TargetFile=C:\\Caf\u00e9\\app.exe", jobs[0])
+
+        # Bytes that are not the encoding the declaration names (libxml2
+        # tells its converter's trouble on a channel of its own).
+        broken = os.path.join(self.dir, "broken.xml")
+        with open(broken, "wb") as out:
+            out.write(b'<?xml version="1.0" encoding="EUC-JP"?><Bad name="\xff\xfe\x80"/>')
+        output, code = self.import_job(broken)
+        self.assertEqual(code, 5)
+        self.assertIn(b"; ! " + path_arg(broken).encode() + b" was not imported: ", output)
 
         hostile = os.path.join(self.dir, "hostile.xml")
         secret = self.write("secret.txt", "lw-secret-text")

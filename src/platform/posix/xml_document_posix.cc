@@ -31,6 +31,9 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
 
 // The parser's messages go nowhere: what went wrong is told in our words.
 void Silent(void*, xmlErrorPtr) {}
+// Some (the encoding conversion's) go to the generic channel, not the
+// parser's own.
+void SilentGeneric(void*, const char*, ...) {}
 
 std::string Text(const xmlChar* text) {
   return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text));
@@ -82,6 +85,9 @@ XmlReading ReadXmlDocument(std::string_view bytes) {
     reading.error = "the XML parser could not be set up";
     return reading;
   }
+  // The channels are the calling thread's own.
+  xmlSetGenericErrorFunc(nullptr, &SilentGeneric);
+  xmlSetStructuredErrorFunc(nullptr, &Silent);
   ParseState state;
   parser->_private = &state;
   parser->sax->internalSubset = &RefuseDoctype;
