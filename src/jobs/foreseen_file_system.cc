@@ -161,9 +161,27 @@ std::vector<std::string> ForeseenFileSystem::FilesUnder(const std::string& folde
   return files;
 }
 
+FileSystem::EntryFacts ForeseenFileSystem::EntryAt(const std::string& path) {
+  const Entry* e = Find(Key(path));
+  if (e == nullptr) return real_.EntryAt(path);
+  EntryFacts facts;
+  if (e->state == State::kFile) facts.kind = EntryFacts::Kind::kFile;
+  if (e->state == State::kFolder) facts.kind = EntryFacts::Kind::kFolder;
+  return facts;
+}
+
 std::optional<FileSystem::FileState> ForeseenFileSystem::SettledState(const std::string& path) {
   if (Find(Key(path)) != nullptr) return std::nullopt;  // changed by then
   return real_.SettledState(path);
+}
+
+std::optional<FileSystem::FileIdentity> ForeseenFileSystem::IdentityOf(const std::string& path) {
+  // What the earlier sections will have removed, or made where nothing is
+  // now, has no identity the disk can give; a file they will have replaced
+  // is taken as the one there now: every name of it still meets there.
+  const Entry* entry = Find(Key(path));
+  if (entry != nullptr && entry->state != State::kFile) return std::nullopt;
+  return real_.IdentityOf(path);
 }
 
 }  // namespace lw

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii_case.h"
+#include "platform/path_rules.h"
+
 namespace lw {
 
 // The system's own form of the paths the tool opens or creates: a rule on
@@ -131,6 +134,77 @@ class FileSystem : public PathForm {
     return "not supported here";
   }
 
+  // What stands at a path itself, its last part not followed: the entry a
+  // write would replace or a removal would delete.
+  struct EntryFacts {
+    enum class Kind {
+      kNothing,
+      kFile,    // a regular file
+      kFolder,
+      kLink,    // a symbolic link, junction or other reparse point, or (under
+                // Wine, which shows a symbolic link as the file it points to)
+                // a name whose file turns out to be another one
+      kDevice,  // a character or block device
+      kFifo,    // a FIFO (named pipe)
+      kSocket,
+      kOther,   // an entry of a kind that cannot be told
+    };
+    Kind kind = Kind::kNothing;
+    // The names a regular file has (hard links); 1 when the system cannot tell.
+    uint32_t names = 1;
+    // The entry's own name as the folder holds it, when the path's last part
+    // reached it under another one (an 8.3 short name on Windows); empty
+    // otherwise. Letter case alone is no other name.
+    std::string long_name;
+    bool operator==(const EntryFacts&) const = default;
+  };
+  // The entry at `path`. The default, for a file system that keeps nothing
+  // but files and folders, tells those two apart. Never throws.
+  virtual EntryFacts EntryAt(const std::string& path) {
+    EntryFacts facts;
+    if (FolderExists(path)) {
+      facts.kind = EntryFacts::Kind::kFolder;
+    } else if (FileExists(path)) {
+      facts.kind = EntryFacts::Kind::kFile;
+    }
+    return facts;
+  }
+
+  // True when the run has an administrator's rights (POSIX: root; Windows:
+  // SYSTEM or an elevated administrator), so that a file it trusts must be
+  // one that only administrators could have put there. The default: false.
+  virtual bool RunsPrivileged() { return false; }
+
+  // Why accounts that are not administrators (nor the run's own account)
+  // could add, remove or rename entries in the folder of the file `path`, so
+  // that the file might be one of theirs: "the folder F can be written by
+  // Everyone", for instance; empty when they cannot. POSIX: the owner and
+  // mode bits of the folder and every folder above it (a sticky folder
+  // counts as closed where the entry below it belongs to root or the run's
+  // account). Windows: the folder's owner and access list. The default:
+  // empty (a file system that writes nothing for real).
+  virtual std::string FolderOpenToOthers(const std::string& path) {
+    (void)path;
+    return std::string();
+  }
+
+  // Puts a file holding exactly `bytes` at `path` in one step, through a new
+  // file beside it whose name is this process's own ("PATH.lw<process
+  // id>.new"), created new (never an entry that is there, a planted link
+  // included), then renamed over `path` (which replaces the entry at `path`,
+  // never writing through it). Anyone who opens `path` finds either its old
+  // bytes or all of the new ones; a failure leaves the old file and no new
+  // one. Returns an empty text on success, otherwise the failure's message.
+  // The default (for file systems in memory): WriteWholeFile of "PATH.new",
+  // then ReplaceFile.
+  virtual std::string SaveWholeFile(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".new";
+    std::string problem = WriteWholeFile(temp, bytes);
+    if (problem.empty()) problem = ReplaceFile(temp, path);
+    if (!problem.empty()) RemoveFile(temp);
+    return problem;
+  }
+
   // An exclusive hold on a lock file, released when the object is destroyed
   // or its process ends in any way (a crash leaves nothing held).
   class HeldLock {
@@ -147,13 +221,103 @@ class FileSystem : public PathForm {
     std::unique_ptr<HeldLock> lock;
   };
   // Takes the lock of the file at `path` without waiting, making the file
-  // when missing. POSIX: an flock on the file, which stays when released
-  // (only the lock counts, not the file). Windows: the file opened with no
-  // sharing and deleted on close, so it is gone when released. The default
-  // (a file system that writes nothing for real) fails.
+  // when missing. The lock file is never followed: a symbolic link, junction
+  // or anything but a regular file at `path` fails the attempt. POSIX: an
+  // flock on the file, which stays when released (only the lock counts, not
+  // the file). Windows: the file opened with no sharing; one this call
+  // created new is deleted on close, so it is gone when released, while one
+  // that was there already stays (it may be a name another account planted).
+  // The default (a file system that writes nothing for real) fails.
   virtual LockAttempt TryLock(const std::string& path) {
     (void)path;
     return {};
+  }
+
+  // One entry FindFiles reports: a file, or what stands where a file could be.
+  struct FoundFile {
+    enum class Kind {
+      kFile,              // a regular file, or a symbolic link to one
+      kFifo,              // a FIFO (or a symbolic link to one): never opened
+      kDevice,            // a character or block device: never opened
+      kSocket,            // a socket
+      kBrokenLink,        // a symbolic link to nothing
+      kTooLong,           // a file whose full path is longer than the system opens by name
+      kUnreadableFolder,  // a folder under the one asked for that cannot be listed
+    };
+    std::string path;  // beginning with the folder as given
+    Kind kind = Kind::kFile;
+  };
+  // Every file under `folder`, at any depth, in no particular order, and
+  // besides the files every entry that is none but could hide one: special
+  // files, links to nothing, paths too long to open, folders that cannot be
+  // read. Folders reached through a symbolic link or junction are not
+  // entered (no loops), as in FilesUnder. Empty when `folder` itself cannot
+  // be read. The default: FilesUnder, every entry a file.
+  virtual std::vector<FoundFile> FindFiles(const std::string& folder) {
+    std::vector<FoundFile> found;
+    for (std::string& path : FilesUnder(folder)) found.push_back({std::move(path), FoundFile::Kind::kFile});
+    return found;
+  }
+
+  // ReadFileBytes for a path FindFiles gave, taken exactly as the system
+  // listed it (POSIX: a "\" in it is part of a name, not a separator).
+  virtual std::optional<std::string> ReadFoundFile(const std::string& path, size_t max_bytes) {
+    return ReadFileBytes(path, max_bytes);
+  }
+
+  // What makes two names one file: the same identity means the same file,
+  // whatever the paths say (POSIX: device and inode; Windows: the volume's
+  // serial number and the file's ID).
+  struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+  };
+  // The identity of the file at `path` (its folders followed, a symbolic
+  // link at its end not: the entry itself); nullopt when there is none there
+  // or the system cannot tell. The default cannot tell.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+
+  // The full path of the file the system opens at `path`: FullPath where
+  // the system takes "." and ".." by their text (Windows); on POSIX, where
+  // the kernel takes them after following each folder's symbolic link, the
+  // folders that exist resolved as it resolves them (the last part never).
+  virtual std::string ResolvedPath(const std::string& path) { return FullPath(path); }
+
+  // One name for every way of writing the path of one file, for comparing:
+  // full, its folders resolved where they exist (symbolic links,
+  // junctions, "..", the letter case Windows stores), "/" between its
+  // parts, no trailing separator, and where the file system ignores letter
+  // case, folded as it folds (Windows: upper case by the system's own
+  // table, beyond a to z). Only for comparing, never to open. The default:
+  // FullPath's text of the system's form, "\" as "/", without a trailing separator, the letters
+  // a to z in upper case where PathsIgnoreCase.
+  virtual std::string ComparisonKey(const std::string& path) {
+    std::string key = FullPath(SystemPathForm(path));
+    for (char& c : key) {
+      if (c == '\\') c = '/';
+    }
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return PathsIgnoreCase() ? AsciiUpper(key) : key;
+  }
+
+  // ResolvedPath and ComparisonKey of each of `paths`, in their order, as
+  // of one moment: a system may resolve a folder that several paths share
+  // once for all of them (POSIX does), so that a run's thousands of links
+  // cost a look per folder, not per link.
+  struct PathNames {
+    std::string resolved;  // ResolvedPath
+    std::string key;       // ComparisonKey
+  };
+  virtual std::vector<PathNames> NamesOf(const std::vector<std::string>& paths) {
+    std::vector<PathNames> names;
+    names.reserve(paths.size());
+    for (const std::string& path : paths) names.push_back({ResolvedPath(path), ComparisonKey(path)});
+    return names;
   }
 };
 

@@ -1,4 +1,6 @@
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/system_parts.h"
+#include "platform/win32/file_trust_win32.h"
 #include "platform/win32/run_text_win32.h"
 
 namespace lw {
@@ -71,6 +74,33 @@ std::string AnsweredPath(TextForm form, CallA call_a, CallW call_w) {
   std::vector<char> buf(n + 1);
   DWORD m = call_a(static_cast<DWORD>(buf.size()), buf.data());
   return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
+}
+
+// A handle on the entry at `wide` itself (a reparse point is not followed),
+// for asking what it is; a folder opens too. INVALID_HANDLE_VALUE when
+// there is none or it cannot be opened.
+HANDLE OpenEntry(const std::wstring& wide) {
+  return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The path the system keeps for the open entry `h` (long names, the letter
+// case stored, junctions and links of its folders resolved), without the
+// "\\?\" it begins with; empty when it cannot say.
+std::wstring FinalPath(HANDLE h) {
+  std::vector<WCHAR> buf(MAX_PATH + 1);
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::wstring();
+    if (n < buf.size()) {
+      std::wstring path(buf.data(), n);
+      if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
+      if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+      return path;
+    }
+    buf.resize(n + 1);
+  }
 }
 
 // Appends the files under `folder` to `out`, names in text of `form`. A
@@ -164,6 +194,12 @@ class Win32FileSystem : public FileSystem {
       DWORD err = GetLastError();
       return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? AppendResult::kBusy
                                                                            : AppendResult::kFailed;
+    }
+    // Only a disk file is a log: a pipe (a FIFO under Wine), a console or a
+    // device such as NUL is not.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return AppendResult::kFailed;
     }
     // No other writer can have the file open (no write sharing), so the end
     // found here stays the end until the handle is closed.
@@ -259,6 +295,57 @@ class Win32FileSystem : public FileSystem {
   // here, and the bytes are the run's text, which the calls here take.
   std::string SystemPathForm(const std::string& path) override { return path; }
 
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
+    const HANDLE h = OpenEntry(WideFromText(form_, path));
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL got = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!got) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+
+  // The deepest part of the full path that exists, as the system keeps it
+  // (so an 8.3 alias, a junction or a folder link gives the name it stands
+  // for), then the rest as written; "\\" as "/"; upper case by the
+  // system's own table, as NTFS compares names.
+  std::string ComparisonKey(const std::string& path) override {
+    const std::wstring full = WideFromText(form_, FullPath(path));
+    std::wstring head = full;
+    std::wstring rest;
+    std::wstring key;
+    while (!head.empty()) {
+      while (head.size() > 3 && (head.back() == L'\\' || head.back() == L'/')) head.pop_back();
+      const HANDLE h = OpenEntry(head);
+      if (h != INVALID_HANDLE_VALUE) {
+        key = FinalPath(h);
+        CloseHandle(h);
+        if (!key.empty()) break;
+      }
+      const size_t k = head.find_last_of(L"\\/");
+      if (k == std::wstring::npos || k + 1 >= head.size()) {
+        key.clear();
+        break;
+      }
+      rest = head.substr(k) + rest;
+      head.resize(k + 1);
+    }
+    key = key.empty() ? full : key + rest;
+    for (wchar_t& c : key) {
+      if (c == L'\\') c = L'/';
+    }
+    while (key.size() > 1 && key.back() == L'/') key.pop_back();
+    if (!key.empty()) {
+      std::wstring upper(key.size() * 2 + 1, L'\0');
+      const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.c_str(), static_cast<int>(key.size()),
+                                  upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+      if (n > 0) key.assign(upper.data(), n);
+    }
+    return TextFromWide(form_, key);
+  }
+
+
   std::string ReplaceFile(const std::string& from, const std::string& to) override {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     const BOOL moved = utf8_ ? MoveFileExW(WideFromText(form_, from).c_str(), WideFromText(form_, to).c_str(), flags)
@@ -266,15 +353,59 @@ class Win32FileSystem : public FileSystem {
     return moved ? std::string() : LastErrorMessage(form_);
   }
 
+  EntryFacts EntryAt(const std::string& path) override { return EntryFactsAt(form_, Wide(path)); }
+
+  bool RunsPrivileged() override { return ProcessIsPrivileged(); }
+
+  std::string FolderOpenToOthers(const std::string& path) override {
+    return TextFromWide(form_, FolderOpenToOthersAt(Wide(path)));
+  }
+
+  std::string SaveWholeFile(const std::string& path, const std::string& bytes) override {
+    const std::wstring target = Wide(path);
+    const std::wstring temp = target + L".lw" + std::to_wstring(GetCurrentProcessId()) + L".new";
+    // CREATE_NEW fails on any entry there, a link to a missing file
+    // included. A leftover of this process id (a dead run's) is removed
+    // first: DeleteFile removes a link itself, never its target.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(temp.c_str())) {
+      h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    }
+    if (h == INVALID_HANDLE_VALUE) return LastErrorMessage(form_);
+    DWORD written = 0;
+    bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size() && FlushFileBuffers(h);
+    std::string msg = ok ? std::string() : LastErrorMessage(form_);
+    if (!CloseHandle(h) && ok) msg = LastErrorMessage(form_);
+    if (msg.empty() && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      msg = LastErrorMessage(form_);
+    }
+    if (!msg.empty()) DeleteFileW(temp.c_str());
+    return msg;
+  }
+
   LockAttempt TryLock(const std::string& path) override {
     LockAttempt attempt;
-    // No sharing: a second open fails while this handle lives; deleted on
-    // close: the system closes it when the process ends, however it ends.
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE;
-    const HANDLE h =
-        utf8_ ? CreateFileW(WideFromText(form_, path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            flags, nullptr)
-              : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags, nullptr);
+    // No sharing: a second open fails while this handle lives. A lock file
+    // made new here is deleted on close (the system closes it when the
+    // process ends, however it ends); one that was there already is opened
+    // as the entry itself, never followed, and only a plain file of that
+    // very name is taken: anything else fails the lock.
+    const std::wstring wide = Wide(path);
+    const DWORD access = GENERIC_READ | GENERIC_WRITE;
+    HANDLE h = CreateFileW(wide.c_str(), access, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      const EntryFacts facts = EntryFactsAt(form_, wide);
+      if (facts.kind != EntryFacts::Kind::kFile || !facts.long_name.empty()) return attempt;
+      h = CreateFileW(wide.c_str(), access, 0, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (h != INVALID_HANDLE_VALUE && !IsPlainDiskFile(h)) {
+        CloseHandle(h);
+        return attempt;
+      }
+    }
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = GetLastError();
       // A holder's file is open without sharing; one whose holder just
@@ -300,6 +431,10 @@ class Win32FileSystem : public FileSystem {
    private:
     const HANDLE h_;
   };
+
+  std::wstring Wide(const std::string& path) const {
+    return WideFromText(form_, path);
+  }
 
   const TextForm form_;
   const bool utf8_;
