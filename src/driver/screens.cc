@@ -47,6 +47,8 @@ void ShowHelp(Console& console, const std::string& command) {
   WriteConsoleLine(console, "Use " + command +
                                 " /E FOLDER to print an INI file for the shortcuts in FOLDER.");
   WriteConsoleLine(console, "Use " + command +
+                                " /I FILE to print an INI file for the policy shortcuts in FILE.");
+  WriteConsoleLine(console, "Use " + command +
                                 " --json JOB or --json /C JOB to print a JSON report instead.");
   WriteConsoleLine(console, command + " --version will show the version number.");
   WriteConsoleLine(console, "Every INI file key is described in job-files.md, in the docs folder");
@@ -64,11 +66,12 @@ void ShowOptionList(Console& console, const std::string& command) {
       more + "--json JOBFILE.INI       run a job file, and print one JSON report",
       more + "--json -C JOBFILE.INI    check a job file, and print one JSON report",
       more + "-E FOLDER                print a job file that makes the shortcuts under FOLDER",
+      more + "-I FILE                  print a job file for the group policy shortcuts of FILE",
       more + "-L                       list the tokens and environment variables with their values",
       more + "-D                       write the demo job file " + std::string(kDemoFileName),
       more + "--help                   show this list",
       more + "--version                show the version",
-      "Options may be written with \"/\" too (/C, /WhatIf, /E, /L, /D, /?); \"--\" ends them.",
+      "Options may be written with \"/\" too (/C, /WhatIf, /E, /I, /L, /D, /?); \"--\" ends them.",
       // The manual page is installed under the package's name, whatever the
       // program was started as.
       "The job file keys, the tokens, the files and the exit codes: man lwbuild",

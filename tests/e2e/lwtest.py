@@ -136,6 +136,7 @@ def help_screen(command=None):
         "",
         "Use %s /C JOB to see what the INI file JOB would do, without doing it." % command,
         "Use %s /E FOLDER to print an INI file for the shortcuts in FOLDER." % command,
+        "Use %s /I FILE to print an INI file for the policy shortcuts in FILE." % command,
         "Use %s --json JOB or --json /C JOB to print a JSON report instead." % command,
         "%s --version will show the version number." % command,
         "Every INI file key is described in job-files.md, in the docs folder",
@@ -170,11 +171,12 @@ def option_list(command=None):
         more + "--json JOBFILE.INI       run a job file, and print one JSON report",
         more + "--json -C JOBFILE.INI    check a job file, and print one JSON report",
         more + "-E FOLDER                print a job file that makes the shortcuts under FOLDER",
+        more + "-I FILE                  print a job file for the group policy shortcuts of FILE",
         more + "-L                       list the tokens and environment variables with their values",
         more + "-D                       write the demo job file LW_DEMO.INI",
         more + "--help                   show this list",
         more + "--version                show the version",
-        'Options may be written with "/" too (/C, /WhatIf, /E, /L, /D, /?); "--" ends them.',
+        'Options may be written with "/" too (/C, /WhatIf, /E, /I, /L, /D, /?); "--" ends them.',
         "The job file keys, the tokens, the files and the exit codes: man lwbuild",
     ]
 
