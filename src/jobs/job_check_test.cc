@@ -49,10 +49,10 @@ TEST(NearestKnownKeyTest, SuggestsTheKeyOneSlipAway) {
 TEST(JobCheckTest, UnknownConfigKeyGetsItsSuggestion) {
   FakePlatform fake;
   JobSettings settings;
-  settings.JobFile = "C:\\Jobs\\job.ini";
-  fake.profile.Set(settings.JobFile, "Config", "Quite", "1");
-  fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
-  fake.profile.Set(settings.JobFile, "Shortcut1", "TargetFile", "a.exe");
+  settings.job_file = "C:\\Jobs\\job.ini";
+  fake.profile.Set(settings.job_file, "Config", "Quite", "1");
+  fake.profile.Set(settings.job_file, "Config", "NumberOfShortcuts", "1");
+  fake.profile.Set(settings.job_file, "Shortcut1", "TargetFile", "a.exe");
   ASSERT_TRUE(ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), settings));
   std::vector<std::string> lines;
   for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines.push_back(f.Line());
@@ -78,9 +78,9 @@ TEST(JobCheckTest, ALogFormatThatNamesNoFormatIsWarnedAbout) {
   for (const auto& c : cases) {
     FakePlatform fake;
     JobSettings settings;
-    settings.JobFile = "C:\\Jobs\\job.ini";
-    fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
-    if (c.value != nullptr) fake.profile.Set(settings.JobFile, "config", "logformat", c.value);
+    settings.job_file = "C:\\Jobs\\job.ini";
+    fake.profile.Set(settings.job_file, "Config", "NumberOfShortcuts", "1");
+    if (c.value != nullptr) fake.profile.Set(settings.job_file, "config", "logformat", c.value);
     ASSERT_TRUE(ReadJobSettings(fake.profile, ProgramFolder(fake.files.program_path), settings));
     EXPECT_EQ(settings.log_format, c.format) << c.value;
     std::string lines;
@@ -95,9 +95,9 @@ TEST(JobCheckTest, ALogFormatThatNamesNoFormatIsWarnedAbout) {
 TEST(JobCheckTest, FindingsJudgeTheTextAsRead) {
   FakePlatform fake;
   JobSettings settings;
-  settings.JobFile = "C:\\Jobs\\job.ini";
+  settings.job_file = "C:\\Jobs\\job.ini";
   auto set = [&](const char* section, const char* key, const char* value) {
-    fake.profile.Set(settings.JobFile, section, key, value);
+    fake.profile.Set(settings.job_file, section, key, value);
   };
   fake.files.AddFolder("C:\\Links");
   set("Config", "Quite", "1");
@@ -119,7 +119,7 @@ TEST(JobCheckTest, FindingsJudgeTheTextAsRead) {
   set("Shortcut1", "HotKey_Char", "N");
   set("Shortcut1", "Descripton", "d");
   const RunContext run = RunContextOf(fake.platform);
-  DecideSection(*run.files, *run.text, *run.user_groups, plan);
+  DecideSection(*run.files, *run.text, *run.user_groups, *run.registry, plan);
   SectionCheckContext context;
   std::vector<std::string> lines;
   for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines.push_back(f.Line());
