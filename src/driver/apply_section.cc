@@ -122,6 +122,7 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan) {
 }  // namespace
 
 SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  if (plan.action != SectionAction::kNotRead) step.teller.SectionStarted(StartOf(plan));
   switch (plan.action) {
     case SectionAction::kNotRead:
       return Failure(step, plan, "Error reading", plan.problem);

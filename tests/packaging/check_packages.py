@@ -333,6 +333,25 @@ class WindowsInstallerPackageTest(unittest.TestCase):
                 bits = {int(row["Attributes"]) & 256 for row in msi_table(path, "Component")}
                 self.assertEqual(bits, {256 if arch == "x64" else 0})
 
+    def test_the_state_folder_is_made_for_administrators_only(self):
+        # %ProgramData%\Linkwright, made with a protected access list: SYSTEM
+        # and the Administrators only, nothing inherited from %ProgramData%
+        # (where every user may create files). Wine's msiexec makes the
+        # folder but applies no access list, so only the tables can show it.
+        for arch in PROGRAM_FILES:
+            with self.subTest(arch=arch):
+                path = msi_path(arch)
+                directories = {row["Directory"]: row for row in msi_table(path, "Directory")}
+                self.assertEqual((directories["STATEDIR"]["Directory_Parent"], directories["STATEDIR"]["DefaultDir"]),
+                                 ("CommonAppDataFolder", "Linkwright"))
+                self.assertIn({"Directory_": "STATEDIR", "Component_": "StateFolder"}, msi_table(path, "CreateFolder"))
+                self.assertEqual(msi_table(path, "MsiLockPermissionsEx"),
+                                 [{"MsiLockPermissionsEx": "StateFolder", "LockObject": "STATEDIR",
+                                   "Table": "CreateFolder", "SDDLText": "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                   "Condition": ""}])
+                actions = {row["Action"] for row in msi_table(path, "InstallExecuteSequence")}
+                self.assertIn("CreateFolders", actions)
+
     def test_summary_times_and_package_code_come_from_the_content(self):
         codes = set()
         for arch in PROGRAM_FILES:
