@@ -122,10 +122,15 @@ void RunState::Journal(const std::vector<const SectionPlan*>& plans) {
     lines += FormatJournalEntry(JournalEntryFor(files, *run_.text, plan->number, plan->spec.LinkFile));
   }
   if (lines.empty()) return;
+  if (!journal_) {
+    // Opened at the first write: a run that writes nothing leaves none.
+    journal_ = files.OpenForAppend(StateJournalPath(path_));
+    if (!journal_) return;  // the run goes on; only a kill would miss it
+  }
   if (!journal_started_) lines.insert(0, JournalHeaderLine());
   // A journal that cannot be written loses only what a killed run would
   // have told the next; the run goes on.
-  if (files.AppendToFile(StateJournalPath(path_), lines) == FileSystem::AppendResult::kOk) journal_started_ = true;
+  if (journal_->Append(lines)) journal_started_ = true;
 }
 
 void RunState::Trouble(const std::string& line) {
@@ -159,6 +164,7 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
   if (!problem.empty()) {
     Trouble("Error - cannot write the state file " + path_ + ": " + problem);
   } else if (journal_started_) {
+    journal_.reset();
     files.RemoveFile(StateJournalPath(path_));  // all it told is in the state now
   }
   lock_.reset();

@@ -67,6 +67,7 @@ class RunState {
   const std::string path_;
   std::unique_ptr<FileSystem::HeldLock> lock_;
   std::vector<StateRecord> previous_;
+  std::unique_ptr<FileSystem::AppendHandle> journal_;  // open from the first link on
   bool journal_started_ = false;  // the journal holds its header (and this run's entries follow)
   bool usable_ = false;  // locked and read (or missing): removals and writing go ahead
   bool ok_ = true;

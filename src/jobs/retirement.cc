@@ -224,7 +224,10 @@ std::string StateJournalPath(const std::string& state_path) { return state_path 
 JournalEntry JournalEntryFor(FileSystem& files, RunText& text, int32_t section, const std::string& link_file) {
   JournalEntry entry;
   entry.section = ShortcutSection(section);
-  entry.path = text.ToUtf8(files.ResolvedPath(files.SystemPathForm(link_file)));
+  // The path as written where it is full already (the common case, no
+  // look at the disk: the next run resolves it); resolved where it is not.
+  const std::string path = files.SystemPathForm(link_file);
+  entry.path = text.ToUtf8(files.FullPath(path) == path ? path : files.ResolvedPath(path));
   const std::optional<std::string> bytes = files.ReadFileBytes(link_file, kMaxLinkFileBytes + 1);
   if (bytes && bytes->size() <= kMaxLinkFileBytes) entry.before = Sha256Hex(*bytes);
   return entry;
@@ -257,7 +260,7 @@ void RecoverFromJournal(FileSystem& files, RunText& text, const std::vector<Jour
     if (!path) continue;
     const std::optional<std::string> bytes = files.ReadFileBytes(*path, kMaxLinkFileBytes + 1);
     if (!bytes || bytes->size() > kMaxLinkFileBytes || !IsShortcutFile(*path, *bytes)) continue;
-    StateRecord record{Sha256Hex(*bytes), entry.section, entry.path};
+    StateRecord record{Sha256Hex(*bytes), entry.section, text.ToUtf8(files.ResolvedPath(*path))};
     if (record.hash == entry.before) continue;  // not changed by that run
     const auto [at, added] = where.try_emplace(files.ComparisonKey(*path), records.size());
     if (added) {
