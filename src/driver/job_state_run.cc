@@ -118,8 +118,8 @@ void RunState::Journal(const std::vector<const SectionPlan*>& plans) {
     // A plan not decided yet (kPending) is decided as it is carried out, and
     // may well write.
     const bool may_write = plan->action == SectionAction::kWrite || plan->action == SectionAction::kPending;
-    if (!may_write || plan->spec.LinkFile.empty()) continue;
-    lines += FormatJournalEntry(JournalEntryFor(files, *run_.text, plan->number, plan->spec.LinkFile));
+    if (!may_write || plan->spec.link_file.empty()) continue;
+    lines += FormatJournalEntry(JournalEntryFor(files, *run_.text, plan->number, plan->spec.link_file));
   }
   if (lines.empty()) return;
   if (!journal_) {
