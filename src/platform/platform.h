@@ -27,6 +27,7 @@ class Environment;
 class FileSystem;
 class LinkSaver;
 class Profile;
+class UserProfiles;
 // What the token providers ask of the system, one interface per provider.
 class AdapterFacts;
 class DisplayFacts;
@@ -56,6 +57,8 @@ struct Platform {
   WmiFacts* wmi = nullptr;            // WMI properties
   // The user's groups, for the membership conditions.
   GroupFacts* groups = nullptr;
+  // The machine's user profiles and their hives, for a run for every user.
+  UserProfiles* user_profiles = nullptr;
   // The form in which the parts above take and answer text.
   TextForm text_form = TextForm::kSystemCodePage;
 };
