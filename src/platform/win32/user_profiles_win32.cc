@@ -146,9 +146,20 @@ class LoadedHive {
     // RegLoadAppKey loads a hive privately to this process, for reading
     // only when asked with KEY_READ, and unloads it with its last handle.
     result = RegLoadAppKeyW(file.c_str(), &app_key_, KEY_READ, 0, 0);
-    if (result == ERROR_SUCCESS) return;
-    if (result != ERROR_CALL_NOT_IMPLEMENTED && result != ERROR_NOT_SUPPORTED) return;
-    // Where the system lacks it (Wine 8), the hive is loaded under a key of
+    if (result == ERROR_SUCCESS) {
+      // Wine 8's RegLoadAppKeyW is a stub that answers success with a
+      // handle to no key (measured: every call on it then fails with
+      // ERROR_INVALID_HANDLE); such a handle is dropped, never closed.
+      DWORD values = 0;
+      if (RegQueryInfoKeyW(app_key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                           nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        return;
+      }
+      app_key_ = nullptr;
+    } else if (result != ERROR_CALL_NOT_IMPLEMENTED && result != ERROR_NOT_SUPPORTED) {
+      return;
+    }
+    // Where the system lacks it, the hive is loaded under a key of
     // HKEY_USERS whose name is this process's, opened with KEY_READ only,
     // and unloaded in the destructor.
     EnablePrivilege(L"SeRestorePrivilege");
