@@ -54,8 +54,8 @@ class UserProfiles {
 
   // Why this account may not read other users' profiles (their hives and
   // folders), in words; empty when it may. Windows: a run that is neither
-  // an administrator's elevated one nor SYSTEM. POSIX: `root` cannot be
-  // read and searched.
+  // an administrator's elevated one nor SYSTEM. POSIX: `root` is empty, or
+  // cannot be read and searched.
   virtual std::string WhyOthersUnreadable(const std::string& root) = 0;
 
   // Every user profile the system lists. Windows: the subkeys of

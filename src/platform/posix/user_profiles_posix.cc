@@ -132,6 +132,8 @@ class PosixUserProfiles : public UserProfiles {
  public:
   std::string WhyOthersUnreadable(const std::string& root) override {
     const std::string r = ToPosixPath(root);
+    // Without a folder of profiles there is no profile to find.
+    if (r.empty()) return "no ProfilesRoot is given";
     if (access(r.c_str(), R_OK | X_OK) == 0) return std::string();
     if (errno == ENOENT || errno == ENOTDIR) return std::string();  // List says it
     return "this account may not read the profiles folder " + root + ": " + std::strerror(errno);
