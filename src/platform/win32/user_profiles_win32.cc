@@ -126,6 +126,24 @@ std::string Message(TextForm form, LONG code) {
   return TextFromWide(form, words);
 }
 
+// A hive file begins with "regf" (Wine 8 writes and reads a text format of
+// its own instead, which begins with "WINE REGISTRY"). Anything else is not
+// handed to the loader at all: Wine 8's leaves a key behind under
+// HKEY_USERS when it fails (measured), which this process can then neither
+// open nor delete.
+bool LooksLikeHive(const std::wstring& file) {
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // locked: the loader says why
+  char head[13] = {};
+  DWORD got = 0;
+  const BOOL read = ReadFile(h, head, sizeof(head), &got, nullptr);
+  CloseHandle(h);
+  if (!read) return true;
+  const std::string text(head, got);
+  return text.rfind("regf", 0) == 0 || text.rfind("WINE REGISTRY", 0) == 0;
+}
+
 bool EnablePrivilege(const wchar_t* name) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
@@ -253,6 +271,7 @@ class Win32UserProfiles : public UserProfiles {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
       return "its hive " + profile.hive + " is no plain file";
     }
+    if (!LooksLikeHive(file)) return "its hive " + profile.hive + " is damaged or no registry hive";
     LONG result = ERROR_SUCCESS;
     LoadedHive hive(file, result);
     if (result != ERROR_SUCCESS || !hive.root()) {
