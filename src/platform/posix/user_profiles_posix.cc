@@ -134,8 +134,10 @@ class PosixUserProfiles : public UserProfiles {
     const std::string r = ToPosixPath(root);
     // Without a folder of profiles there is no profile to find.
     if (r.empty()) return "no ProfilesRoot is given";
+    struct stat st;
+    // A missing root, or one that is no folder: List says so.
+    if (stat(r.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
     if (access(r.c_str(), R_OK | X_OK) == 0) return std::string();
-    if (errno == ENOENT || errno == ENOTDIR) return std::string();  // List says it
     return "this account may not read the profiles folder " + root + ": " + std::strerror(errno);
   }
 
