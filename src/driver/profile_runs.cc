@@ -79,7 +79,7 @@ ProfileRunPlan PlanProfileRun(const RunContext& run, const JobSettings& settings
   }
   if (scope->current) return plan;
   plan.for_profiles = true;
-  if (!settings.StatePath.empty()) {
+  if (!settings.state_file.empty()) {
     // Each record would have to know its profile, so that a profile gone or
     // left out is no reason to remove its links; until the state file keeps
     // that, such a job is refused rather than left to remove the wrong links.
@@ -114,7 +114,7 @@ SectionCounts RunForEachProfile(const RunContext& run, const JobSettings& settin
     }
     const ProfileParts parts(run, ResolveProfileFacts(p, hive, *run.environment));
     ProfileStamp stamp(teller, p.name);
-    ProfileEngine engine(parts.context(), settings.TokensOff);
+    ProfileEngine engine(parts.context(), settings.disable_replacements);
     const SectionCounts counts = sections(parts.context(), engine.get(), stamp);
     ProfileCounts told{p.name, p.entry.folder, counts, check};
     teller.ProfileFinished(told);

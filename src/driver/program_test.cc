@@ -40,6 +40,7 @@ Lines Help(const std::string& command) {
       "",
       "Use " + command + " /C JOB to see what the INI file JOB would do, without doing it.",
       "Use " + command + " /E FOLDER to print an INI file for the shortcuts in FOLDER.",
+      "Use " + command + " /I FILE to print an INI file for the policy shortcuts in FILE.",
       "Use " + command + " --json JOB or --json /C JOB to print a JSON report instead.",
       command + " --version will show the version number.",
       "Every INI file key is described in job-files.md, in the docs folder",
@@ -476,7 +477,7 @@ TEST_F(ShortcutRunTest, AJsonReportIsUtf8WhateverItsTextsHold) {
   SectionPlan plan;
   plan.number = 3;
   plan.action = SectionAction::kSkip;
-  plan.spec.LinkFile = "C:\\Links\\a.lnk";
+  plan.spec.link_file = "C:\\Links\\a.lnk";
   // The value of a condition may hold "=" itself.
   plan.condition = "OnlyIf=%MODE%=a";
   report.sections.push_back(OutcomeOf(plan, SectionResult::kSkipped, "Skipped"));
