@@ -187,6 +187,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      nullptr, &AddCondition<K::kOnlyIfMemberOf>},
     {K::kOnlyIfNotMemberOf, "OnlyIfNotMemberOf", S::kShortcut, Kind::kGroupNames, "none",
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
+    {K::kOnlyIfRegistry, "OnlyIfRegistry", S::kShortcut, Kind::kRegistryTest, "none", kWhenListed,
+     nullptr, &AddCondition<K::kOnlyIfRegistry>},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -329,6 +331,8 @@ std::string_view KindName(KeyKind kind) {
       return "hot key";
     case KeyKind::kCondition:
       return "condition";
+    case KeyKind::kRegistryTest:
+      return "registry test";
     case KeyKind::kGroupNames:
       return "group names";
   }
