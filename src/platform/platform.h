@@ -24,6 +24,7 @@ class Clock;
 class Com;
 class Console;
 class Environment;
+class EventLog;
 class FileSystem;
 class LinkSaver;
 class Profile;
@@ -59,6 +60,8 @@ struct Platform {
   GroupFacts* groups = nullptr;
   // The machine's user profiles and their hives, for a run for every user.
   UserProfiles* user_profiles = nullptr;
+  // The Windows Application log (platform/event_log.h).
+  EventLog* events = nullptr;
   // The form in which the parts above take and answer text.
   TextForm text_form = TextForm::kSystemCodePage;
 };

@@ -14,6 +14,7 @@ class Clock;
 class Com;
 class Console;
 class Environment;
+class EventLog;
 class FileSystem;
 class LinkSaver;
 class Profile;
@@ -54,6 +55,7 @@ DisplayFacts* NewSystemDisplayFacts();
 FolderFacts* NewSystemFolderFacts();
 WmiFacts* NewSystemWmiFacts();
 GroupFacts* NewSystemGroupFacts();
+EventLog* NewSystemEventLog();
 
 }  // namespace lw
 
