@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,7 @@ Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   out["action"] = utf8.OrNull(ActionName(s.action));
   out["result"] = ResultName(s.result);
   out["outcome"] = utf8(s.outcome);
+  out["changed"] = s.Changed();
   out["link"] = utf8.OrNull(s.link);
   if (!s.changes.empty()) out["changes"] = utf8.List(s.changes);
   if (!s.condition.empty()) {
@@ -138,6 +140,8 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
   Json sections = Json::array();
   for (const SectionOutcome& s : report.sections) sections.push_back(SectionOf(s, utf8));
   doc["sections"] = std::move(sections);
+  doc["changed"] = std::any_of(report.sections.begin(), report.sections.end(),
+                               [](const SectionOutcome& s) { return s.Changed(); });
   const SectionCounts& c = report.counts;
   Json counts = {{"created", c.created}, {"updated", c.updated},   {"unchanged", c.unchanged},
                  {"deleted", c.deleted}, {"skipped", c.skipped},   {"failed", c.failed}};

@@ -74,6 +74,15 @@ struct SectionOutcome {
   // wrote it.
   bool findings_only = false;
 
+  // Whether the bytes at the link's path changed (a check: will change),
+  // when that is not what the result says: a Replace or an update that
+  // wrote the very bytes that were there. nullopt: as the result says
+  // (Changed()).
+  std::optional<bool> bytes_changed;
+  // Did the bytes on disk change: a link created, updated, deleted or
+  // removed, unless bytes_changed says otherwise.
+  bool Changed() const;
+
   // A run's section, for its log lines: the replacements were on, and the
   // folder that ForceDir could not make (empty: none, or it was made).
   bool tokens_on = false;

@@ -105,7 +105,9 @@ def check_line(c):
                                        c["skipped"], c["failed"], c["warnings"]))
 
 
-class JsonReportTest(lwtest.TempDirTestCase):
+class ReportTestCase(lwtest.TempDirTestCase):
+    """A folder with a target, a links folder and a log path; jobs written
+    there with those filled in, and the program's one JSON document."""
 
     def setUp(self):
         super().setUp()
@@ -131,6 +133,9 @@ class JsonReportTest(lwtest.TempDirTestCase):
         self.assertEqual(doc["program"], "Linkwright")
         self.assertRegex(doc["version"], r"^\d+\.\d+\.\d+$")
         return doc
+
+
+class JsonReportTest(ReportTestCase):
 
     def fresh_state(self):
         """The links as the first job leaves them, the log gone."""
@@ -286,6 +291,80 @@ class JsonReportTest(lwtest.TempDirTestCase):
                 lines = console_lines(result.stdout)
                 self.assertEqual(lines[:len(BANNER) + 1], BANNER + [""])
                 self.assertTrue(lines[-1].startswith("Error - --json reports on a job run or a check only"))
+
+
+class ChangedFlagTest(ReportTestCase):
+    """`changed`: did the bytes on disk change, for each section and the whole
+    run, and the check's forecast of it from the same state."""
+
+    def run_and_check(self, job):
+        """The check's document, then the run's, from the same state."""
+        return self.report("--json", "/C", path_arg(job)), self.report("--json", path_arg(job))
+
+    def test_a_job_settles_with_the_default_action(self):
+        # Replace (the default), an internet shortcut, a Delete of what is
+        # not there, and a skip: the second run writes the same bytes.
+        job = self.job("settle.ini", "[Config]\nNumberOfShortcuts=4\n"
+                       "[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\nDescription=A\n"
+                       "[Shortcut2]\nTargetFile=https://example.com/\nShortcutFile={links}\\b.url\n"
+                       "[Shortcut3]\nTargetFile={target}\nShortcutFile={links}\\never.lnk\nAction=Delete\n"
+                       "[Shortcut4]\nTargetFile={target}\nShortcutFile={links}\\c.lnk\n"
+                       "OnlyIfExists={missing}\n")
+        os.makedirs(self.links)
+        rounds = [
+            ("first", [True, True, False, False], True),
+            ("second", [False, False, False, False], False),
+        ]
+        for name, sections, whole in rounds:
+            with self.subTest(round=name):
+                check, run = self.run_and_check(job)
+                for doc in (check, run):
+                    self.assertEqual([s["changed"] for s in doc["sections"]], sections, doc["mode"])
+                    self.assertEqual(doc["changed"], whole, doc["mode"])
+                # The lines stay as they always were: a Replace says Created.
+                self.assertEqual([s["outcome"] for s in run["sections"]][:2], ["Created", "Created"])
+        # A changed definition changes the bytes again, forecast and run.
+        changed = self.job("changed.ini", "[Config]\nNumberOfShortcuts=1\n"
+                           "[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\nDescription=B\n")
+        check, run = self.run_and_check(changed)
+        self.assertEqual([(d["sections"][0]["changed"], d["changed"]) for d in (check, run)],
+                         [(True, True), (True, True)])
+
+    def test_default_action_sets_the_sections_that_name_none(self):
+        os.makedirs(self.links)
+        sections = ("[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\n"
+                    "[Shortcut2]\nTargetFile={target}\nShortcutFile={links}\\b.lnk\nAction=\n"
+                    "[Shortcut3]\nTargetFile={target}\nShortcutFile={links}\\c.lnk\nAction=Replace\n")
+        first = self.job("first.ini", "[Config]\nNumberOfShortcuts=3\n" + sections)
+        self.assertEqual(lwtest.run_program([path_arg(first)], cwd=self.dir).returncode, 0)
+        cases = [
+            ("Update", [("Update", "Unchanged", False), ("Update", "Unchanged", False),
+                        ("Replace", "Created", False)]),
+            ("delete", [("Delete", "Deleted", True), ("Delete", "Deleted", True),
+                        ("Replace", "Created", False)]),
+            ("Create", [("Create", "Created", True), ("Create", "Created", True),
+                        ("Replace", "Created", False)]),
+        ]
+        for value, expected in cases:
+            with self.subTest(default=value):
+                job = self.job("job.ini", "[Config]\nNumberOfShortcuts=3\nDefaultAction=" + value + "\n" +
+                               sections)
+                doc = self.report("--json", path_arg(job))
+                self.assertEqual([(s["action"], s["outcome"], s["changed"]) for s in doc["sections"]],
+                                 expected)
+                self.assertEqual(doc["warnings"], [])
+
+    def test_a_default_action_that_is_no_action_is_warned_about(self):
+        os.makedirs(self.links)
+        job = self.job("job.ini", "[Config]\nDefaultAction=Updat\n"
+                       "[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\n")
+        warning = ("Warning [Config]: DefaultAction=Updat is not Create, Replace, Update or Delete: "
+                   "a section without Action replaces its link")
+        for args, line in (([], "Created [SHORTCUT1]: "), (["/C"], "Would create [SHORTCUT1]: ")):
+            with self.subTest(args=args):
+                lines = console_lines(lwtest.run_program(args + [path_arg(job)], cwd=self.dir).stdout)
+                self.assertEqual(lines[len(BANNER):len(BANNER) + 2],
+                                 [warning, line + shown_path(path_arg(self.links) + "\\a.lnk")])
 
 
 if __name__ == "__main__":
