@@ -108,7 +108,8 @@ Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   out["result"] = ResultName(s.result);
   out["outcome"] = utf8(s.outcome);
   out["changed"] = s.Changed();
-  out["link"] = utf8.OrNull(s.link);
+  out["link"] = utf8.OrNull(s.full_link.empty() ? s.link : s.full_link);
+  out["link_as_written"] = utf8.OrNull(s.link);
   if (!s.changes.empty()) out["changes"] = utf8.List(s.changes);
   if (!s.condition.empty()) {
     // "Key=value" as the skipped line quotes it: the key is the text
@@ -120,7 +121,14 @@ Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   if (s.code) out["code"] = HresultHex(*s.code);
   if (!s.reason.empty()) out["reason"] = utf8(s.reason);
   out["warnings"] = utf8.List(FindingTexts(s.findings, false));
-  out["errors"] = utf8.List(FindingTexts(s.findings, true));
+  // A failure's reason is one of its errors, whether the run or a check
+  // found it, so that a script finds why in one place.
+  std::vector<std::string> errors = FindingTexts(s.findings, true);
+  if (s.result == SectionResult::kFailed && !s.reason.empty() &&
+      std::find(errors.begin(), errors.end(), s.reason) == errors.end()) {
+    errors.insert(errors.begin(), s.reason);
+  }
+  out["errors"] = utf8.List(errors);
   return out;
 }
 
@@ -159,7 +167,7 @@ int RunWithJsonReport(int (*routine)(const ModeCall& call), const ModeCall& call
   const RunContext quiet = WithConsole(call.run, silent);
   RunReport report;
   report.job_file = call.parameter;
-  ReportTeller teller(report);
+  ReportTeller teller(report, call.run.files);
   const int exit_code = routine({quiet, call.command_line, call.parameter, call.names, call.json, teller});
   WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, *call.run.text));
   return exit_code;

@@ -13,6 +13,7 @@
 #include "driver/job_session.h"
 #include "driver/teller.h"
 #include "jobs/job_check.h"
+#include "platform/file_system.h"
 
 namespace lw {
 
@@ -28,16 +29,18 @@ struct RunReport {
   std::string message;
 };
 
-// The sink that keeps what is told as a RunReport.
+// The sink that keeps what is told as a RunReport, each section's link made
+// a full path by `paths` (null: left as it is).
 class ReportTeller : public Teller {
  public:
-  explicit ReportTeller(RunReport& report) : report_(report) {}
+  explicit ReportTeller(RunReport& report, FileSystem* paths = nullptr) : report_(report), paths_(paths) {}
   void Job(const JobNotice& notice) override;
   void Section(const SectionOutcome& outcome) override;
   void Finished(const SectionCounts& counts) override;
 
  private:
   RunReport& report_;
+  FileSystem* paths_;
 };
 
 }  // namespace lw

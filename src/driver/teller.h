@@ -58,7 +58,10 @@ struct SectionOutcome {
   // "Error reading". A failure of a run that names its link says "Error "
   // and what failed: "Error creating", "Error deleting", "Error removing".
   std::string outcome;
-  std::string link;  // the link's path (empty when the section could not be read)
+  std::string link;  // the link's path as the lines show it (empty when the section could not be read)
+  // The link's full path: the report's (run_report.h), which its sink fills
+  // in from `link`.
+  std::string full_link;
   std::vector<std::string> changes;  // an update: the keys that differ, as the line lists them
   std::string condition;  // a skip: the condition that failed, "Key=value" as written
   std::optional<int32_t> code;  // a failed write or removal: its HRESULT
