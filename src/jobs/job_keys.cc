@@ -190,6 +190,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      nullptr, &AddCondition<K::kOnlyIfMemberOf>},
     {K::kOnlyIfNotMemberOf, "OnlyIfNotMemberOf", S::kShortcut, Kind::kGroupNames, "none",
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
+    {K::kOnlyIfRegistry, "OnlyIfRegistry", S::kShortcut, Kind::kRegistryTest, "none", kWhenListed,
+     nullptr, &AddCondition<K::kOnlyIfRegistry>},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -332,6 +334,8 @@ std::string_view KindName(KeyKind kind) {
       return "hot key";
     case KeyKind::kCondition:
       return "condition";
+    case KeyKind::kRegistryTest:
+      return "registry test";
     case KeyKind::kGroupNames:
       return "group names";
   }

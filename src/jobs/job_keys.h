@@ -61,8 +61,9 @@ enum class JobKey : uint8_t {
   kOnlyIf,
   kOnlyIfMemberOf,
   kOnlyIfNotMemberOf,
+  kOnlyIfRegistry,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfNotMemberOf) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfRegistry) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;
@@ -94,6 +95,8 @@ enum class KeyKind : uint8_t {
   kCondition,  // "TEXT=PATTERNS" or "TEXT!=PATTERNS" (conditions.h)
   // "NAME;DOMAIN\NAME;S-1-5-32-544": groups, wildcards allowed (conditions.h)
   kGroupNames,
+  // "HKLM\KEY[\VALUE][=DATA]": a registry key or value (conditions.h)
+  kRegistryTest,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).

@@ -24,6 +24,7 @@ class Clock;
 class Com;
 class Console;
 class Environment;
+class EventLog;
 class FileSystem;
 class LinkSaver;
 class Profile;
@@ -56,6 +57,8 @@ struct Platform {
   WmiFacts* wmi = nullptr;            // WMI properties
   // The user's groups, for the membership conditions.
   GroupFacts* groups = nullptr;
+  // The Windows Application log (platform/event_log.h).
+  EventLog* events = nullptr;
   // The form in which the parts above take and answer text.
   TextForm text_form = TextForm::kSystemCodePage;
 };

@@ -14,6 +14,7 @@ class Clock;
 class Com;
 class Console;
 class Environment;
+class EventLog;
 class FileSystem;
 class LinkSaver;
 class Profile;
@@ -52,6 +53,7 @@ DisplayFacts* NewSystemDisplayFacts();
 FolderFacts* NewSystemFolderFacts();
 WmiFacts* NewSystemWmiFacts();
 GroupFacts* NewSystemGroupFacts();
+EventLog* NewSystemEventLog();
 
 }  // namespace lw
 

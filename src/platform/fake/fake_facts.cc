@@ -103,6 +103,24 @@ RegistryValue FakeRegistryFacts::MachineRegistryValue(const std::string& key,
   return it == values.end() ? RegistryValue{} : it->second;
 }
 
+namespace {
+std::string HiveKey(RegistryHive hive, const std::string& key) {
+  static const char* const kNames[] = {"HKLM", "HKCU", "HKCR", "HKU", "HKCC"};
+  return std::string(kNames[static_cast<int>(hive)]) + "\\" + key;
+}
+}  // namespace
+
+bool FakeRegistryFacts::KeyExists(RegistryHive hive, const std::string& key) {
+  Enter("KeyExists", HiveKey(hive, key));
+  return keys.count(HiveKey(hive, key)) > 0;
+}
+
+RegistryValue FakeRegistryFacts::KeyValue(RegistryHive hive, const std::string& key, const std::string& name) {
+  Enter("KeyValue", name);
+  auto it = key_values.find({HiveKey(hive, key), name});
+  return it == key_values.end() ? RegistryValue{} : it->second;
+}
+
 std::optional<std::vector<AdapterAddress>> FakeAdapterFacts::AdapterAddresses() {
   Enter("AdapterAddresses");
   return addresses;
@@ -111,6 +129,15 @@ std::optional<std::vector<AdapterAddress>> FakeAdapterFacts::AdapterAddresses() 
 std::optional<DisplayModeFacts> FakeDisplayFacts::DisplayMode() {
   Enter("DisplayMode");
   return mode;
+}
+
+// --- the event log -------------------------------------------------------------
+
+EventWritten FakeEventLog::Write(EventId id, EventLevel level, const std::vector<std::string>& strings) {
+  Enter("Write");
+  if (!why_not.empty()) return {false, why_not};
+  events.push_back({id, level, strings});
+  return {true, ""};
 }
 
 // --- folders ----------------------------------------------------------------

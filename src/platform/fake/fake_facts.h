@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/adapter_facts.h"
 #include "platform/display_facts.h"
+#include "platform/event_log.h"
 #include "platform/folder_facts.h"
 #include "platform/group_facts.h"
 #include "platform/machine_facts.h"
@@ -82,8 +84,17 @@ class FakeRegistryFacts : public RegistryFacts, public FakeCallLog {
  public:
   // detail: the value's name
   RegistryValue MachineRegistryValue(const std::string& key, const std::string& name) override;
+  bool HasRegistry() override { return has_registry; }
+  bool KeyExists(RegistryHive hive, const std::string& key) override;
+  // detail: the value's name
+  RegistryValue KeyValue(RegistryHive hive, const std::string& key, const std::string& name) override;
 
-  std::map<std::pair<std::string, std::string>, RegistryValue> values;  // (key, name)
+  std::map<std::pair<std::string, std::string>, RegistryValue> values;  // (key, name), of HKLM
+  bool has_registry = true;
+  // The keys of the job's registry tests, "HKCU\SOFTWARE\Acme": a value's key
+  // is there too. Letter case counts here, unlike in a registry.
+  std::set<std::string> keys;
+  std::map<std::pair<std::string, std::string>, RegistryValue> key_values;  // ("HKCU\key", name)
 };
 
 class FakeAdapterFacts : public AdapterFacts, public FakeCallLog {
@@ -98,6 +109,20 @@ class FakeDisplayFacts : public DisplayFacts, public FakeCallLog {
   std::optional<DisplayModeFacts> DisplayMode() override;
 
   std::optional<DisplayModeFacts> mode;  // nullopt: the settings cannot be read
+};
+
+// Keeps each event written; `why_not` set: writes none and answers that.
+class FakeEventLog : public EventLog, public FakeCallLog {
+ public:
+  EventWritten Write(EventId id, EventLevel level, const std::vector<std::string>& strings) override;
+
+  struct Event {
+    EventId id;
+    EventLevel level;
+    std::vector<std::string> strings;
+  };
+  std::vector<Event> events;
+  std::string why_not;
 };
 
 class FakeFolderFacts : public FolderFacts, public FakeCallLog {

@@ -344,6 +344,7 @@ FakePlatform::FakePlatform() {
   platform.folders = &folders;
   platform.wmi = &wmi;
   platform.groups = &groups;
+  platform.events = &events;
   links.files = &files;
 }
 

@@ -221,6 +221,7 @@ class FakePlatform : public Platforms {
   FakeFolderFacts folders;
   FakeWmiFacts wmi;
   FakeGroupFacts groups;
+  FakeEventLog events;
   FakeRunText text;                       // the system's code page
   FakeRunText utf8_text{TextForm::kUtf8};  // a Unicode run's
   // The fakes in the system's code page; a test may put other parts in.
