@@ -192,6 +192,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
     {K::kOnlyIfRegistry, "OnlyIfRegistry", S::kShortcut, Kind::kRegistryTest, "none", kWhenListed,
      nullptr, &AddCondition<K::kOnlyIfRegistry>},
+    {K::kOnlyIfWmi, "OnlyIfWmi", S::kShortcut, Kind::kWmiQuery, "none", kWhenListed, nullptr,
+     &AddCondition<K::kOnlyIfWmi>},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -336,6 +338,8 @@ std::string_view KindName(KeyKind kind) {
       return "condition";
     case KeyKind::kRegistryTest:
       return "registry test";
+    case KeyKind::kWmiQuery:
+      return "WMI query";
     case KeyKind::kGroupNames:
       return "group names";
   }

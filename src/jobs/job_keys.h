@@ -62,8 +62,9 @@ enum class JobKey : uint8_t {
   kOnlyIfMemberOf,
   kOnlyIfNotMemberOf,
   kOnlyIfRegistry,
+  kOnlyIfWmi,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfRegistry) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfWmi) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;
@@ -97,6 +98,8 @@ enum class KeyKind : uint8_t {
   kGroupNames,
   // "HKLM\KEY[\VALUE][=DATA]": a registry key or value (conditions.h)
   kRegistryTest,
+  // "SELECT ... FROM ...": a WQL query of root\cimv2
+  kWmiQuery,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).
