@@ -20,6 +20,8 @@ void ReportTeller::Section(const SectionOutcome& outcome) {
   }
 }
 
+void ReportTeller::ProfileFinished(const ProfileCounts& counts) { report_.profiles.push_back(counts); }
+
 void ReportTeller::Finished(const SectionCounts& counts) { report_.counts = counts; }
 
 }  // namespace lw

@@ -56,6 +56,12 @@ struct JobSettings {
   // DefaultAction: the action of the sections that name none (Replace when
   // the value is no action; check mode and a run warn about it).
   LinkAction default_action = LinkAction::kReplace;
+  // Whose folders the job is for (jobs/user_profile_run.h): Profiles, as
+  // written (empty: the running account's, as always); ProfilesExcept's
+  // names; ProfilesRoot, the folder of profiles of the native build.
+  std::string profiles;
+  std::string profiles_except;
+  std::string profiles_root;
   WrittenSection written;  // CONFIG as read
 };
 
