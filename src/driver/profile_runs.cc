@@ -65,6 +65,11 @@ void ProfileStamp::SectionStarted(const SectionStart& start) {
 void ProfileStamp::Section(const SectionOutcome& outcome) {
   SectionOutcome stamped = outcome;
   stamped.profile = profile_;
+  // A finding about the section names it as its lines do:
+  // "Error [SHORTCUT3 for ann]: ...".
+  for (CheckFinding& f : stamped.findings) {
+    if (f.where == SectionName(outcome.number)) f.where += " for " + profile_;
+  }
   inner_.Section(stamped);
 }
 

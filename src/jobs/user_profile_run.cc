@@ -310,6 +310,11 @@ ProfileParts::ProfileParts(const RunContext& run, ProfileFacts facts)
   context_.folders = &parts_->folders;
   context_.environment = &parts_->environment;
   context_.machine = &parts_->machine;
+  // A membership condition asks the profile's user's groups, which this
+  // version cannot ask of the system: such a section fails and says so,
+  // rather than being judged by the running account's groups.
+  context_.user_groups = std::make_shared<UserGroupList>(UserGroupList::Unanswerable{
+      "the groups of profile " + parts_->facts.user_name + "'s user are not known to this run"});
 }
 
 ProfileParts::~ProfileParts() = default;

@@ -276,6 +276,21 @@ class ProfilesTest(lwtest.TempDirTestCase):
                 self.assertIn(line, out)
                 self.assertEqual(tree(self.dir), before)
 
+    def test_a_membership_condition_is_never_judged_by_the_running_account(self):
+        # The groups of another profile's user are not asked of the system
+        # yet: such a section fails for each profile, and says why.
+        job = self.write("groups.ini", ini_text(
+            {"Profiles": "All", "ProfilesExcept": "carl;DAV*;" + getpass.getuser(),
+             **({} if lwtest.IS_WINDOWS else {"ProfilesRoot": self.users})},
+            [{"TargetFile": "\\\\apps.example\\share\\acme.exe", "ShortcutFile": "#DESKTOP#\\Admin.lnk",
+              "OnlyIfMemberOf": "Administrators"}]))
+        code, out = self.run_job(path_arg(job))
+        self.assertEqual(code, 5, out)
+        for name in ("ann", "bob"):
+            self.assertIn("Error reading [SHORTCUT1 for %s]: OnlyIfMemberOf=Administrators cannot be tested: "
+                          "the groups of profile %s's user are not known to this run" % (name, name), out)
+        self.assertEqual(links_under(self.users), set())
+
     def test_a_job_without_profiles_is_the_running_accounts_as_before(self):
         link = os.path.join(self.dir, "own", "App.lnk")
         job = self.write("own.ini", ini_text({"Profiles": "Current"}, [
