@@ -17,6 +17,7 @@
 
 #include "driver/job_session.h"
 #include "jobs/job_check.h"
+#include "jobs/link_audit.h"
 #include "jobs/section_plan.h"
 
 namespace lw {
@@ -54,6 +55,9 @@ struct RunReport {
   // What ended the run before its sections, as the console would have said
   // it (lines joined by "\n"); empty otherwise.
   std::string message;
+  // An audit (/A): every link read, with its findings; job_file is then the
+  // folder audited.
+  std::vector<AuditedLink> audit;
 };
 
 }  // namespace lw
