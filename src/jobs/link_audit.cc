@@ -134,8 +134,9 @@ std::optional<AuditFinding> MismatchOf(const RunContext& run, const lnk::ParsedS
 // --- whether the target is there ---
 
 // The root a target path stands on: "C:\" for a drive path, "\\server\share\"
-// for a UNC one; empty for anything else (a URL, a shell object, a relative
-// or POSIX path), which is not looked for.
+// for a UNC one, "\" for a rooted path ("\Apps\app.exe" on the current
+// drive; "/opt/app" natively); empty for anything else (a URL, a shell
+// object, a relative path), which is not looked for.
 std::string RootOf(const std::string& path) {
   if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
       path[1] == ':' && (path[2] == '\\' || path[2] == '/')) {
@@ -149,6 +150,10 @@ std::string RootOf(const std::string& path) {
     if (share_end == server_end + 1) return "";
     return path.substr(0, share_end == std::string::npos ? path.size() : share_end) + "\\";
   }
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/') && !path.starts_with("\\\\") &&
+      !path.starts_with("//")) {
+    return "\\";
+  }
   return "";
 }
 
@@ -161,7 +166,8 @@ std::optional<AuditFinding> PresenceOf(const RunContext& run, const std::string&
   if (!own_root || !own_path) return std::nullopt;
   FileSystem& files = *run.files;
   const std::string shown = path == target ? target : target + " (" + path + ")";
-  if (!files.FolderExists(*own_root)) {
+  // A rooted path's root is always there (the current drive, or "/").
+  if (root.size() > 1 && !files.FolderExists(*own_root)) {
     const bool share = root[1] != ':';
     return AuditFinding{kMissingDrive,
                         "its target " + shown + " is on " +
