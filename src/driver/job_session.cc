@@ -9,42 +9,6 @@
 
 namespace lw {
 
-void SectionCounts::Count(SectionResult result) {
-  switch (result) {
-    case SectionResult::kCreated:
-      ++created;
-      break;
-    case SectionResult::kUpdated:
-      ++updated;
-      break;
-    case SectionResult::kUnchanged:
-      ++unchanged;
-      break;
-    case SectionResult::kDeleted:
-      ++deleted;
-      break;
-    case SectionResult::kSkipped:
-      ++skipped;
-      break;
-    case SectionResult::kFailed:
-      ++failed;
-      break;
-  }
-}
-
-std::string SectionCounts::DoneLine() const {
-  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
-         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
-         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
-}
-
-std::string SectionCounts::CheckLine() const {
-  return "Check: " + std::to_string(created) + " to create, " + std::to_string(updated) +
-         " to update, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
-         " to delete, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) +
-         " errors, " + std::to_string(warnings) + " warnings";
-}
-
 JobSession::JobSession(const RunContext& run, const std::string& job_file) : run_(run) {
   settings_.JobFile = job_file;
   settings_ok_ = ReadJobSettings(*run.profile, run.files->ProgramPath(), settings_);

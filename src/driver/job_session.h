@@ -3,8 +3,7 @@
 
 // What a job run and a job check share: the job's settings, read once; the
 // token engine, started before anything of the job is expanded and stopped
-// by its one owner on every way out; and the record of what became of the
-// sections, which both end with.
+// by its one owner on every way out; the run log.
 
 #include <optional>
 #include <string>
@@ -15,22 +14,6 @@
 #include "tokens/token_engine.h"
 
 namespace lw {
-
-// What became of one section in a run.
-enum class SectionResult { kCreated, kUpdated, kUnchanged, kDeleted, kSkipped, kFailed };
-
-// The counts of a run's or a check's closing line.
-struct SectionCounts {
-  int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0;
-  int failed = 0;    // a run: the sections that failed; a check: every error found
-  int warnings = 0;  // a check's findings that are no errors
-  void Count(SectionResult result);
-  // "Done: N created, N updated, N unchanged, N deleted, N skipped, N failed"
-  std::string DoneLine() const;
-  // "Check: N to create, N to update, N unchanged, N to delete, N skipped,
-  // N errors, N warnings"
-  std::string CheckLine() const;
-};
 
 // One job, from its settings to its token engine's end.
 class JobSession {

@@ -1,13 +1,13 @@
 #include "driver/job_state_run.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "driver/run_report.h"
-#include "driver/screens.h"
 #include "jobs/job_forecast.h"
 #include "jobs/result_text.h"
+#include "jobs/run_context.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
 #include "platform/path_rules.h"
@@ -15,11 +15,9 @@
 namespace lw {
 namespace {
 
-// The name the lines give a shortcut whose section no longer applies it.
-constexpr const char* kTag = "[no longer applied]";
-
-std::string ChangedLine(const std::string& path, bool check) {
-  return std::string("Warning ") + kTag + ": " + path + " has changed since the job wrote it; " +
+// What a changed record's warning says after "Warning [no longer applied]: ".
+std::string ChangedReason(const std::string& path, bool check) {
+  return path + " has changed since the job wrote it; " +
          (check ? "a run leaves it in place" : "it was left in place");
 }
 
@@ -29,62 +27,42 @@ std::string UnreadableLine(const std::string& path, const std::string& why, bool
                 : "it is left as it is, and no shortcut is removed in this run");
 }
 
-// A --json report's entry for a retirement's line: it names no section
-// (number 0), and its section is what the line has in brackets.
-void Tell(std::vector<SectionReport>* reports, const Retirement& r, SectionResult result,
-          std::string outcome, std::string reason = {}) {
-  if (reports == nullptr) return;
-  SectionReport s;
-  s.section = "no longer applied";
-  s.action = "Delete";
-  s.result = result;
-  s.outcome = std::move(outcome);
-  s.link = r.path;
-  if (r.action == RetirementAction::kChanged) {
-    s.warnings.push_back(std::move(reason));
-  } else if (result == SectionResult::kFailed) {
-    s.code = r.result;
-    s.reason = std::move(reason);
-  }
-  reports->push_back(std::move(s));
-}
-
-// The text of a state line without its "Error - " for a report's findings.
-void TellTrouble(std::vector<CheckFinding>* findings, const std::string& line) {
-  if (findings == nullptr) return;
+// A state line about the file itself, as a job-level error: a report lists
+// it without its "Error - ".
+JobNotice StateTrouble(const std::string& line) {
   constexpr std::string_view kError = "Error - ";
   const bool prefixed = line.compare(0, kError.size(), kError) == 0;
-  findings->push_back(CheckFinding{true, "StateFile", prefixed ? line.substr(kError.size()) : line});
+  JobNotice n;
+  n.error = true;
+  n.line = line;
+  n.finding = CheckFinding{true, "StateFile", prefixed ? line.substr(kError.size()) : line};
+  return n;
 }
 
-// What a changed record's warning line says after "Warning [no longer applied]: ".
-std::string ChangedReason(const std::string& path, bool check) {
-  const std::string line = ChangedLine(path, check);
-  const std::string prefix = std::string("Warning ") + kTag + ": ";
-  return line.substr(prefix.size());
+// What became of recorded link `r`, which no section applies any more.
+SectionOutcome Retired(const Retirement& r, SectionResult result, std::string outcome) {
+  SectionOutcome o;
+  o.action = LinkAction::kDelete;
+  o.result = result;
+  o.outcome = std::move(outcome);
+  o.link = r.path;
+  return o;
+}
+
+// A recorded link changed since the job wrote it: a warning alone.
+SectionOutcome Changed(const Retirement& r, bool check) {
+  SectionOutcome o = Retired(r, SectionResult::kUnchanged, "Warning");
+  o.findings.push_back(CheckFinding{false, SectionName(0), ChangedReason(r.path, check)});
+  o.findings_only = true;
+  return o;
 }
 
 }  // namespace
 
-LinkFate FateOf(SectionResult result) {
-  switch (result) {
-    case SectionResult::kCreated:
-    case SectionResult::kUpdated:
-    case SectionResult::kUnchanged:
-      return LinkFate::kApplied;
-    case SectionResult::kDeleted:
-    case SectionResult::kSkipped:
-      return LinkFate::kRetired;
-    case SectionResult::kFailed:
-      break;
-  }
-  return LinkFate::kFailed;
-}
-
-RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFinding>* findings)
-    : step_(step), findings_(findings), path_(std::move(path)) {
+RunState::RunState(const RunContext& run, Teller& teller, std::string path)
+    : run_(run), teller_(teller), path_(std::move(path)) {
   if (!Keeps()) return;
-  FileSystem& files = *step_.run.files;
+  FileSystem& files = *run_.files;
   const std::string folder = FolderPart(path_);
   if (!folder.empty() && !files.FolderExists(folder)) {
     try {
@@ -93,7 +71,7 @@ RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFin
       // The lock's failure below says why.
     }
   }
-  FileSystem::LockAttempt attempt = LockStateFile(files, *step_.run.clock, path_);
+  FileSystem::LockAttempt attempt = LockStateFile(files, *run_.clock, path_);
   if (attempt.result == FileSystem::LockResult::kBusy) {
     Trouble("Error - the state file " + path_ + " is in use by another run (waited " +
             std::to_string(kStateLockWaitMs / 1000) +
@@ -118,72 +96,54 @@ RunState::RunState(const ApplyStep& step, std::string path, std::vector<CheckFin
 
 void RunState::Trouble(const std::string& line) {
   ok_ = false;
-  if (!step_.settings.QuietOn) WriteConsoleLine(*step_.run.console, line);
-  step_.log.Write("==> " + line, LogKind::kError);
-  TellTrouble(findings_, line);
+  teller_.Job(StateTrouble(line));
 }
 
 std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
   if (!usable_) return {};
-  FileSystem& files = *step_.run.files;
-  auto say = [&](const std::string& line) {
-    if (!step_.settings.QuietOn) WriteConsoleLine(*step_.run.console, line);
-  };
-  std::vector<Retirement> retirements = DecideRetirements(files, *step_.run.text, previous_, outcomes);
+  FileSystem& files = *run_.files;
+  std::vector<Retirement> retirements = DecideRetirements(files, *run_.text, previous_, outcomes);
   for (Retirement& r : retirements) {
     if (r.action == RetirementAction::kChanged) {
-      const std::string line = ChangedLine(r.path, false);
-      say(line);
-      step_.log.Write("   - " + line, LogKind::kWarning);
-      Tell(step_.reports, r, SectionResult::kUnchanged, "Warning", ChangedReason(r.path, false));
+      teller_.Section(Changed(r, false));
       continue;
     }
     if (r.action != RetirementAction::kRemove) continue;
     r.result = files.RemoveFile(r.path);
     if (r.result == 0) {
-      say(std::string("Removed ") + kTag + ": " + r.path);
-      step_.log.Write(std::string("   - Removed ") + kTag + ": " + r.path);
-      Tell(step_.reports, r, SectionResult::kDeleted, "Removed");
+      teller_.Section(Retired(r, SectionResult::kDeleted, "Removed"));
       ++counts.deleted;
       continue;
     }
-    const std::string reason = ExplainResult(r.result);
-    say(std::string("Error removing ") + kTag + ": " + r.path);
-    say("   " + reason);
-    step_.log.Write("   - Error " + std::to_string(r.result) + " removing " + kTag + ": " + r.path,
-                    LogKind::kError);
-    step_.log.Write("     " + reason, LogKind::kError);
-    Tell(step_.reports, r, SectionResult::kFailed, "Error removing", reason);
+    SectionOutcome failed = Retired(r, SectionResult::kFailed, "Error removing");
+    failed.code = r.result;
+    failed.reason = ExplainResult(r.result);
+    teller_.Section(failed);
     ++counts.failed;
   }
-  const std::string problem = SaveStateFile(files, path_, NextState(files, *step_.run.text, outcomes, retirements));
+  const std::string problem = SaveStateFile(files, path_, NextState(files, *run_.text, outcomes, retirements));
   if (!problem.empty()) Trouble("Error - cannot write the state file " + path_ + ": " + problem);
   lock_.reset();
   return retirements;
 }
 
-std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, RunText& text,
-                                           const std::string& path,
+std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, const std::string& path,
                                            const std::vector<LinkOutcome>& outcomes, SectionCounts& counts,
-                                           RunReport* report) {
+                                           Teller& teller) {
   if (path.empty()) return {};
-  std::vector<SectionReport>* reports = report != nullptr ? &report->sections : nullptr;
   const LoadedState loaded = LoadStateFile(files, path);
   if (loaded.kind == LoadedState::Kind::kUnreadable) {
-    WriteConsoleLine(console, UnreadableLine(path, loaded.why, true));
-    TellTrouble(report != nullptr ? &report->findings : nullptr, UnreadableLine(path, loaded.why, true));
+    teller.Job(StateTrouble(UnreadableLine(path, loaded.why, true)));
     ++counts.failed;
     return {};
   }
   std::vector<Retirement> retirements = DecideRetirements(files, text, loaded.records, outcomes);
   for (const Retirement& r : retirements) {
     if (r.action == RetirementAction::kRemove) {
-      WriteConsoleLine(console, std::string("Would remove ") + kTag + ": " + r.path);
-      Tell(reports, r, SectionResult::kDeleted, "Would remove");
+      teller.Section(Retired(r, SectionResult::kDeleted, "Would remove"));
       ++counts.deleted;
     } else if (r.action == RetirementAction::kChanged) {
-      WriteConsoleLine(console, ChangedLine(r.path, true));
-      Tell(reports, r, SectionResult::kUnchanged, "Warning", ChangedReason(r.path, true));
+      teller.Section(Changed(r, true));
       ++counts.warnings;
     }
   }

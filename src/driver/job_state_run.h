@@ -18,19 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/job_run.h"
-#include "driver/job_session.h"
+#include "driver/teller.h"
 #include "jobs/retirement.h"
 #include "platform/file_system.h"
 
 namespace lw {
 
+class RunText;
+struct RunContext;
 struct SectionForecast;
-struct RunReport;
-struct CheckFinding;
-
-// What a section's result means to the state.
-LinkFate FateOf(SectionResult result);
 
 // The state of one job run.
 class RunState {
@@ -38,15 +34,15 @@ class RunState {
   // `path`: the state file (JobSession::StateFilePath); empty: the job
   // keeps none, and nothing here does anything. Makes the state file's
   // folder when missing, takes the lock (waiting) and reads the state,
-  // reporting as `step` says when it cannot (and, when `findings` is given,
-  // a --json run's report, as job-level errors).
-  RunState(const ApplyStep& step, std::string path, std::vector<CheckFinding>* findings = nullptr);
+  // telling `teller` a job-level error when it cannot. `run` and `teller`
+  // must outlive it.
+  RunState(const RunContext& run, Teller& teller, std::string path);
 
   bool Keeps() const { return !path_.empty(); }
 
   // After the last section, `outcomes` being every section's: each recorded
-  // shortcut no section made or kept removed as DecideRetirements says, with
-  // its lines; the state written. Removals count as deleted in `counts`,
+  // shortcut no section made or kept removed as DecideRetirements says, and
+  // each told as an outcome that names no section; the state written. Removals count as deleted in `counts`,
   // failed removals as failed. Returns the retirements as carried out (for
   // a report that lists outcomes); empty when nothing was recorded or the
   // state could not be used.
@@ -59,8 +55,8 @@ class RunState {
  private:
   void Trouble(const std::string& line);
 
-  const ApplyStep& step_;
-  std::vector<CheckFinding>* findings_;
+  const RunContext& run_;
+  Teller& teller_;
   const std::string path_;
   std::unique_ptr<FileSystem::HeldLock> lock_;
   std::vector<StateRecord> previous_;
@@ -71,12 +67,11 @@ class RunState {
 // Check mode's part: reads the state file at `path` (empty: nothing to do;
 // no lock is taken, nothing is written), decides against `files` (the disk
 // as the sections will have left it) what a run would remove, and prints
-// the lines a run would, as "Would remove ..." and findings, counting them
-// in `counts`, and in `report` when given. Returns the retirements foreseen.
-std::vector<Retirement> ForeseeRetirements(Console& console, FileSystem& files, RunText& text,
-                                           const std::string& path,
+// what a run would, to `teller`, as "Would remove ..." outcomes and
+// warnings, counting them in `counts`. Returns the retirements foreseen.
+std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, const std::string& path,
                                            const std::vector<LinkOutcome>& outcomes, SectionCounts& counts,
-                                           RunReport* report = nullptr);
+                                           Teller& teller);
 
 // A section of a check as the state sees it.
 LinkOutcome ForeseenOutcome(const SectionForecast& forecast);

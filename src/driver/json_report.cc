@@ -73,11 +73,37 @@ Json FindingsOf(const std::vector<CheckFinding>& findings, bool errors, const Te
   return out;
 }
 
-Json SectionOf(const SectionReport& s, const Texts& utf8) {
+std::string ActionName(LinkAction action) {
+  switch (action) {
+    case LinkAction::kReplace:
+      return "Replace";
+    case LinkAction::kCreate:
+      return "Create";
+    case LinkAction::kUpdate:
+      return "Update";
+    case LinkAction::kDelete:
+      return "Delete";
+    case LinkAction::kInvalid:
+      break;
+  }
+  return {};
+}
+
+// The texts of the findings that are errors (or warnings), without
+// "Error [SHORTCUTn]: ".
+std::vector<std::string> FindingTexts(const std::vector<CheckFinding>& findings, bool errors) {
+  std::vector<std::string> texts;
+  for (const CheckFinding& f : findings) {
+    if (f.error == errors) texts.push_back(f.text);
+  }
+  return texts;
+}
+
+Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   Json out;
   out["number"] = s.number > 0 ? Json(s.number) : Json();
-  out["section"] = utf8(s.section);
-  out["action"] = utf8.OrNull(s.action);
+  out["section"] = utf8(SectionName(s.number));
+  out["action"] = utf8.OrNull(ActionName(s.action));
   out["result"] = ResultName(s.result);
   out["outcome"] = utf8(s.outcome);
   out["link"] = utf8.OrNull(s.link);
@@ -91,8 +117,8 @@ Json SectionOf(const SectionReport& s, const Texts& utf8) {
   }
   if (s.code) out["code"] = HresultHex(*s.code);
   if (!s.reason.empty()) out["reason"] = utf8(s.reason);
-  out["warnings"] = utf8.List(s.warnings);
-  out["errors"] = utf8.List(s.errors);
+  out["warnings"] = utf8.List(FindingTexts(s.findings, false));
+  out["errors"] = utf8.List(FindingTexts(s.findings, true));
   return out;
 }
 
@@ -141,7 +167,7 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
   doc["warnings"] = FindingsOf(report.findings, false, utf8);
   doc["errors"] = FindingsOf(report.findings, true, utf8);
   Json sections = Json::array();
-  for (const SectionReport& s : report.sections) sections.push_back(SectionOf(s, utf8));
+  for (const SectionOutcome& s : report.sections) sections.push_back(SectionOf(s, utf8));
   doc["sections"] = std::move(sections);
   const SectionCounts& c = report.counts;
   Json counts = {{"created", c.created}, {"updated", c.updated},   {"unchanged", c.unchanged},
@@ -155,13 +181,13 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
   return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-int RunWithJsonReport(const RunMode& mode, const ModeCall& call, Console& out) {
+int RunWithJsonReport(int (*routine)(const ModeCall& call), const ModeCall& call, Console& out) {
   SilentConsole silent(out);
   const RunContext quiet = WithConsole(call.run, silent);
   RunReport report;
   report.job_file = call.parameter;
-  const int exit_code =
-      mode.run({quiet, call.command_line, call.parameter, call.names, call.json, &report});
+  ReportTeller teller(report);
+  const int exit_code = routine({quiet, call.command_line, call.parameter, call.names, call.json, teller});
   WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, *call.run.text));
   return exit_code;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_modes.h"
+#include "driver/mode_call.h"
 #include "driver/run_report.h"
 
 namespace lw {
@@ -25,12 +25,13 @@ class RunText;
 std::string JsonReportText(const RunReport& report, std::string_view mode, int exit_code,
                            RunText& text);
 
-// Runs `mode`'s routine for `call` (whose json names the report's mode) with
-// a console that shows nothing, then writes the report it filled to `out`,
+// Runs a mode's `routine` for `call` (whose json names the report's mode)
+// with a console that shows nothing, then writes the report of what it told
+// (ModeCall::report) to `out`,
 // a console that takes UTF-8, and returns the routine's exit code. The run
 // log is written as in any run. Raises EInOutError when `out` cannot take
 // the document.
-int RunWithJsonReport(const RunMode& mode, const ModeCall& call, Console& out);
+int RunWithJsonReport(int (*routine)(const ModeCall& call), const ModeCall& call, Console& out);
 
 }  // namespace lw
 

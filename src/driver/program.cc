@@ -103,7 +103,7 @@ int RunShortcutProgram(Platforms& platforms, const std::vector<std::string>& par
       if (choice.json.empty()) return choice.mode->run(call);
       // The report is UTF-8 whatever the run's text: the console of the
       // UTF-8 platform writes it so (as bytes into a file or a pipe).
-      return RunWithJsonReport(*choice.mode, call, *platforms.InTextForm(TextForm::kUtf8).console);
+      return RunWithJsonReport(choice.mode->run, call, *platforms.InTextForm(TextForm::kUtf8).console);
     };
     if (form == run.text_form) return run_mode(run, parameter);
     in_force = &platforms.InTextForm(form);

@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "driver/json_report.h"
 #include "driver/screens.h"
+#include "jobs/run_log.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/process.h"
 
@@ -478,9 +479,9 @@ TEST_F(ShortcutRunTest, AJsonReportIsUtf8WhateverItsTextsHold) {
   plan.spec.LinkFile = "C:\\Links\\a.lnk";
   // The value of a condition may hold "=" itself.
   plan.condition = "OnlyIf=%MODE%=a";
-  report.sections.push_back(SectionReportOf(plan, SectionResult::kSkipped, "Skipped"));
+  report.sections.push_back(OutcomeOf(plan, SectionResult::kSkipped, "Skipped"));
   plan.action = SectionAction::kWrite;
-  SectionReport failed = SectionReportOf(plan, SectionResult::kFailed, "Error creating");
+  SectionOutcome failed = OutcomeOf(plan, SectionResult::kFailed, "Error creating");
   failed.code = static_cast<int32_t>(0x80070005);
   failed.reason = "\xC3";  // not UTF-8, nor made so
   report.sections.push_back(failed);
@@ -515,9 +516,10 @@ TEST_F(ShortcutRunTest, DefaultLogGoesBesideTheProgram) {
             std::string::npos);
 }
 
-// LogFormat=CMTrace logs the plain log's messages, one record each, typed
-// as the console names the event: failures errors, warnings warnings.
-TEST_F(ShortcutRunTest, ACMTraceLogHoldsThePlainLogsMessagesTyped) {
+// LogFormat=CMTrace logs the plain log's messages, one record per event,
+// typed as the console names the event: failures errors, warnings
+// warnings, a closing line that counts failures an error.
+TEST_F(ShortcutRunTest, ACMTraceLogHoldsThePlainLogsMessagesOneRecordPerEvent) {
   Config("NumberOfShortcuts", "3");
   ValidSection(1);
   Section(1, "Descripton", "typo");
@@ -525,6 +527,7 @@ TEST_F(ShortcutRunTest, ACMTraceLogHoldsThePlainLogsMessagesTyped) {
   ValidSection(3);
   EXPECT_EQ(Run(), kExitSectionFailed);
   const Lines plain = LogLines();
+  ASSERT_EQ(plain.size(), 11u);
 
   Config("LogFile", "C:\\Logs\\cm.log");
   Config("logformat", "cmTrace");
@@ -543,16 +546,15 @@ TEST_F(ShortcutRunTest, ACMTraceLogHoldsThePlainLogsMessagesTyped) {
     types += (*it)[2].str();
   }
   EXPECT_EQ(covered, text.size());
-  EXPECT_EQ(messages, plain);
-  ASSERT_EQ(types.size(), plain.size());
-  for (size_t i = 0; i < plain.size(); ++i) {
-    const char expected = plain[i].find("Warning") != std::string::npos ? '2'
-                          : plain[i].find("error") != std::string::npos ? '3'
-                                                                         : '1';
-    EXPECT_EQ(types[i], expected) << plain[i];
-  }
-  EXPECT_NE(types.find('2'), std::string::npos);
-  EXPECT_NE(types.find('3'), std::string::npos);
+  // A section's lines, from its first to its outcome, are one record; its
+  // warning, the section not read and the closing line are one each.
+  auto lines = [&](size_t from, size_t to) { return Lines(plain.begin() + from, plain.begin() + to); };
+  EXPECT_EQ(messages, (Lines{CMTraceMessage(lines(0, 4)), plain[4], plain[5], CMTraceMessage(lines(6, 10)),
+                             plain[10]}));
+  EXPECT_EQ(messages[0],
+            "==> Varisigns are disabled, and may not be used. ==> Trying to create Shortcut 1, file is "
+            "C:\\Links\\1.lnk - Created shortcut [SHORTCUT1] defined in C:\\Jobs\\job.ini");
+  EXPECT_EQ(types, "12313");
 }
 
 // A LogFormat this version does not know: the run warns once, on the

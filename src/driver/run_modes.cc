@@ -10,9 +10,10 @@
 #include "driver/exit_codes.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
-#include "driver/json_report.h"
+#include "driver/console_log_teller.h"
 #include "driver/screens.h"
 #include "jobs/export.h"
+#include "jobs/run_log.h"
 #include "jobs/run_context.h"
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
@@ -25,19 +26,14 @@ int RunJob(const ModeCall& call) { return RunShortcutJob(call.run, call.paramete
 
 int CheckJob(const ModeCall& call) { return RunJobCheck(call.run, call.parameter, call.report); }
 
-// The lines of an error screen after the banner, and its exit code: on the
-// console, or, with --json, the report's message (its lines that say
-// something, one text).
+// The lines of an error screen after the banner, and its exit code: told
+// as what ends the run, on the console and to the call's report (with
+// --json, its message).
 int Screen(const ModeCall& call, const std::vector<std::string>& lines, int exit_code) {
-  if (call.report != nullptr) {
-    for (const std::string& line : lines) {
-      if (line.empty()) continue;
-      if (!call.report->message.empty()) call.report->message += "\n";
-      call.report->message += line;
-    }
-    return exit_code;
-  }
-  for (const std::string& line : lines) WriteConsoleLine(*call.run.console, line);
+  const RunLog no_log;
+  ConsoleLogTeller console(*call.run.console, no_log, false, ConsoleLogTeller::Mode::kRun);
+  Tellers teller({&console, &call.report});
+  for (const std::string& line : lines) teller.Job(EndingLine(line));
   return exit_code;
 }
 

@@ -26,14 +26,13 @@
 #include <vector>
 
 #include "driver/cmdline.h"
+#include "driver/mode_call.h"
 #include "platform/process.h"
 
 namespace lw {
 
 class Console;
 class FileSystem;
-struct RunContext;
-struct RunReport;
 
 // What a mode's parameter must name, and the row that reports it when it
 // names nothing.
@@ -81,27 +80,6 @@ enum class ModeText {
   // UTF-8 whatever: a run whose output is UTF-8 text anyway (an export), so
   // that names beyond the system's code page come out whole.
   kUtf8,
-};
-
-// What a mode's routine is given.
-struct ModeCall {
-  // The run's context, in the text form of the mode's run: what the routine
-  // reaches the system through.
-  const RunContext& run;
-  const CommandLine& command_line;
-  // The mode's parameter, in the run's text: the job file of a job run or a
-  // check as its full path, the folder of an export as typed; for the
-  // screens that report one missing, the parameter that names nothing, as
-  // typed. Empty for the other modes.
-  const std::string& parameter;
-  const ProgramNames& names;  // how the messages name the program
-  // "--json" was given (driver/json_report.h): the mode's name in the report
-  // ("run", "check"); empty otherwise. The routine then writes no console
-  // line of its own (the run's console takes them and shows nothing) and
-  // fills `report` instead, which the main routine writes as one JSON
-  // document.
-  std::string_view json = {};
-  RunReport* report = nullptr;  // set exactly when `json` is
 };
 
 // One run mode.

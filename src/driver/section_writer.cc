@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "driver/job_state_run.h"
 #include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
 
@@ -15,6 +14,22 @@ namespace {
 // that the reader, the faster one, waits once per many sections rather than
 // once per section.
 constexpr size_t kMaxQueued = 64;
+
+// What a section's result means to the state (driver/job_state_run.h).
+LinkFate FateOf(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+    case SectionResult::kUpdated:
+    case SectionResult::kUnchanged:
+      return LinkFate::kApplied;
+    case SectionResult::kDeleted:
+    case SectionResult::kSkipped:
+      return LinkFate::kRetired;
+    case SectionResult::kFailed:
+      break;
+  }
+  return LinkFate::kFailed;
+}
 
 }  // namespace
 
@@ -120,7 +135,6 @@ void SectionWriter::ApplyNow(const SectionPlan& plan) {
   const SectionResult result = ApplySectionPlan(step_, plan, &folders_);
   summary_.Count(result);
   if (outcomes_ != nullptr) outcomes_->push_back({plan.number, plan.spec.LinkFile, FateOf(result)});
-  ReportSectionWarnings(step_, plan);
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {

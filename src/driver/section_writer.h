@@ -19,8 +19,9 @@
 // SectionWarnings), decides the ones whose decision looks at the disk
 // (DecideSection), and hands the plans over in section order
 // (SectionWriter::Apply). The writer (SectionWriter::Work) carries them out
-// in that order (ApplySectionPlan: folder, link, log and console lines; then
-// the section's warnings).
+// in that order (ApplySectionPlan: folder, link, and the outcome with the
+// section's warnings told to the run's teller, whose sink writes the console
+// and log lines).
 //
 // THE PREMISE. Preparing a section touches nothing that carrying out a plan
 // can change, except the job file. This holds by construction: preparing is
@@ -103,12 +104,13 @@
 //    moves it into the queue, to the writer once it takes the queue, and to
 //    the reading thread again when it comes back through done_; each hand over
 //    happens under the mutex. The writer's own state (folders_, summary_,
-//    the outcomes it records, and the reports a --json run collects through
-//    step_.reports) is made before the thread starts, changed only by the
-//    writer, and read by the reading thread only after Drain, whose wait
-//    under the mutex comes after the writer's last change; what step_ refers
-//    to (the run's context,
-//    settings and log) does not change while the writer lives, but for the
+//    the outcomes it records, and what the run's teller keeps, such as the
+//    report a --json run collects) is made before the thread starts, changed
+//    only by the writer, and read by the reading thread only after Drain,
+//    whose wait under the mutex comes after the writer's last change; the
+//    reading thread tells nothing while sections are outstanding. What
+//    step_ refers to (the run's context, settings, and the teller's console
+//    and log) does not change while the writer lives, but for the
 //    log's LogTrouble flag, which is atomic. The platform parts that both
 //    threads call at once are the file system's SettledState and
 //    SystemPathForm, the clock and the run's text; their implementations keep
@@ -134,7 +136,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/job_run.h"
+#include "driver/apply_section.h"
 #include "driver/job_session.h"
 #include "jobs/retirement.h"
 #include "jobs/section_plan.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "driver/console_log_teller.h"
 #include "platform/fake/fake_platform.h"
 
 namespace lw {
@@ -39,6 +40,11 @@ class SectionWriterTest : public ::testing::Test {
     return p;
   }
 
+  // The lines of `run`'s console (and the log, which keeps nothing).
+  ConsoleLogTeller Lines(const RunContext& run) const {
+    return ConsoleLogTeller(*run.console, log_, false, ConsoleLogTeller::Mode::kRun, kJob);
+  }
+
   static std::vector<std::string> Saved(const FakeLinkSaver& saver) {
     std::vector<std::string> paths;
     for (const auto& s : saver.saved) paths.push_back(s.path);
@@ -49,7 +55,8 @@ class SectionWriterTest : public ::testing::Test {
   JobSettings settings_;
   const RunLog log_;  // keeps nothing
   const RunContext run_ = RunContextOf(fake_.platform);
-  const ApplyStep step_{run_, settings_, log_};
+  ConsoleLogTeller teller_ = Lines(run_);
+  const ApplyStep step_{run_, settings_, teller_};
   const FileSystem::FileState read_{1, 2, 3, 4, 5};
   const FileSystem::FileState changed_{1, 2, 3, 4, 6};
 };
@@ -74,7 +81,8 @@ TEST_F(SectionWriterTest, AChangedOrUnknownStateDropsThePlanAndEverythingAfterIt
     fake.files.AddFolder("C:\\Links");
     if (c.known) fake.files.settled_states[kJob] = changed_;
     const RunContext run = RunContextOf(fake.platform);
-    SectionWriter writer(ApplyStep{run, settings_, log_}, true);
+    ConsoleLogTeller teller = Lines(run);
+    SectionWriter writer(ApplyStep{run, settings_, teller}, true);
     std::optional<SectionWriter::Rewind> rewind = writer.Apply(Write(1, true, std::nullopt));
     for (int n = 2; n <= 4 && !rewind; ++n) rewind = writer.Apply(Write(n, false, read_));
     if (!rewind) rewind = writer.Drain();
@@ -136,7 +144,8 @@ TEST_F(SectionWriterTest, AnErrorStopsTheWriterAtItsPlanWithPlansQueuedBehindIt)
   HeldSaver saver("C:\\Links\\1.lnk");
   fake_.platform.links = &saver;
   const RunContext run = RunContextOf(fake_.platform);
-  SectionWriter writer(ApplyStep{run, settings_, log_}, true);
+  ConsoleLogTeller teller = Lines(run);
+  SectionWriter writer(ApplyStep{run, settings_, teller}, true);
   EXPECT_FALSE(writer.Apply(Write(1, true, std::nullopt)));
   saver.AwaitHeld();
   // Queued while section 1 is being written: the writer takes them as one
@@ -165,7 +174,8 @@ TEST_F(SectionWriterTest, TheDestructorCarriesOutWhatIsQueued) {
   fake_.platform.links = &saver;
   const RunContext run = RunContextOf(fake_.platform);
   std::optional<SectionWriter> writer;
-  writer.emplace(ApplyStep{run, settings_, log_}, true);
+  ConsoleLogTeller teller = Lines(run);
+  writer.emplace(ApplyStep{run, settings_, teller}, true);
   EXPECT_FALSE(writer->Apply(Write(1, true, std::nullopt)));
   saver.AwaitHeld();
   for (int n = 2; n <= 5; ++n) EXPECT_FALSE(writer->Apply(Write(n, false, read_)));

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/join.h"
 #include "common/regional_text.h"
@@ -33,7 +34,35 @@ RunLog::RunLog(FileSystem& files, Clock& clock, RunText& text, std::string path,
       trouble_(std::move(trouble)),
       format_(format) {}
 
-void RunLog::Write(const std::string& message, LogKind kind) const {
+void RunLog::Write(const std::string& message, LogKind kind) const { Append(message, kind); }
+
+std::string CMTraceMessage(const std::vector<std::string>& lines) {
+  std::string message;
+  for (const std::string& line : lines) {
+    if (message.empty()) {
+      message = line;
+      continue;
+    }
+    const size_t text = line.find_first_not_of(' ');
+    if (text == std::string::npos) continue;
+    message += ' ';
+    message.append(line, text, std::string::npos);
+  }
+  return message;
+}
+
+void RunLog::WriteEvent(const std::vector<std::string>& lines, LogKind kind) const {
+  if (!Keeps() || lines.empty()) return;
+  if (format_ == LogFormat::kCMTrace) {
+    Append(CMTraceMessage(lines), kind);
+    return;
+  }
+  // One append per line, as each line has always been written: a disk that
+  // fills up keeps whole lines in order.
+  for (const std::string& line : lines) Append(line, kind);
+}
+
+void RunLog::Append(const std::string& message, LogKind kind) const {
   // An empty path comes only from an expansion of LogFile to nothing: there
   // is no file to write to, and the program folder's default was not asked for.
   if (!Keeps()) return;

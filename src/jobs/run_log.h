@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jobs/log_record.h"
 
@@ -58,8 +59,15 @@ class RunLog {
   // job usually keeps no log, and its lines then cost nothing.
   void Write(std::initializer_list<std::string_view> pieces,
              LogKind kind = LogKind::kInformation) const;
+  // One event of `kind`: in the plain form its lines, each written as
+  // Write writes one; in the CMTrace form one record, whose
+  // message is CMTraceMessage(lines), so that a viewer that filters on a
+  // kind keeps the event whole. Nothing for no lines.
+  void WriteEvent(const std::vector<std::string>& lines, LogKind kind) const;
 
  private:
+  void Append(const std::string& message, LogKind kind) const;
+
   FileSystem* files_ = nullptr;
   Clock* clock_ = nullptr;
   RunText* text_ = nullptr;
@@ -67,6 +75,11 @@ class RunLog {
   std::shared_ptr<LogTrouble> trouble_;
   LogFormat format_ = LogFormat::kPlain;
 };
+
+// The message of one CMTrace record for an event whose plain log lines are
+// `lines`: the lines in order on one line, the first as it is, each after it
+// without its leading blanks (the plain form's indent) and after one space.
+std::string CMTraceMessage(const std::vector<std::string>& lines);
 
 // Why the file at `path` cannot be written as a log, from what is there: it
 // is a folder, its folder does not exist, or access is denied (a read-only

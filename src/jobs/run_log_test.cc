@@ -82,6 +82,33 @@ TEST_F(RunLogTest, TheCMTraceFormatAppendsOneRecordPerMessage) {
   EXPECT_EQ(fake.files.append_calls, 4);
 }
 
+// An event of several lines: its lines as they are in the plain form, one
+// record in the CMTrace form, whose message keeps every line in order on one
+// line (the indent of the lines after the first dropped), so that a viewer
+// that shows errors only still shows the path with the error.
+TEST_F(RunLogTest, AnEventIsItsLinesInThePlainFormAndOneRecordInTheCMTraceForm) {
+  const std::vector<std::string> event = {"==> Trying to create Shortcut 4, file is", "    C:\\L\\x.lnk",
+                                          "   - Error 5 creating shortcut in [SHORTCUT4]", "",
+                                          "     0x80070005: access denied"};
+  log.WriteEvent(event, LogKind::kError);
+  const std::string stamp = "12/14/2002 3:04:05 PM  ";
+  EXPECT_EQ(fake.files.Content(kLog), stamp + event[0] + "\r\n" + stamp + event[1] + "\r\n" + stamp +
+                                          event[2] + "\r\n" + stamp + "\r\n" + stamp + event[4] + "\r\n");
+
+  FakePlatform other;
+  const RunLog cmtrace(other.files, other.clock, other.utf8_text, kLog, nullptr, LogFormat::kCMTrace);
+  cmtrace.WriteEvent(event, LogKind::kError);
+  cmtrace.WriteEvent({}, LogKind::kError);  // nothing
+  const std::string text = other.files.Content(kLog);
+  EXPECT_EQ(text.rfind("<![LOG[==> Trying to create Shortcut 4, file is C:\\L\\x.lnk - Error 5 creating shortcut "
+                       "in [SHORTCUT4] 0x80070005: access denied]LOG]!><time=", 0),
+            0u)
+      << text;
+  EXPECT_NE(text.find(" type=\"3\" "), std::string::npos);
+  EXPECT_EQ(text.find("\r\n"), text.size() - 2);  // one record, one line
+  EXPECT_EQ(other.files.append_calls, 1);
+}
+
 TEST_F(RunLogTest, OffOrWithoutPathTouchesNothing) {
   RunLog().Write("x");
   Log("").Write("x");

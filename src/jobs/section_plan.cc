@@ -239,13 +239,6 @@ void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, Sect
   DecideAction(plan, files, text);
 }
 
-SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
-                        TokenEngine* engine) {
-  SectionPlan plan = PrepareSection({*run.profile, *run.files}, settings, n, engine);
-  DecideSection(*run.files, *run.text, *run.user_groups, plan);
-  return plan;
-}
-
 void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine) {
   LinkProperties& link = spec.link;
   engine.ExpandTokensInPlace(link.target);

@@ -74,16 +74,14 @@ struct SectionSources {
   PathForm& paths;   // the system's form of a path
 };
 
-// Reads section `n` of the job, passes its fields through `engine` (null
-// when replacements are off), tests its conditions and compares with what is at
-// the link's path as its action asks, all through `run`. The same as
-// PrepareSection, then DecideSection.
-SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
-                        TokenEngine* engine);
-
-// The first half of PlanSection: the section read from `sources` and
-// expanded, without a look at the file system. The plan is kPending, or
-// kNotRead with its problem.
+// A section's plan is made in two halves, so that a run can read the next
+// sections while the ones before are written (driver/section_writer.h) and
+// a check can decide them against the disk as the run will find it
+// (jobs/job_forecast.h).
+//
+// The first half: section `n` of the job read from `sources` and its fields
+// passed through `engine` (null when replacements are off), without a look
+// at the file system. The plan is kPending, or kNotRead with its problem.
 SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& settings, int32_t n,
                            TokenEngine* engine);
 
@@ -93,7 +91,7 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
 // written.
 bool DecisionLooksAtFiles(const SectionPlan& plan);
 
-// The second half of PlanSection: a kPending plan's conditions tested and
+// The second half: a kPending plan's conditions tested and
 // its action decided from what is at the link's path in `files` (read only;
 // `text` reads an existing link back): the run's file system, or check
 // mode's as the earlier sections will have left it

@@ -13,6 +13,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Both halves of a plan, against `run`'s files, as a run with nothing
+// outstanding makes it.
+SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
+                        TokenEngine* engine) {
+  SectionPlan plan = PrepareSection({*run.profile, *run.files}, settings, n, engine);
+  DecideSection(*run.files, *run.text, *run.user_groups, plan);
+  return plan;
+}
+
 class SectionPlanTest : public ::testing::Test {
  protected:
   static constexpr const char* kJob = "C:\\Jobs\\job.ini";

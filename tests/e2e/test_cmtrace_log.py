@@ -1,7 +1,8 @@
 """LogFormat=CMTrace on the program under test: a job with a success, a
 warning and failures writes, in the format Configuration Manager's log viewer
 reads, exactly the messages the same job writes to its usual log, one record
-per line, typed by what the message is, stamped with the local time and a
+per event (a section's lines from its first to its outcome, a warning, the
+closing line), typed by what the event is, stamped with the local time and a
 time zone bias that brings it back to UTC; a LogFormat that names no format
 is warned about by check mode and by the run, whose log stays as usual."""
 
@@ -22,14 +23,40 @@ RECORD = re.compile(
 TARGET = "C:\\Windows\\notepad.exe"
 
 
-def expected_type(message):
-    """The type the record of a usual log line must have: the lines of a
-    failure (and the reason lines after them) are errors, "Warning" lines
-    warnings, the rest information."""
-    if (message.startswith("   - Error") or message.startswith("     ")
-            or message.startswith("==> INI File error") or message.startswith("Error")):
-        return "3"
-    if "Warning" in message:
+# The usual log's lines that go on with the event of the line before: a
+# section's "Trying to" line, its link, its outcome and a failure's reason.
+# A warning begins an event of its own.
+def continues(line):
+    return (line.startswith("==> Trying to") or line.startswith("    ")
+            or (line.startswith("   - ") and not line.startswith("   - Warning")))
+
+
+def events(plain):
+    """The usual log's lines grouped into the events a record each holds."""
+    grouped = []
+    for line in plain:
+        if grouped and continues(line):
+            grouped[-1].append(line)
+        else:
+            grouped.append([line])
+    return grouped
+
+
+def expected_message(lines):
+    """A record's message: the event's lines in order on one line, each after
+    the first without its indent."""
+    return " ".join([lines[0]] + [line.lstrip(" ") for line in lines[1:] if line.strip(" ")])
+
+
+def expected_type(lines):
+    """The type of an event's record: one with a failure (an error line, a
+    closing line that counts failures) an error, a warning a warning, the
+    rest information."""
+    for line in lines:
+        if (line.startswith("   - Error") or line.startswith("     ") or line.startswith("==> INI File error")
+                or line.startswith("Error") or re.search(r", [1-9]\d* failed$", line)):
+            return "3"
+    if any("Warning" in line for line in lines):
         return "2"
     return "1"
 
@@ -88,12 +115,21 @@ class CMTraceLogTest(lwtest.TempDirTestCase):
             m = RECORD.match(line)
             self.assertIsNotNone(m, "not a record: %r" % line)
             records.append(m)
-        self.assertEqual([m.group(1) for m in records], plain)
-        self.assertEqual([m.group(10) for m in records], [expected_type(p) for p in plain])
+        grouped = events(plain)
+        self.assertEqual([m.group(1) for m in records], [expected_message(e) for e in grouped])
+        self.assertEqual([m.group(10) for m in records], [expected_type(e) for e in grouped])
+        # Five sections, a warning, the closing line.
+        self.assertEqual(len(records), 7, plain)
         types = {m.group(10) for m in records}
         self.assertEqual(types, {"1", "2", "3"}, plain)
         self.assertIn("   - Warning [SHORTCUT2]: unknown key Descripton (did you mean Description?)", plain)
         self.assertIn("==> INI File error reading section [SHORTCUT5]", plain)
+        # The failed write is one error record that names its link and says why.
+        failed = [m.group(1) for m in records if "[SHORTCUT4]" in m.group(1)]
+        self.assertEqual(len(failed), 1, plain)
+        self.assertRegex(failed[0], r"file is \S*links[\\/]missing[\\/]x\.lnk - ")
+        self.assertRegex(failed[0], r"Error -?\d+ creating shortcut in \[SHORTCUT4\] \S")
+        self.assertEqual(records[-1].group(10), "3")  # "..., 3 failed"
         # The link's name as the run shows it (in the code page, or UTF-8 natively).
         self.assertTrue(any(ord(c) > 127 for p in plain for c in p), plain)
 

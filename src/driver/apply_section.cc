@@ -1,0 +1,154 @@
+#include "driver/apply_section.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "jobs/link_compare.h"
+#include "jobs/result_text.h"
+#include "jobs/write_problems.h"
+#include "platform/file_system.h"
+#include "platform/link_saver.h"
+#include "platform/path_rules.h"
+
+namespace lw {
+namespace {
+
+// `plan`'s outcome in `words`, with the section's warnings, told.
+SectionResult Tell(const ApplyStep& step, const SectionPlan& plan, SectionOutcome outcome) {
+  for (const std::string& text : plan.warnings) {
+    outcome.findings.push_back(CheckFinding{false, SectionName(plan.number), text});
+  }
+  step.teller.Section(outcome);
+  return outcome.result;
+}
+
+SectionResult Done(const ApplyStep& step, const SectionPlan& plan, SectionResult result,
+                   std::string_view words) {
+  return Tell(step, plan, OutcomeOf(plan, result, words));
+}
+
+// A section that failed, in `words` ("Error creating"), for `reason`, with
+// `code` when a call failed; `unmade_folder` is the folder ForceDir could
+// not make, if any.
+SectionResult Failure(const ApplyStep& step, const SectionPlan& plan, std::string_view words,
+                      std::string reason, std::optional<int32_t> code = std::nullopt,
+                      std::string unmade_folder = {}) {
+  SectionOutcome outcome = OutcomeOf(plan, SectionResult::kFailed, words);
+  outcome.reason = std::move(reason);
+  outcome.code = code;
+  outcome.unmade_folder = std::move(unmade_folder);
+  return Tell(step, plan, std::move(outcome));
+}
+
+// A write refused because of what stands at the link's path.
+SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const std::string& refusal) {
+  return Failure(step, plan, "Error creating", RefusedWriteReason(plan.spec.LinkFile, refusal));
+}
+
+// The line that explains a failed write. When ForceDir was asked for
+// (`made_folder` is the folder it was to make), "ForceDir=1 creates it"
+// would repeat the section: what kept the folder from being made (in
+// `files`) is said instead.
+std::string WriteFailureReason(FileSystem& files, int32_t code, const std::string& made_folder) {
+  if (static_cast<uint32_t>(code) == 0x80070003 && !made_folder.empty()) {
+    const std::string why = WhyFolderIsMissing(files, made_folder);
+    if (!why.empty()) return HresultHex(code) + ": the folder " + made_folder + " could not be made: " + why;
+  }
+  return ExplainResult(code);
+}
+
+SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  const ShortcutSpec& spec = plan.spec;
+  const std::string folder = spec.MakeFolder ? FolderPart(spec.LinkFile) : std::string();
+  // The folder ForceDir could not make, said with the outcome; the write is
+  // still attempted, and when it fails too, it reports that itself.
+  std::string unmade;
+  auto ensure_folder = [&] {
+    if (EnsureShortcutFolder(*step.run.files, spec)) {
+      if (folders != nullptr && !folder.empty()) folders->Add(folder);
+      return;
+    }
+    unmade = folder;
+  };
+  // Whatever stands at the link's path and is no shortcut is left as it is.
+  const std::string refusal = OverwriteRefusal(*step.run.files, spec.LinkFile);
+  if (!refusal.empty()) return RefuseWrite(step, plan, refusal);
+  // A folder that an earlier section found or made is taken as there. Should
+  // it have gone since, the failed write is followed by what a first section
+  // does, and the write is tried again.
+  const bool known = folders != nullptr && !folder.empty() && folders->Has(folder);
+  if (!known) ensure_folder();
+
+  auto write = [&] {
+    return LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
+               ? step.run.links->SaveInternetShortcut(spec.link, spec.LinkFile)
+               : CreateShortcutFile(*step.run.links, spec.link, spec.LinkFile);
+  };
+  // A shell object this build cannot link to fails before anything is
+  // written (check mode finds the same).
+  const std::string shell_refusal = LinkKindOf(spec.LinkFile) == LinkKind::kShellLink
+                                        ? ShellObjectRefusal(*step.run.links, spec.link)
+                                        : std::string();
+  if (!shell_refusal.empty()) return Failure(step, plan, "Error creating", shell_refusal, std::nullopt, unmade);
+  int32_t code = write();
+  if (code != 0 && known) {
+    folders->Forget(folder);
+    ensure_folder();
+    code = write();
+  }
+  if (code != 0) {
+    return Failure(step, plan, "Error creating", WriteFailureReason(*step.run.files, code, folder), code,
+                   unmade);
+  }
+  SectionOutcome outcome = plan.outcome == WriteOutcome::kUpdated
+                               ? OutcomeOf(plan, SectionResult::kUpdated, "Updated")
+                               : OutcomeOf(plan, SectionResult::kCreated, "Created");
+  outcome.unmade_folder = std::move(unmade);
+  return Tell(step, plan, std::move(outcome));
+}
+
+SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan) {
+  if (plan.action == SectionAction::kRefuse) {
+    return Failure(step, plan, "Error deleting", plan.problem + ": the file was left in place");
+  }
+  const int32_t code = step.run.files->RemoveFile(plan.spec.LinkFile);
+  if (code != 0) return Failure(step, plan, "Error deleting", ExplainResult(code), code);
+  return Done(step, plan, SectionResult::kDeleted, "Deleted");
+}
+
+}  // namespace
+
+SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  switch (plan.action) {
+    case SectionAction::kNotRead:
+      return Failure(step, plan, "Error reading", plan.problem);
+    case SectionAction::kSkip:
+      return Done(step, plan, SectionResult::kSkipped, "Skipped");
+    case SectionAction::kUnchanged:
+      return Done(step, plan, SectionResult::kUnchanged, "Unchanged");
+    case SectionAction::kDelete:
+      return ApplyDelete(step, plan);
+    case SectionAction::kRefuse:
+      if (plan.spec.action != LinkAction::kDelete) return RefuseWrite(step, plan, plan.problem);
+      return ApplyDelete(step, plan);
+    default:
+      return ApplyWrite(step, plan, folders);
+  }
+}
+
+bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec) {
+  if (!spec.MakeFolder) return true;
+  const std::string folder = FolderPart(spec.LinkFile);
+  // A bare file name goes into the current folder, which is there.
+  if (folder.empty()) return true;
+  try {
+    return MakeFolderPath(files, folder);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace lw

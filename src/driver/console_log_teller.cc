@@ -1,0 +1,153 @@
+#include "driver/console_log_teller.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/join.h"
+#include "driver/screens.h"
+#include "jobs/run_log.h"
+
+namespace lw {
+namespace {
+
+// The four ways a definition can lack what it needs; they have been reported
+// in the log by the "error reading" line alone since the first release.
+bool IsMissingKeyProblem(const std::string& problem) {
+  return problem == "section missing" || problem == "TargetFile missing" ||
+         problem == "ShortcutFile missing" || problem == "TargetFile and ShortcutFile missing";
+}
+
+const char* ActionVerb(LinkAction action) {
+  switch (action) {
+    case LinkAction::kUpdate:
+      return "update";
+    case LinkAction::kDelete:
+      return "delete";
+    default:
+      return "create";
+  }
+}
+
+// What failed, as the words of a run's failure name it: "creating" for
+// "Error creating".
+std::string_view FailedStep(std::string_view outcome) {
+  constexpr std::string_view kError = "Error ";
+  return outcome.substr(0, kError.size()) == kError ? outcome.substr(kError.size()) : outcome;
+}
+
+// " (a, b)" for an update's changes, " (Key=value)" for a skip's condition.
+std::string Tail(const SectionOutcome& o) {
+  if (!o.changes.empty()) return " (" + JoinTexts(o.changes, ", ") + ")";
+  if (!o.condition.empty()) return " (" + o.condition + ")";
+  return {};
+}
+
+LogKind KindOf(const CheckFinding& f) { return f.error ? LogKind::kError : LogKind::kWarning; }
+
+}  // namespace
+
+ConsoleLogTeller::ConsoleLogTeller(Console& console, const RunLog& log, bool quiet, Mode mode,
+                                   std::string job_file)
+    : console_(console), log_(log), quiet_(quiet), mode_(mode), job_file_(std::move(job_file)) {}
+
+void ConsoleLogTeller::Say(const std::string& line) {
+  if (!quiet_) WriteConsoleLine(console_, line);
+}
+
+void ConsoleLogTeller::Job(const JobNotice& notice) {
+  Say(notice.line);
+  // What ends a run is its log's line as it is; the rest are marked as
+  // steps of the run.
+  log_.Write(notice.ends_run ? notice.line : "==> " + notice.line,
+             notice.error ? LogKind::kError : LogKind::kWarning);
+}
+
+void ConsoleLogTeller::Section(const SectionOutcome& outcome) {
+  // A bulk job is usually quiet and keeps no log: its lines are then never
+  // made. A section that was read is logged before its console line (the
+  // first log line lost is told on the console before the section's own);
+  // the rest are said first.
+  const bool log_first = outcome.number != 0 && outcome.action != LinkAction::kInvalid;
+  if (log_first && log_.Keeps()) LogOutcome(outcome);
+  if (!quiet_) SayOutcome(outcome);
+  if (!log_first && log_.Keeps()) LogOutcome(outcome);
+  for (const CheckFinding& f : outcome.findings) {
+    Say(f.Line());
+    log_.Write("   - " + f.Line(), KindOf(f));
+  }
+}
+
+void ConsoleLogTeller::SayOutcome(const SectionOutcome& o) {
+  if (!o.unmade_folder.empty()) Say("Unable to create directory path: " + o.unmade_folder);
+  if (o.findings_only) return;
+  const std::string head = o.outcome + " " + SectionTag(o.number) + ": ";
+  const bool failed = o.result == SectionResult::kFailed;
+  if (o.link.empty()) {
+    Say(head + o.reason);  // a section not read: what is wrong with it
+  } else if (failed && mode_ == Mode::kCheck) {
+    Say(head + o.link + " is " + o.reason);
+  } else {
+    Say(head + o.link + Tail(o));
+    if (failed) Say("   " + o.reason);
+  }
+}
+
+void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
+  const std::string tag = SectionTag(o.number);
+  const bool failed = o.result == SectionResult::kFailed;
+  std::vector<std::string> lines;
+  LogKind kind = failed ? LogKind::kError : LogKind::kInformation;
+  if (o.findings_only) {
+    // Its findings below say it.
+  } else if (o.number == 0) {
+    // A link the state file recorded, which no section applies any more.
+    if (failed) {
+      lines.push_back("   - Error " + std::to_string(o.code.value_or(0)) + " removing " + tag + ": " + o.link);
+      lines.push_back("     " + o.reason);
+    } else {
+      lines.push_back("   - " + o.outcome + " " + tag + ": " + o.link);
+    }
+  } else if (o.action == LinkAction::kInvalid) {
+    lines.push_back("==> INI File error reading section " + tag);
+    if (!IsMissingKeyProblem(o.reason)) lines.push_back("   - " + o.reason);
+  } else {
+    lines.push_back(o.tokens_on ? "==> Varisigns are enabled, and may be used."
+                                : "==> Varisigns are disabled, and may not be used.");
+    if (o.result == SectionResult::kSkipped) {
+      lines.push_back("   - Skipped shortcut " + tag + ": " + o.condition + " not met");
+    } else {
+      lines.push_back(JoinTexts({"==> Trying to ", ActionVerb(o.action), " Shortcut ",
+                                 std::to_string(o.number), ", file is"}));
+      lines.push_back("    " + o.link);
+      if (!o.unmade_folder.empty()) {
+        lines.push_back("   - Unable to create directory path: " + o.unmade_folder);
+        kind = LogKind::kError;
+      }
+      const std::string_view step = FailedStep(o.outcome);
+      if (failed && o.code) {
+        lines.push_back(JoinTexts({"   - Error ", std::to_string(*o.code), " ", step, " shortcut in ", tag}));
+        lines.push_back("     " + o.reason);
+      } else if (failed) {
+        lines.push_back(JoinTexts({"   - Error ", step, " shortcut in ", tag, ": ", o.reason}));
+      } else {
+        lines.push_back(JoinTexts({"   - ", o.outcome, " shortcut ", tag, " defined in ", job_file_, Tail(o)}));
+      }
+    }
+  }
+  log_.WriteEvent(lines, kind);
+}
+
+void ConsoleLogTeller::Finished(const SectionCounts& counts) {
+  if (mode_ == Mode::kCheck) {
+    Say(counts.CheckLine());
+    return;
+  }
+  Say(counts.DoneLine());
+  // A closing line that counts failures is found by a viewer that shows
+  // errors only.
+  log_.Write(counts.DoneLine(), counts.failed > 0 ? LogKind::kError : LogKind::kInformation);
+}
+
+}  // namespace lw

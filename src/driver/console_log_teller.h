@@ -1,0 +1,50 @@
+#ifndef LW_DRIVER_CONSOLE_LOG_TELLER_H_
+#define LW_DRIVER_CONSOLE_LOG_TELLER_H_
+
+// The sink people read: each value told (driver/teller.h) as its console
+// lines, unless the job asked for quiet, and its run log lines, in the words
+// both have always had. The log's record kind comes from the value: a
+// failure is an error, a warning a warning, the rest information; one event
+// is one call to the log (RunLog::WriteEvent), so that a CMTrace log holds it
+// as one record.
+
+#include <string>
+
+#include "driver/teller.h"
+
+namespace lw {
+
+class Console;
+class RunLog;
+
+class ConsoleLogTeller : public Teller {
+ public:
+  // Which lines a value gets: a run's, or a check's ("Would ...", a refusal
+  // said on its line, "Check: ..." to close).
+  enum class Mode { kRun, kCheck };
+
+  // Lines go to `console` (none when `quiet`) and to `log` (a check's keeps
+  // nothing); a section's log lines name `job_file`. `console` and `log`
+  // must outlive it.
+  ConsoleLogTeller(Console& console, const RunLog& log, bool quiet, Mode mode,
+                   std::string job_file = {});
+
+  void Job(const JobNotice& notice) override;
+  void Section(const SectionOutcome& outcome) override;
+  void Finished(const SectionCounts& counts) override;
+
+ private:
+  void Say(const std::string& line);
+  void SayOutcome(const SectionOutcome& o);
+  void LogOutcome(const SectionOutcome& o);
+
+  Console& console_;
+  const RunLog& log_;
+  const bool quiet_;
+  const Mode mode_;
+  const std::string job_file_;
+};
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_CONSOLE_LOG_TELLER_H_

@@ -1,0 +1,98 @@
+#include "driver/teller.h"
+
+#include "jobs/job_keys.h"
+
+namespace lw {
+
+void SectionCounts::Count(SectionResult result) {
+  switch (result) {
+    case SectionResult::kCreated:
+      ++created;
+      break;
+    case SectionResult::kUpdated:
+      ++updated;
+      break;
+    case SectionResult::kUnchanged:
+      ++unchanged;
+      break;
+    case SectionResult::kDeleted:
+      ++deleted;
+      break;
+    case SectionResult::kSkipped:
+      ++skipped;
+      break;
+    case SectionResult::kFailed:
+      ++failed;
+      break;
+  }
+}
+
+std::string SectionCounts::DoneLine() const {
+  return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
+         " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " deleted, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) + " failed";
+}
+
+std::string SectionCounts::CheckLine() const {
+  return "Check: " + std::to_string(created) + " to create, " + std::to_string(updated) +
+         " to update, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
+         " to delete, " + std::to_string(skipped) + " skipped, " + std::to_string(failed) +
+         " errors, " + std::to_string(warnings) + " warnings";
+}
+
+SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::string_view outcome) {
+  SectionOutcome o;
+  o.number = plan.number;
+  o.result = result;
+  o.outcome = outcome;
+  o.tokens_on = plan.tokens_on;
+  if (plan.action != SectionAction::kNotRead) {
+    o.action = plan.spec.action;
+    o.link = plan.spec.LinkFile;
+  }
+  if (result == SectionResult::kUpdated) o.changes = plan.changes;
+  if (result == SectionResult::kSkipped) o.condition = plan.condition;
+  return o;
+}
+
+JobNotice NoticeOf(const CheckFinding& f, bool ends_run) {
+  JobNotice n;
+  n.error = f.error;
+  n.line = f.Line();
+  n.finding = f;
+  n.ends_run = ends_run;
+  return n;
+}
+
+JobNotice EndingLine(std::string line) {
+  JobNotice n;
+  n.error = true;
+  n.line = std::move(line);
+  n.ends_run = true;
+  return n;
+}
+
+std::string SectionName(int32_t number) {
+  return number > 0 ? ShortcutSection(number) : std::string("no longer applied");
+}
+
+std::string SectionTag(int32_t number) { return "[" + SectionName(number) + "]"; }
+
+Teller& NoTeller() {
+  static SilentTeller silent;
+  return silent;
+}
+
+void Tellers::Job(const JobNotice& notice) {
+  for (Teller* sink : sinks_) sink->Job(notice);
+}
+
+void Tellers::Section(const SectionOutcome& outcome) {
+  for (Teller* sink : sinks_) sink->Section(outcome);
+}
+
+void Tellers::Finished(const SectionCounts& counts) {
+  for (Teller* sink : sinks_) sink->Finished(counts);
+}
+
+}  // namespace lw

@@ -1,0 +1,151 @@
+#ifndef LW_DRIVER_TELLER_H_
+#define LW_DRIVER_TELLER_H_
+
+// What a job run or a check tells, as values, and the one interface they are
+// told to. Each section's outcome (and each link a state file no longer
+// applies) is one SectionOutcome; each error or warning about the job as a
+// whole is one JobNotice; the closing counts are one SectionCounts. A run
+// and a check make these values once, where they know what happened, and hand
+// them to a Teller; what each reader of the run gets is made from the value
+// by the sink for that reader:
+//   - the console and the run log (driver/console_log_teller.h): the lines
+//     people read, word for word as they have always been, and the log's
+//     record kind, taken from the value;
+//   - the report of a --json run (driver/run_report.h);
+//   - and whatever comes next (the Windows event log, a run per user
+//     profile): a sink is one class, a field that a sink needs is one member
+//     of the value here.
+// Tellers (below) hands each value to several sinks in turn.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "jobs/job_check.h"
+#include "jobs/job_file.h"
+#include "jobs/section_plan.h"
+
+namespace lw {
+
+// What became of one section in a run.
+enum class SectionResult { kCreated, kUpdated, kUnchanged, kDeleted, kSkipped, kFailed };
+
+// The counts of a run's or a check's closing line.
+struct SectionCounts {
+  int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0;
+  int failed = 0;    // a run: the sections that failed; a check: every error found
+  int warnings = 0;  // a check's findings that are no errors
+  void Count(SectionResult result);
+  // "Done: N created, N updated, N unchanged, N deleted, N skipped, N failed"
+  std::string DoneLine() const;
+  // "Check: N to create, N to update, N unchanged, N to delete, N skipped,
+  // N errors, N warnings"
+  std::string CheckLine() const;
+};
+
+// What became of one section, or of one link that no section applies any
+// more (number 0, a state file's retirement).
+struct SectionOutcome {
+  int32_t number = 0;  // n of SHORTCUTn; 0 for a link no section names
+  // The section's Action as the run took it; kInvalid when the section
+  // could not be read.
+  LinkAction action = LinkAction::kInvalid;
+  SectionResult result = SectionResult::kFailed;  // the count it goes to
+  // The words its console line begins with: "Created", "Would update",
+  // "Error reading". A failure of a run that names its link says "Error "
+  // and what failed: "Error creating", "Error deleting", "Error removing".
+  std::string outcome;
+  std::string link;  // the link's path (empty when the section could not be read)
+  std::vector<std::string> changes;  // an update: the keys that differ, as the line lists them
+  std::string condition;  // a skip: the condition that failed, "Key=value" as written
+  std::optional<int32_t> code;  // a failed write or removal: its HRESULT
+  std::string reason;  // a failure: why (for a section not read, what is wrong with it)
+  // What was found about it, in the order the lines give them: a run's
+  // warnings after its outcome, a check's errors and warnings.
+  std::vector<CheckFinding> findings;
+  // True when its findings alone say it: a check's section that a run will
+  // fail at (its errors, no "Would ..." line), a link changed since the job
+  // wrote it.
+  bool findings_only = false;
+
+  // A run's section, for its log lines: the replacements were on, and the
+  // folder that ForceDir could not make (empty: none, or it was made).
+  bool tokens_on = false;
+  std::string unmade_folder;
+};
+
+// The outcome of `plan`'s section in `outcome`'s words: its number, action,
+// link, and what its result carries (an update's changes, a skip's
+// condition). The rest (a failure's reason, the findings) is the caller's.
+SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::string_view outcome);
+
+// An error or a warning about the job as a whole.
+struct JobNotice {
+  bool error = false;
+  std::string line;  // as the console says it
+  // As a report lists it (about CONFIG, the state file); none for a line
+  // that only ends the run.
+  std::optional<CheckFinding> finding;
+  // A line of what ends the run before its sections (a refused
+  // NumberOfShortcuts, an error screen): a report's message.
+  bool ends_run = false;
+};
+
+// The notice of finding `f`, said as its line ("Warning [Config]: ..."),
+// and `ends_run` when it is what ends the run.
+JobNotice NoticeOf(const CheckFinding& f, bool ends_run = false);
+
+// A line of what ends the run before its sections, an error.
+JobNotice EndingLine(std::string line);
+
+// "[SHORTCUTn]": the name the console and log lines give section `number`
+// in brackets; "[no longer applied]" for 0, a link no section names.
+std::string SectionTag(int32_t number);
+
+// The name in SectionTag's brackets: "SHORTCUT3", "no longer applied".
+std::string SectionName(int32_t number);
+
+// Where a run's or a check's values are told. Called on one thread at a
+// time: the sections on whichever thread carries them out
+// (driver/section_writer.h), the rest on the thread that runs the job.
+// Console errors (EInOutError) come through.
+class Teller {
+ public:
+  virtual ~Teller() = default;
+  virtual void Job(const JobNotice& notice) = 0;
+  virtual void Section(const SectionOutcome& outcome) = 0;
+  // The closing line's counts.
+  virtual void Finished(const SectionCounts& counts) = 0;
+};
+
+// Tells nobody: where a mode that reports nothing besides its console
+// lines tells its values.
+class SilentTeller : public Teller {
+ public:
+  void Job(const JobNotice&) override {}
+  void Section(const SectionOutcome&) override {}
+  void Finished(const SectionCounts&) override {}
+};
+
+// One SilentTeller for all who need one.
+Teller& NoTeller();
+
+// Every value told to each of `sinks`, in that order. The sinks must
+// outlive it.
+class Tellers : public Teller {
+ public:
+  explicit Tellers(std::vector<Teller*> sinks) : sinks_(std::move(sinks)) {}
+  void Job(const JobNotice& notice) override;
+  void Section(const SectionOutcome& outcome) override;
+  void Finished(const SectionCounts& counts) override;
+
+ private:
+  std::vector<Teller*> sinks_;
+};
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_TELLER_H_
