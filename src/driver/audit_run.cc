@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/exit_codes.h"
-#include "driver/run_report.h"
+#include "driver/teller.h"
 #include "driver/screens.h"
 #include "jobs/link_audit.h"
 #include "jobs/run_context.h"
@@ -12,7 +12,7 @@
 namespace lw {
 
 int RunAudit(const ModeCall& call) {
-  std::vector<AuditedLink> links = AuditLinks(call.run, call.parameter);
+  const std::vector<AuditedLink> links = AuditLinks(call.run, call.parameter);
   size_t with_findings = 0, findings = 0;
   // The run's text is UTF-8 here (the row's ModeText), as the audit's texts are.
   for (const AuditedLink& link : links) {
@@ -26,7 +26,7 @@ int RunAudit(const ModeCall& call) {
   WriteConsoleLine(*call.run.console, "Audit: " + std::to_string(links.size()) + " links, " +
                                           std::to_string(with_findings) + " with findings, " +
                                           std::to_string(findings) + " findings");
-  if (call.report != nullptr) call.report->audit = std::move(links);
+  for (const AuditedLink& link : links) call.report.Audited(link);
   return findings == 0 ? kExitDone : kExitAuditFindings;
 }
 

@@ -2,10 +2,10 @@
 #define LW_DRIVER_AUDIT_RUN_H_
 
 // The audit mode, `lwbuild /A FOLDER`: every link under a folder read and
-// judged (jobs/link_audit.h), nothing changed; its lines, or with --json
-// the report's "links".
+// judged (jobs/link_audit.h), nothing changed; its lines, and each link
+// told to the call's teller (with --json, the report's "links").
 
-#include "driver/run_modes.h"
+#include "driver/mode_call.h"
 
 namespace lw {
 

@@ -39,6 +39,7 @@ class ReportTeller : public Teller {
   void Job(const JobNotice& notice) override;
   void Section(const SectionOutcome& outcome) override;
   void Finished(const SectionCounts& counts) override;
+  void Audited(const AuditedLink& link) override { report_.audit.push_back(link); }
 
  private:
   RunReport& report_;
