@@ -61,6 +61,9 @@ std::string WriteFailureReason(FileSystem& files, int32_t code, const std::strin
 }
 
 SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  // SafetyCheck=Error: a risky link is not written, also where no look at
+  // the disk decided the plan (DecideSection refuses the rest).
+  if (!plan.unsafe.empty()) return RefuseWrite(step, plan, plan.unsafe);
   const ShortcutSpec& spec = plan.spec;
   const std::string folder = spec.MakeFolder ? FolderPart(spec.LinkFile) : std::string();
   // The folder ForceDir could not make, said with the outcome; the write is

@@ -142,6 +142,11 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
                    KeyText(JobKey::kLogFormat, settings.log_format_value) + " is not " +
                        std::string(kCMTraceFormatName) + ": the log keeps its usual lines"});
   }
+  if (!ParseSafetyCheck(settings.safety_check_value)) {
+    out.push_back({false, "Config",
+                   KeyText(JobKey::kSafetyCheck, settings.safety_check_value) +
+                       " is not Warn, Error or Off: the links' risks are warnings"});
+  }
   if (!settings_ok) {
     out.push_back({true, "Config",
                    KeyText(JobKey::kNumberOfShortcuts, std::to_string(settings.LinkCount)) +

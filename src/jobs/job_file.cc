@@ -166,6 +166,14 @@ std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
   return std::string();
 }
 
+std::optional<SafetyCheck> ParseSafetyCheck(const std::string& value) {
+  const std::string v = AsciiUpper(value);
+  if (v.empty() || v == "WARN") return SafetyCheck::kWarn;
+  if (v == "ERROR") return SafetyCheck::kError;
+  if (v == "OFF") return SafetyCheck::kOff;
+  return std::nullopt;
+}
+
 LinkAction ParseLinkAction(const std::string& value) {
   if (value.empty() || SameKeyName(value, "Replace")) return LinkAction::kReplace;
   if (SameKeyName(value, "Create")) return LinkAction::kCreate;

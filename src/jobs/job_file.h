@@ -17,6 +17,18 @@ namespace lw {
 
 class Profile;
 
+// What the safety check of the links a job writes does (key SafetyCheck;
+// jobs/link_safety.h).
+enum class SafetyCheck {
+  kWarn,   // absent, empty or "Warn": each risk is a warning of its section
+  kError,  // "Error": each risk is an error of its section, whose link is not written
+  kOff,    // "Off": the links are not judged
+};
+
+// The check named by a SafetyCheck value (letter case ignored; empty is
+// kWarn); nullopt for any other value.
+std::optional<SafetyCheck> ParseSafetyCheck(const std::string& value);
+
 // The run's settings, read once from the CONFIG section.
 struct JobSettings {
   std::string JobFile;     // full path of the job file (set by the caller)
@@ -30,6 +42,8 @@ struct JobSettings {
   LogFormat log_format = LogFormat::kPlain;
   std::string log_format_value;  // LogFormat as written; empty when absent
   std::string StatePath;   // StateFile: empty when the job keeps no state
+  SafetyCheck safety_check = SafetyCheck::kWarn;  // SafetyCheck; an unknown value warns
+  std::string safety_check_value;  // SafetyCheck as written; empty when absent
 };
 
 // The four HotKey_* keys of a section.
@@ -73,6 +87,9 @@ struct ShortcutSpec {
   std::vector<std::string> keys;  // the section's key names, as written
   std::string hot_key_text;       // HotKey as written; empty when absent
   std::string problem;            // a value that makes the section unusable
+  // SafetyAllow as written: the safety rules (lnk/link_risks.h) whose risk
+  // this section's link is meant to have.
+  std::string safety_allow;
 };
 
 // Show commands of a link.

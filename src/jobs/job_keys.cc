@@ -68,6 +68,11 @@ void SetStateFile(JobSettings& settings, std::string value) {
   settings.StatePath = TrimControls(value);
 }
 
+void SetSafetyCheck(JobSettings& settings, std::string value) {
+  settings.safety_check = ParseSafetyCheck(value).value_or(SafetyCheck::kWarn);
+  settings.safety_check_value = std::move(value);
+}
+
 // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
 // that link readers honour. Unknown values open the window normally instead
 // of inheriting the previous section's state.
@@ -138,6 +143,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
     // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
     {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
+    {K::kSafetyCheck, "SafetyCheck", S::kConfig, Kind::kChoice, "Warn", kWhenListed, &SetSafetyCheck,
+     nullptr},
 
     {K::kTargetFile, "TargetFile", S::kShortcut, Kind::kText, "required", kAlways, nullptr,
      &SetLink<&LinkProperties::target>},
@@ -182,6 +189,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      nullptr, &AddCondition<K::kOnlyIfMemberOf>},
     {K::kOnlyIfNotMemberOf, "OnlyIfNotMemberOf", S::kShortcut, Kind::kGroupNames, "none",
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
+    {K::kSafetyAllow, "SafetyAllow", S::kShortcut, Kind::kText, "none", kWhenListed, nullptr,
+     &SetSpec<&ShortcutSpec::safety_allow>},
 };
 
 constexpr bool RowsFollowTheEnum() {

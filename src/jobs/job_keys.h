@@ -35,6 +35,7 @@ enum class JobKey : uint8_t {
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
   kStateFile,
+  kSafetyCheck,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,
@@ -60,8 +61,9 @@ enum class JobKey : uint8_t {
   kOnlyIf,
   kOnlyIfMemberOf,
   kOnlyIfNotMemberOf,
+  kSafetyAllow,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfNotMemberOf) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kSafetyAllow) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;

@@ -4,6 +4,7 @@
 
 #include "jobs/job_check.h"
 #include "jobs/job_keys.h"
+#include "jobs/link_safety.h"
 
 namespace lw {
 namespace {
@@ -47,6 +48,17 @@ std::vector<std::string> SectionWarnings(Profile& profile, const JobSettings& se
                            ReadJobString(profile, settings.JobFile, section, "Arguments"));
     if (advice.empty()) advice = QuotedTargetAdvice(target, plan.spec.link.arguments);
     if (!advice.empty()) warnings.push_back(std::move(advice));
+  }
+  for (const std::string& name : UnknownSafetyNames(plan.spec)) {
+    warnings.push_back(KeyText(JobKey::kSafetyAllow, plan.spec.safety_allow) + " names no safety rule " +
+                       name + ": it keeps nothing quiet");
+  }
+  // With SafetyCheck=Error the risks are the section's errors instead
+  // (PrepareSection), with SafetyCheck=Off nothing.
+  if (plan.action != SectionAction::kNotRead && settings.safety_check == SafetyCheck::kWarn) {
+    for (const lnk::LinkRisk& risk : UnallowedRisks(settings, plan.spec)) {
+      warnings.push_back(SafetyText(risk));
+    }
   }
   return warnings;
 }

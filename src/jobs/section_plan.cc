@@ -7,6 +7,7 @@
 #include "jobs/conditions.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/link_safety.h"
 #include "jobs/run_context.h"
 #include "jobs/write_problems.h"
 #include "lnk/internet_shortcut.h"
@@ -218,6 +219,11 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   }
   plan.problem = MalformedCondition(plan.spec);
   if (!plan.problem.empty()) return plan;
+  if (settings.safety_check == SafetyCheck::kError) {
+    for (const lnk::LinkRisk& risk : UnallowedRisks(settings, plan.spec)) {
+      plan.unsafe += (plan.unsafe.empty() ? "a link SafetyCheck=Error refuses: " : "; ") + SafetyText(risk);
+    }
+  }
   plan.action = SectionAction::kPending;
   return plan;
 }
@@ -237,6 +243,13 @@ void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, Sect
     return;
   }
   DecideAction(plan, files, text);
+  // Only a link the run would leave or write is refused for its risks: a
+  // skipped section writes nothing, and a refusal already stands.
+  if (!plan.unsafe.empty() &&
+      (plan.action == SectionAction::kWrite || plan.action == SectionAction::kUnchanged)) {
+    plan.action = SectionAction::kRefuse;
+    plan.problem = plan.unsafe;
+  }
 }
 
 void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine) {

@@ -61,6 +61,10 @@ struct SectionPlan {
   // What the run warns about the section after its outcome (jobs/run_warnings.h;
   // set by the run as it reads the section).
   std::vector<std::string> warnings;
+  // SafetyCheck=Error: the risks of the link (jobs/link_safety.h) that keep
+  // it from being written, as the refusal says them; DecideSection refuses
+  // a write or an unchanged link for them. Empty otherwise.
+  std::string unsafe;
 };
 
 // What preparing a section is given of the run's context, and all it is
