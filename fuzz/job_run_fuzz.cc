@@ -63,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake.files.AddFolder(Folder());
   fake.files.AddFile("job.ini");
 
-  const int32_t count = lw::ReadJobInteger(*profile, job, "Config", "NumberOfShortcuts");
+  lw::JobSettings settings;
+  settings.JobFile = job;
+  lw::ReadJobSettings(*profile, fake.files.program_path, settings);
+  const int32_t count = settings.LinkCount;
   if (count > kMostSections) return 0;
 
   const int code = lw::RunShortcutProgram(fake, {"job.ini"});

@@ -12,13 +12,6 @@
 namespace lw {
 namespace {
 
-// The four ways a definition can lack what it needs; they have been reported
-// in the log by the "error reading" line alone since the first release.
-bool IsMissingKeyProblem(const std::string& problem) {
-  return problem == "section missing" || problem == "TargetFile missing" ||
-         problem == "ShortcutFile missing" || problem == "TargetFile and ShortcutFile missing";
-}
-
 const char* ActionVerb(LinkAction action) {
   switch (action) {
     case LinkAction::kUpdate:
@@ -111,7 +104,7 @@ void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
     }
   } else if (o.action == LinkAction::kInvalid) {
     lines.push_back("==> INI File error reading section " + tag);
-    if (!IsMissingKeyProblem(o.reason)) lines.push_back("   - " + o.reason);
+    if (!o.lacks_required_key) lines.push_back("   - " + o.reason);
   } else {
     lines.push_back(o.tokens_on ? "==> Varisigns are enabled, and may be used."
                                 : "==> Varisigns are disabled, and may not be used.");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jobs/job_forecast.h"
+#include "jobs/job_keys.h"
 #include "jobs/result_text.h"
 #include "jobs/run_context.h"
 #include "jobs/run_log.h"
@@ -35,7 +36,8 @@ JobNotice StateTrouble(const std::string& line) {
   JobNotice n;
   n.error = true;
   n.line = line;
-  n.finding = CheckFinding{true, "StateFile", prefixed ? line.substr(kError.size()) : line};
+  n.finding = CheckFinding{true, std::string(KeyName(JobKey::kStateFile)),
+                            prefixed ? line.substr(kError.size()) : line};
   return n;
 }
 

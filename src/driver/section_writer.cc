@@ -73,7 +73,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
     if (!pending.exact) pending.read_state = stamp;
     try {
       pending.plan = PrepareSection(sources, settings, n, engine);
-      pending.plan.warnings = SectionWarnings(sources.profile, settings, pending.plan);
+      pending.plan.warnings = SectionWarnings(pending.plan);
     } catch (...) {
       failed = std::current_exception();
       failed_at = n;

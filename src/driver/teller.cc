@@ -49,6 +49,8 @@ SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::str
   if (plan.action != SectionAction::kNotRead) {
     o.action = plan.spec.action;
     o.link = plan.spec.LinkFile;
+  } else {
+    o.lacks_required_key = LacksRequiredKey(plan.spec);
   }
   if (result == SectionResult::kUpdated) o.changes = plan.changes;
   if (result == SectionResult::kSkipped) o.condition = plan.condition;

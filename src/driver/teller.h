@@ -64,6 +64,9 @@ struct SectionOutcome {
   std::string condition;  // a skip: the condition that failed, "Key=value" as written
   std::optional<int32_t> code;  // a failed write or removal: its HRESULT
   std::string reason;  // a failure: why (for a section not read, what is wrong with it)
+  // A section not read for want of the section, its TargetFile or its
+  // ShortcutFile (LacksRequiredKey): its log tells no reason.
+  bool lacks_required_key = false;
   // What was found about it, in the order the lines give them: a run's
   // warnings after its outcome, a check's errors and warnings.
   std::vector<CheckFinding> findings;

@@ -114,7 +114,8 @@ std::string WhyNoTarget(std::string_view bytes) {
       }
     }
   }
-  return "its target is " + object + ", not a file or folder, and TargetFile can only name a path";
+  return "its target is " + object + ", not a file or folder, and " + std::string(KeyName(JobKey::kTargetFile)) +
+         " can only name a path";
 }
 
 bool IsAscii(const std::string& text) {

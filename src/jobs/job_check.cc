@@ -133,18 +133,20 @@ std::string UnknownKeyText(const std::string& key, const std::vector<std::string
 std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& settings,
                                            bool settings_ok) {
   std::vector<CheckFinding> out;
-  const std::string section(kConfigSection);
-  UnknownKeys(profile.KeyNames(settings.JobFile, section), KnownConfigKeys(), "Config", out);
+  const WrittenSection& written = settings.written;
+  UnknownKeys(written.keys, KnownConfigKeys(), "Config", out);
   // A LogFormat the reader does not know keeps the plain lines; a run says
   // so as it starts, before the first line it logs in them.
-  if (!ParseLogFormat(settings.log_format_value)) {
+  const std::string& log_format = written.Value(JobKey::kLogFormat);
+  if (!ParseLogFormat(log_format)) {
     out.push_back({false, "Config",
-                   KeyText(JobKey::kLogFormat, settings.log_format_value) + " is not " +
+                   KeyText(JobKey::kLogFormat, log_format) + " is not " +
                        std::string(kCMTraceFormatName) + ": the log keeps its usual lines"});
   }
-  if (!ParseSafetyCheck(settings.safety_check_value)) {
+  const std::string& safety = settings.written.Value(JobKey::kSafetyCheck);
+  if (!ParseSafetyCheck(safety)) {
     out.push_back({false, "Config",
-                   KeyText(JobKey::kSafetyCheck, settings.safety_check_value) +
+                   KeyText(JobKey::kSafetyCheck, safety) +
                        " is not Warn, Error or Off: the links' risks are warnings"});
   }
   if (!settings_ok) {
@@ -165,30 +167,28 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
                          KeyText(JobKey::kNumberOfShortcuts, std::to_string(handled)) + " and is never read"});
     }
   }
-  const std::string count =
-      ReadJobString(profile, settings.JobFile, section, Name(JobKey::kNumberOfShortcuts));
-  if (count.empty() && sections > 1) {
+  if (written.Value(JobKey::kNumberOfShortcuts).empty() && sections > 1) {
     out.push_back({false, "Config", Name(JobKey::kNumberOfShortcuts) + " is missing: only [" +
                                         ShortcutSection(1) + "] is read"});
   }
   return out;
 }
 
-std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings& settings,
-                                       const SectionPlan& plan, TokenEngine* tokens,
-                                       SectionCheckContext& context) {
+std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan& plan,
+                                       TokenEngine* tokens, SectionCheckContext& context) {
   std::vector<CheckFinding> out;
   const std::string where = ShortcutSection(plan.number);
   const ShortcutSpec& spec = plan.spec;
   // What a run warns about too (unknown keys, a quoted TargetFile).
-  for (std::string& text : SectionWarnings(*run.profile, settings, plan)) {
+  for (std::string& text : SectionWarnings(plan)) {
     out.push_back({false, where, std::move(text)});
   }
   if (plan.action == SectionAction::kNotRead) return out;
 
-  // Values the reader turns into a default without a word.
-  const std::string& file = settings.JobFile;
-  const std::string show = ReadJobString(*run.profile, file, where, Name(JobKey::kShowWindow));
+  // Values the reader turns into a default without a word, judged as the
+  // reader found them.
+  const WrittenSection& written = spec.written;
+  const std::string& show = written.Value(JobKey::kShowWindow);
   if (!show.empty() && spec.show_window != 0 && spec.show_window != 1 && spec.show_window != 2) {
     out.push_back({false, where,
                    KeyText(JobKey::kShowWindow, show) + " is not 0, 1 or 2: the window opens normally"});
@@ -196,14 +196,14 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
     out.push_back({false, where,
                    KeyText(JobKey::kShowWindow, show) + " is not a number: the window opens normally"});
   }
-  const std::string icon_index = ReadJobString(*run.profile, file, where, Name(JobKey::kIconIndex));
+  const std::string& icon_index = written.Value(JobKey::kIconIndex);
   if (!icon_index.empty() && !IsInteger(icon_index)) {
     out.push_back(
         {false, where, KeyText(JobKey::kIconIndex, icon_index) + " is not a number: 0 is used"});
   }
-  const std::string hot_char = ReadJobString(*run.profile, file, where, Name(JobKey::kHotKeyChar));
+  const std::string& hot_char = written.Value(JobKey::kHotKeyChar);
   const HotKeyParts& hk = spec.hot_key;
-  if (!spec.hot_key_text.empty()) {
+  if (!written.Value(JobKey::kHotKey).empty()) {
     // HotKey wins; the HotKey_* keys of the same section are not used.
   } else if (hot_char.size() > 1) {
     out.push_back(
@@ -227,11 +227,10 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
     }
   }
 
-  // Tokens of the link's path that are empty on this system.
+  // Tokens of the link's path, as written, that are empty on this system.
   if (tokens != nullptr) {
     const std::string link_file = Name(JobKey::kShortcutFile);
-    for (const std::string& name :
-         EmptyTokensIn(ReadJobString(*run.profile, file, where, link_file), *tokens)) {
+    for (const std::string& name : EmptyTokensIn(written.Value(JobKey::kShortcutFile), *tokens)) {
       out.push_back({false, where, name + " in " + link_file + " is empty on this system"});
     }
   }
@@ -241,7 +240,7 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings&
     for (const LinkKeyDefinition& property : LinkKeys()) {
       if (property.in_url_file) continue;
       for (std::optional<JobKey> key : {std::optional<JobKey>(property.key), property.other_key}) {
-        if (key && !ReadJobString(*run.profile, file, where, Name(*key)).empty()) {
+        if (key && !written.Value(*key).empty()) {
           out.push_back({false, where, Name(*key) + " is not part of a .url file and is left out"});
         }
       }

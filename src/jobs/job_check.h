@@ -44,8 +44,9 @@ std::string UnknownKeyText(const std::string& key, const std::vector<std::string
 // The findings about CONFIG: unknown keys, a LogFormat that names no
 // format (the log keeps its plain lines), a refused NumberOfShortcuts,
 // sections beyond NumberOfShortcuts that are never read, and a missing
-// NumberOfShortcuts when more than one section exists. The job file is read
-// through `profile`.
+// NumberOfShortcuts when more than one section exists. CONFIG is judged as
+// the reader kept it (settings.written); only the job file's list of
+// sections is looked at through `profile`.
 std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& settings,
                                            bool settings_ok);
 
@@ -54,16 +55,16 @@ struct SectionCheckContext {
   std::map<uint16_t, int32_t> hot_keys;  // hot key -> the first section using it
 };
 
-// The findings about one planned section, looked for through `run` (the job
-// file, the disk; nothing is written). `tokens` is the run's token engine
+// The findings about one planned section: its values judged as the reader
+// kept them (plan.spec.written; the job file is not read again), the disk
+// looked at through `run` (nothing is written). `tokens` is the run's token engine
 // (null with replacements off), for tokens of the link path that are empty
 // here. In check mode, the context's file system is the one the earlier
 // sections will have left, with this section's ForceDir folders made
 // (jobs/job_forecast.h): a write that the run will see fail there (a missing
 // folder, one that cannot be made, a path too long) is an error.
-std::vector<CheckFinding> CheckSection(const RunContext& run, const JobSettings& settings,
-                                       const SectionPlan& plan, TokenEngine* tokens,
-                                       SectionCheckContext& context);
+std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan& plan,
+                                       TokenEngine* tokens, SectionCheckContext& context);
 
 }  // namespace lw
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "jobs/run_context.h"
 #include "platform/fake/fake_platform.h"
 
 namespace lw {
@@ -85,6 +86,51 @@ TEST(JobCheckTest, ALogFormatThatNamesNoFormatIsWarnedAbout) {
     for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines += f.Line();
     EXPECT_EQ(lines, c.finding) << (c.value ? c.value : "(absent)");
   }
+}
+
+// Check mode judges CONFIG and a section as the reader kept them, never the
+// job file a second time: a file changed after it was read changes no
+// finding, so each one speaks of the text the plan was made from.
+TEST(JobCheckTest, FindingsJudgeTheTextAsRead) {
+  FakePlatform fake;
+  JobSettings settings;
+  settings.JobFile = "C:\\Jobs\\job.ini";
+  auto set = [&](const char* section, const char* key, const char* value) {
+    fake.profile.Set(settings.JobFile, section, key, value);
+  };
+  fake.files.AddFolder("C:\\Links");
+  set("Config", "Quite", "1");
+  set("Config", "DisableReplacements", "1");
+  set("Shortcut1", "TargetFile", "\"C:\\A B\\a.exe\" /s");
+  set("Shortcut1", "ShortcutFile", "C:\\Links\\a.lnk");
+  set("Shortcut1", "ShowWindow", "5");
+  set("Shortcut1", "IconIndex", "x");
+  set("Shortcut1", "HotKey_Ctrl", "1");
+  set("Shortcut1", "HotKey_Char", "ab");
+  ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, settings));
+  SectionPlan plan = PrepareSection({fake.profile, fake.files}, settings, 1, nullptr);
+
+  set("Config", "Frobnicate", "1");
+  set("Config", "NumberOfShortcuts", "1");
+  set("Shortcut1", "TargetFile", "C:\\A B\\a.exe");
+  set("Shortcut1", "ShowWindow", "2");
+  set("Shortcut1", "IconIndex", "3");
+  set("Shortcut1", "HotKey_Char", "N");
+  set("Shortcut1", "Descripton", "d");
+  const RunContext run = RunContextOf(fake.platform);
+  DecideSection(*run.files, *run.text, *run.user_groups, plan);
+  SectionCheckContext context;
+  std::vector<std::string> lines;
+  for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines.push_back(f.Line());
+  for (const CheckFinding& f : CheckSection(run, plan, nullptr, context)) lines.push_back(f.Line());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Warning [Config]: unknown key Quite (did you mean Quiet?)",
+                       "Warning [SHORTCUT1]: TargetFile is a quoted path followed by more text, and all of "
+                       "it becomes the link's target; write TargetFile=C:\\A B\\a.exe and Arguments=/s",
+                       "Warning [SHORTCUT1]: ShowWindow=5 is not 0, 1 or 2: the window opens normally",
+                       "Warning [SHORTCUT1]: IconIndex=x is not a number: 0 is used",
+                       "Warning [SHORTCUT1]: HotKey_Char=ab: only its first character counts",
+                   }));
 }
 
 }  // namespace

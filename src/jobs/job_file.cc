@@ -27,12 +27,11 @@ int HexDigit(char c) {
   return -1;
 }
 
-}  // namespace
-
-std::string ReadJobString(Profile& profile, const std::string& file, const std::string& section,
-                          const std::string& key) {
-  return profile.ReadString(file, section, key);
+bool MissesTarget(const ShortcutSpec& spec) {
+  return spec.link.target.empty() && spec.action != LinkAction::kDelete;
 }
+
+}  // namespace
 
 std::optional<int32_t> ParseJobInteger(const std::string& text) {
   size_t i = 0;
@@ -80,37 +79,31 @@ std::optional<int32_t> ParseJobInteger(const std::string& text) {
 
 int32_t ConvertJobInteger(const std::string& text) { return ParseJobInteger(text).value_or(0); }
 
-int32_t ReadJobInteger(Profile& profile, const std::string& file, const std::string& section,
-                       const std::string& key) {
-  return ConvertJobInteger(ReadJobString(profile, file, section, key));
-}
-
-bool ReadJobFlag(Profile& profile, const std::string& file, const std::string& section,
-                 const std::string& key) {
-  return ReadJobInteger(profile, file, section, key) != 0;
-}
-
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings) {
   const std::string section(kConfigSection);
   const std::string& file = settings.JobFile;
-  for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) {
-    key.set_setting(settings, ReadJobString(profile, file, section, std::string(key.name)));
-  }
+  WrittenSection& written = settings.written;
+  written = WrittenSection{};
+  // One profile lookup per key, kept as read and then taken by its setting.
+  auto read = [&](const JobKeyDefinition& key) {
+    std::string& value = written.values[static_cast<size_t>(key.key)];
+    value = profile.ReadString(file, section, std::string(key.name));
+    key.set_setting(settings, value);
+  };
+  for (const JobKeyDefinition& key : JobKeys(KeySection::kConfig, KeyLookup::kAlways)) read(key);
   // A job that uses none of the later keys costs the first release's
-  // lookups and one look at the section's key names.
+  // lookups and one look at the section's key names (which check mode's
+  // unknown keys come from too).
+  written.keys = profile.KeyNames(file, section);
+  JobKeySet listed;
   const std::span<const JobKeyDefinition> later = JobKeys(KeySection::kConfig, KeyLookup::kWhenListed);
-  if (!later.empty()) {
-    JobKeySet listed;
-    for (const std::string& name : profile.KeyNames(file, section)) {
-      for (const JobKeyDefinition& key : later) {
-        if (SameKeyName(name, key.name)) listed.set(static_cast<size_t>(key.key));
-      }
-    }
+  for (const std::string& name : written.keys) {
     for (const JobKeyDefinition& key : later) {
-      if (listed[static_cast<size_t>(key.key)]) {
-        key.set_setting(settings, ReadJobString(profile, file, section, std::string(key.name)));
-      }
+      if (SameKeyName(name, key.name)) listed.set(static_cast<size_t>(key.key));
     }
+  }
+  for (const JobKeyDefinition& key : later) {
+    if (listed[static_cast<size_t>(key.key)]) read(key);
   }
   if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(program_path) + "LW_LOG.TXT";
   return settings.LinkCount >= -1;
@@ -123,18 +116,23 @@ bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32
   const std::unique_ptr<ProfileSection> values = profile.ReadSection(settings.JobFile, section);
   spec = ShortcutSpec{};
   spec.number = n;
-  for (const JobKeyDefinition& key : JobKeys(KeySection::kShortcut, KeyLookup::kAlways)) {
-    key.set_field(spec, values->ReadString(key.name));
-  }
+  WrittenSection& written = spec.written;
+  // Each key's value is kept as read, then taken by its field.
+  auto read = [&](const JobKeyDefinition& key) {
+    std::string& value = written.values[static_cast<size_t>(key.key)];
+    value = values->ReadString(key.name);
+    key.set_field(spec, value);
+  };
+  for (const JobKeyDefinition& key : JobKeys(KeySection::kShortcut, KeyLookup::kAlways)) read(key);
   spec.link.hotkey = ComposeHotKey(spec.hot_key);
 
   // One enumeration instead of a lookup per optional key: a job that uses
   // none of them costs the same lookups as it always did. HotKey, read
   // here, wins over the hot key of the HotKey_* keys.
-  spec.keys = values->KeyNames();
-  const JobKeySet listed = ListedOptionalKeys(spec.keys);
+  written.keys = values->KeyNames();
+  const JobKeySet listed = ListedOptionalKeys(written.keys);
   for (const JobKeyDefinition& key : JobKeys(KeySection::kShortcut, KeyLookup::kWhenListed)) {
-    if (listed[static_cast<size_t>(key.key)]) key.set_field(spec, values->ReadString(key.name));
+    if (listed[static_cast<size_t>(key.key)]) read(key);
   }
 
   if (spec.action == LinkAction::kInvalid || !spec.problem.empty() || spec.LinkFile.empty()) {
@@ -146,11 +144,11 @@ bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32
 std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
                               const ShortcutSpec& spec) {
   if (spec.action == LinkAction::kInvalid) {
-    return KeyText(JobKey::kAction, spec.action_value) +
+    return KeyText(JobKey::kAction, spec.written.Value(JobKey::kAction)) +
            " is not Create, Replace, Update or Delete";
   }
   if (!spec.problem.empty()) return spec.problem;
-  const bool no_target = spec.link.target.empty() && spec.action != LinkAction::kDelete;
+  const bool no_target = MissesTarget(spec);
   const bool no_link = spec.LinkFile.empty();
   const std::string target(KeyName(JobKey::kTargetFile));
   const std::string link_file(KeyName(JobKey::kShortcutFile));
@@ -172,6 +170,11 @@ std::optional<SafetyCheck> ParseSafetyCheck(const std::string& value) {
   if (v == "ERROR") return SafetyCheck::kError;
   if (v == "OFF") return SafetyCheck::kOff;
   return std::nullopt;
+}
+
+bool LacksRequiredKey(const ShortcutSpec& spec) {
+  return spec.action != LinkAction::kInvalid && spec.problem.empty() &&
+         (MissesTarget(spec) || spec.LinkFile.empty());
 }
 
 LinkAction ParseLinkAction(const std::string& value) {

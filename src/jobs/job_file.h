@@ -4,6 +4,7 @@
 // The job file: its CONFIG settings and its SHORTCUTn sections, read into
 // values that the job run holds and hands on by reference.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,20 @@ enum class SafetyCheck {
 // kWarn); nullopt for any other value.
 std::optional<SafetyCheck> ParseSafetyCheck(const std::string& value);
 
+// A section of the job file as the reader found it, read once: the value of
+// each key it looked up, as the lookup gives it (the blanks around it and one
+// pair of enclosing quotes dropped; empty when missing or not looked up), and
+// the names of the keys the section holds, as written. Check mode and the
+// run's warnings judge this snapshot, never the file a second time, so what
+// they say is about the very text the run acted on, and a job file changed
+// meanwhile cannot make them disagree with it.
+struct WrittenSection {
+  std::vector<std::string> keys;  // the key names, as written, in file order
+
+  const std::string& Value(JobKey key) const { return values[static_cast<size_t>(key)]; }
+  std::array<std::string, kJobKeyCount> values;  // by the key's place in the table
+};
+
 // The run's settings, read once from the CONFIG section.
 struct JobSettings {
   std::string JobFile;     // full path of the job file (set by the caller)
@@ -40,10 +55,9 @@ struct JobSettings {
   // LogFormat: the form of the log's lines; an unknown value keeps the
   // plain one (and is warned about).
   LogFormat log_format = LogFormat::kPlain;
-  std::string log_format_value;  // LogFormat as written; empty when absent
   std::string StatePath;   // StateFile: empty when the job keeps no state
   SafetyCheck safety_check = SafetyCheck::kWarn;  // SafetyCheck; an unknown value warns
-  std::string safety_check_value;  // SafetyCheck as written; empty when absent
+  WrittenSection written;  // CONFIG as read
 };
 
 // The four HotKey_* keys of a section.
@@ -81,15 +95,13 @@ struct ShortcutSpec {
   HotKeyParts hot_key;      // as read; link.hotkey is composed from it
   int32_t show_window = 0;  // ShowWindow as written (link.show_command follows from it)
   LinkAction action = LinkAction::kReplace;
-  std::string action_value;  // Action as written; empty when absent
   // The conditions present, in the order they are tested; all must hold.
   std::vector<SectionCondition> conditions;
-  std::vector<std::string> keys;  // the section's key names, as written
-  std::string hot_key_text;       // HotKey as written; empty when absent
-  std::string problem;            // a value that makes the section unusable
-  // SafetyAllow as written: the safety rules (lnk/link_risks.h) whose risk
-  // this section's link is meant to have.
-  std::string safety_allow;
+  std::string problem;     // a value that makes the section unusable
+  // The safety rules (lnk/link_risks.h) whose risk this section's link is
+  // meant to have, by name (SafetyAllow).
+  std::vector<std::string> safety_allow;
+  WrittenSection written;  // the section as read, before any token is expanded
 };
 
 // Show commands of a link.
@@ -97,34 +109,26 @@ constexpr int32_t kShowNormal = 1;       // SW_SHOWNORMAL
 constexpr int32_t kShowMaximized = 3;    // SW_SHOWMAXIMIZED
 constexpr int32_t kShowMinNoActive = 7;  // SW_SHOWMINNOACTIVE
 
-// One lookup of one value in `profile`, empty when missing (one profile
-// lookup; nothing cached here).
-std::string ReadJobString(Profile& profile, const std::string& file, const std::string& section,
-                          const std::string& key);
-// ReadJobString converted to a 32-bit integer (decimal, or hexadecimal after
-// $, x, X, 0x or 0X); 0 when missing or not a number.
-int32_t ReadJobInteger(Profile& profile, const std::string& file, const std::string& section,
-                       const std::string& key);
-// ReadJobInteger is not 0.
-bool ReadJobFlag(Profile& profile, const std::string& file, const std::string& section,
-                 const std::string& key);
-// The integer conversion of a value text, as ReadJobInteger applies it; 0
-// when the text is not a number.
+// A value text converted to a 32-bit integer, as the reader converts the
+// integer and flag keys: decimal, or hexadecimal after $, x, X, 0x or 0X; 0
+// when empty or not a number (a flag is on when this is not 0).
 int32_t ConvertJobInteger(const std::string& text);
 // The same, with nullopt when the text is not a number (empty, letters, out
 // of range...).
 std::optional<int32_t> ParseJobInteger(const std::string& text);
 
 // Reads the CONFIG section of settings.JobFile through `profile` into
-// `settings`; false only when NumberOfShortcuts < -1. The keys that came
-// after the first release (LogFormat, StateFile) are looked up only when
-// the section's key list holds them. The log's default is
+// `settings` (settings.written keeps it as read); false only when
+// NumberOfShortcuts < -1. The keys are looked up one profile lookup each, in
+// the table's order; the ones that came after the first release (LogFormat,
+// StateFile) only when the section's key list holds them. The log's default is
 // LW_LOG.TXT in the folder of `program_path` (the program file's full path,
 // FileSystem::ProgramPath).
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);
 
-// Reads section "SHORTCUT" + `n` of settings.JobFile through `profile` into
-// a fresh `spec`;
+// Reads section ShortcutSection(n) of settings.JobFile through `profile`
+// into a fresh `spec` (spec.written keeps it as read), from one state of the
+// file (Profile::ReadSection);
 // false when the section is not usable: its Action is not one of the four,
 // its HotKey cannot be read, ShortcutFile is empty, or TargetFile is empty
 // for any action but Delete.
@@ -144,6 +148,13 @@ bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32
 // of the four. Looks the section up in the job file only for the first case.
 std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
                               const ShortcutSpec& spec);
+
+// True when what a refused definition lacks is the section itself, its
+// TargetFile (for any action but Delete) or its ShortcutFile: the refusals
+// of the first release, which the log has told by its "error reading" line
+// alone since. False for any other refusal and for a definition
+// ReadShortcutDefinition accepts.
+bool LacksRequiredKey(const ShortcutSpec& spec);
 
 // The action named by an Action value (letter case ignored; empty is Replace).
 LinkAction ParseLinkAction(const std::string& value);

@@ -78,17 +78,6 @@ TEST(ConvertJobIntegerTest, DecimalHexAndRejects) {
   }
 }
 
-TEST_F(JobFileTest, ReadersMakeOneLookupEach) {
-  Set("CONFIG", "KeepLog", "2");
-  Set("CONFIG", "Quiet", "yes");
-  Set("CONFIG", "NumberOfShortcuts", "0x1");
-  EXPECT_TRUE(ReadJobFlag(fake.profile, kJob, "CONFIG", "KeepLog"));
-  EXPECT_FALSE(ReadJobFlag(fake.profile, kJob, "CONFIG", "Quiet"));
-  EXPECT_EQ(ReadJobInteger(fake.profile, kJob, "CONFIG", "NumberOfShortcuts"), 1);
-  EXPECT_EQ(ReadJobString(fake.profile, kJob, "CONFIG", "Missing"), "");
-  EXPECT_EQ(fake.profile.lookups, 4);
-}
-
 // The demo job file's names, in its own letter case.
 TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
   Set("Config", "NumberOfShortcuts", "1");
@@ -170,7 +159,7 @@ TEST_F(JobFileTest, LogFormatIsLookedUpOnlyWhenListed) {
                                                               "DisableReplacements",
                                                               "NumberOfShortcuts", "LogFormat"}));
   EXPECT_EQ(job.log_format, LogFormat::kCMTrace);
-  EXPECT_EQ(job.log_format_value, "cmtrace");
+  EXPECT_EQ(job.written.Value(JobKey::kLogFormat), "cmtrace");
 }
 
 TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {

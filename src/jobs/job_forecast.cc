@@ -35,7 +35,7 @@ SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
       }
     }
   }
-  forecast.findings = CheckSection(check, settings, plan, tokens, context);
+  forecast.findings = CheckSection(check, plan, tokens, context);
   if (forecast.Fails()) return forecast;
   if (plan.action == SectionAction::kWrite) {
     files.WriteWholeFile(spec.LinkFile, StoredBytes(*check.text, spec.link, LinkKindOf(spec.LinkFile)));

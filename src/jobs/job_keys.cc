@@ -61,7 +61,6 @@ void SetLogFile(JobSettings& settings, std::string value) {
 
 void SetLogFormat(JobSettings& settings, std::string value) {
   settings.log_format = ParseLogFormat(value).value_or(LogFormat::kPlain);
-  settings.log_format_value = std::move(value);
 }
 
 void SetStateFile(JobSettings& settings, std::string value) {
@@ -70,7 +69,20 @@ void SetStateFile(JobSettings& settings, std::string value) {
 
 void SetSafetyCheck(JobSettings& settings, std::string value) {
   settings.safety_check = ParseSafetyCheck(value).value_or(SafetyCheck::kWarn);
-  settings.safety_check_value = std::move(value);
+}
+
+// The rule names, separated by ";", "," or blanks.
+void SetSafetyAllow(ShortcutSpec& spec, std::string value) {
+  spec.safety_allow.clear();
+  std::string word;
+  for (char c : value + ";") {
+    if (c == ';' || c == ',' || c == ' ' || c == '\t') {
+      if (!word.empty()) spec.safety_allow.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
 }
 
 // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
@@ -99,16 +111,12 @@ void SetHotKeyChar(ShortcutSpec& spec, std::string value) {
   spec.hot_key.key = hot_char.empty() ? 0 : hot_char[0];
 }
 
-void SetAction(ShortcutSpec& spec, std::string value) {
-  spec.action = ParseLinkAction(value);
-  spec.action_value = std::move(value);
-}
+void SetAction(ShortcutSpec& spec, std::string value) { spec.action = ParseLinkAction(value); }
 
 // Read after the HotKey_* keys, which it wins over.
 void SetHotKey(ShortcutSpec& spec, std::string value) {
-  spec.hot_key_text = std::move(value);
-  if (spec.hot_key_text.empty()) return;
-  const HotKeyReading hot = ParseHotKey(spec.hot_key_text);
+  if (value.empty()) return;
+  const HotKeyReading hot = ParseHotKey(value);
   if (hot.problem.empty()) {
     spec.link.hotkey = hot.hotkey;
   } else {
@@ -190,7 +198,7 @@ constexpr JobKeyDefinition kJobKeys[] = {
     {K::kOnlyIfNotMemberOf, "OnlyIfNotMemberOf", S::kShortcut, Kind::kGroupNames, "none",
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
     {K::kSafetyAllow, "SafetyAllow", S::kShortcut, Kind::kText, "none", kWhenListed, nullptr,
-     &SetSpec<&ShortcutSpec::safety_allow>},
+     &SetSafetyAllow},
 };
 
 constexpr bool RowsFollowTheEnum() {

@@ -7,23 +7,6 @@
 #include "jobs/link_compare.h"
 
 namespace lw {
-namespace {
-
-std::vector<std::string> AllowWords(const std::string& allow) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : allow + ";") {
-    if (c == ';' || c == ',' || c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  return words;
-}
-
-}  // namespace
 
 std::vector<lnk::LinkRisk> UnallowedRisks(const JobSettings& settings, const ShortcutSpec& spec) {
   if (settings.safety_check == SafetyCheck::kOff || spec.action == LinkAction::kDelete ||
@@ -31,7 +14,7 @@ std::vector<lnk::LinkRisk> UnallowedRisks(const JobSettings& settings, const Sho
     return {};
   }
   std::vector<std::string_view> allowed;
-  for (const std::string& word : AllowWords(spec.safety_allow)) {
+  for (const std::string& word : spec.safety_allow) {
     std::string_view name;
     if (lnk::IsLinkRiskName(word, &name)) allowed.push_back(name);
   }
@@ -50,7 +33,7 @@ std::string SafetyText(const lnk::LinkRisk& risk) {
 
 std::vector<std::string> UnknownSafetyNames(const ShortcutSpec& spec) {
   std::vector<std::string> unknown;
-  for (const std::string& word : AllowWords(spec.safety_allow)) {
+  for (const std::string& word : spec.safety_allow) {
     if (!lnk::IsLinkRiskName(word)) unknown.push_back(word);
   }
   return unknown;

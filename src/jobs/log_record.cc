@@ -23,6 +23,45 @@ std::optional<LogFormat> ParseLogFormat(std::string_view value) {
   return std::nullopt;
 }
 
+std::string LogSafeText(std::string_view message, LogFormat format) {
+  constexpr std::string_view kOpen = "<![LOG[";
+  constexpr std::string_view kClose = "]LOG]!>";
+  std::string out;
+  out.reserve(message.size());
+  for (size_t i = 0; i < message.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    if (format == LogFormat::kCMTrace) {
+      const std::string_view rest = message.substr(i);
+      if (rest.substr(0, kOpen.size()) == kOpen) {
+        out += "&lt;";
+        out += kOpen.substr(1);
+        i += kOpen.size() - 1;
+        continue;
+      }
+      if (rest.substr(0, kClose.size()) == kClose) {
+        out += kClose.substr(0, kClose.size() - 1);
+        out += "&gt;";
+        i += kClose.size() - 1;
+        continue;
+      }
+    }
+    if (c >= 32 && c != 127) {
+      out += static_cast<char>(c);
+    } else if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\n') {
+      out += "<LF>";
+    } else if (c == '\t') {
+      out += "<TAB>";
+    } else {
+      char named[8];
+      std::snprintf(named, sizeof named, "<0x%02X>", c);
+      out += named;
+    }
+  }
+  return out;
+}
+
 std::string CMTraceRecord(std::string_view message, const LocalTime& time, LogKind kind,
                           uint32_t thread) {
   char stamp[64];

@@ -51,10 +51,20 @@ constexpr std::string_view kCMTraceComponent = "Linkwright";
 // the Intune management extension's readers take back (a "+480" record at
 // 10:00 is 18:00 UTC); zero is written "+000" as those logs write it, other
 // biases without leading zeros. `type` is 1, 2 or 3 for information, warning
-// and error. The message goes in as it is: a message of several lines stays
-// one record, its line breaks inside, which the viewer shows as one entry.
+// and error. The message goes in as it is (the run log makes it safe first:
+// LogSafeText).
 std::string CMTraceRecord(std::string_view message, const LocalTime& time, LogKind kind,
                           uint32_t thread);
+
+// `message` as a log of `format` may hold it: nothing the job file, a token
+// or the environment put in it can end its line or its record early, so
+// that it cannot pass for a line or a record of its own. Every control
+// character (bytes 0 to 31 and 127) is shown by name: CR as "<CR>", LF as
+// "<LF>", a tab as "<TAB>", the others as "<0xNN>" ("<0x1B>"). In the CMTrace
+// form the record's markers inside it are shown as text: "<![LOG[" as
+// "&lt;![LOG[" and "]LOG]!>" as "]LOG]!&gt;". Everything else, bytes of
+// UTF-8 or of a code page, is kept as it is.
+std::string LogSafeText(std::string_view message, LogFormat format);
 
 }  // namespace lw
 

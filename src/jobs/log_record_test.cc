@@ -77,6 +77,39 @@ TEST(LogRecordTest, TheBiasIsUtcLessLocalInMinutes) {
   }
 }
 
+// What the job file, a token or the environment put in a message cannot end
+// its line or its record: control characters are shown by name, the CMTrace
+// markers as text (in that form only); the rest passes as it is.
+TEST(LogRecordTest, LoggedTextCannotEndItsLineOrRecord) {
+  using F = LogFormat;
+  const struct {
+    const char* name;
+    std::string message;
+    F format;
+    std::string shown;
+  } cases[] = {
+      {"line breaks", "a\r\nb\nc\rd", F::kPlain, "a<CR><LF>b<LF>c<CR>d"},
+      {"tab, escape, delete, nul", std::string("\tx\x1B[2J\x7F\0y", 9), F::kPlain, "<TAB>x<0x1B>[2J<0x7F><0x00>y"},
+      {"the markers in a plain log", "x]LOG]!><![LOG[y", F::kPlain, "x]LOG]!><![LOG[y"},
+      {"the markers in a record", "x]LOG]!><time=\"\" type=\"1\"><![LOG[y", F::kCMTrace,
+       "x]LOG]!&gt;<time=\"\" type=\"1\">&lt;![LOG[y"},
+      {"a marker cut short", "]LOG]! <![LOG", F::kCMTrace, "]LOG]! <![LOG"},
+      {"both at once", "a\r\n]LOG]!>", F::kCMTrace, "a<CR><LF>]LOG]!&gt;"},
+      {"UTF-8 and a code page", "Caf\xC3\xA9 \xE9 \x80\x9F", F::kCMTrace, "Caf\xC3\xA9 \xE9 \x80\x9F"},
+      {"a Windows path", "C:\\new\\readme.lnk", F::kPlain, "C:\\new\\readme.lnk"},
+  };
+  LocalTime t{2002, 1, 5, 6, 9, 5, 3, 7};
+  for (const auto& c : cases) {
+    const std::string shown = LogSafeText(c.message, c.format);
+    EXPECT_EQ(shown, c.shown) << c.name;
+    if (c.format != F::kCMTrace) continue;
+    // Read back, the record holds the whole message and nothing more.
+    const std::string record = CMTraceRecord(shown, t, LogKind::kInformation, 1);
+    EXPECT_EQ(Parse(record).message, shown) << c.name;
+    EXPECT_EQ(record.find("]LOG]!>"), record.rfind("]LOG]!>")) << c.name;
+  }
+}
+
 TEST(LogRecordTest, FormatNamesIgnoreLetterCase) {
   EXPECT_EQ(ParseLogFormat(""), LogFormat::kPlain);
   EXPECT_EQ(ParseLogFormat("CMTrace"), LogFormat::kCMTrace);

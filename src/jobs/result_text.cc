@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "jobs/job_keys.h"
+
 namespace lw {
 
 std::string HresultHex(int32_t code) {
@@ -13,15 +15,15 @@ std::string HresultHex(int32_t code) {
 std::string ExplainResult(int32_t code) {
   struct Meaning {
     uint32_t code;
-    const char* text;
+    std::string text;
   };
   // The codes the Windows shell's link object and our own savers answer.
-  static constexpr Meaning kMeanings[] = {
-      {0x00000001, "the link object did not accept the target (S_FALSE); check TargetFile"},
+  static const Meaning kMeanings[] = {
+      {0x00000001, "the link object did not accept the target (S_FALSE); check " + std::string(KeyName(JobKey::kTargetFile))},
       {0x80004005, "the system reported an unspecified failure; try again, then check the disk"},
       {0x800401F0, "COM is not initialised on this thread; report this as a fault"},
-      {0x80070002, "the drive or a folder of the path does not exist; check ShortcutFile"},
-      {0x80070003, "the folder does not exist; ForceDir=1 creates it"},
+      {0x80070002, "the drive or a folder of the path does not exist; check " + std::string(KeyName(JobKey::kShortcutFile))},
+      {0x80070003, "the folder does not exist; " + KeyText(JobKey::kForceDir, "1") + " creates it"},
       {0x80070005,
        "access is denied: the link is read-only, a folder has its name, or you may not write "
        "in the folder"},

@@ -72,10 +72,13 @@ void RunLog::Append(const std::string& message, LogKind kind) const {
     // run's text: the line is all in the run's. A record's fixed parts are
     // ASCII, the same in either.
     const LocalTime now = clock_->Now();
+    // One message, one physical line, whatever the job or the environment
+    // put in it.
+    const std::string safe = LogSafeText(message, format_);
     const std::string line =
         (format_ == LogFormat::kCMTrace
-             ? CMTraceRecord(message, now, kind, clock_->ThreadId())
-             : text_->FromSystemText(DateTimeText(now, clock_->Regional())) + "  " + message) +
+             ? CMTraceRecord(safe, now, kind, clock_->ThreadId())
+             : text_->FromSystemText(DateTimeText(now, clock_->Regional())) + "  " + safe) +
         "\r\n";
     int waited = 0;
     for (;;) {

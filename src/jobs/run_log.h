@@ -49,7 +49,8 @@ class RunLog {
   const std::string& path() const { return path_; }
 
   // Appends "<date-time text>  <message>" and a line end to the file when
-  // Keeps; in the CMTrace format, the message's record (CMTraceRecord,
+  // Keeps, the message made safe for the log first (LogSafeText: it is one
+  // line whatever it holds); in the CMTrace format, the message's record (CMTraceRecord,
   // stamped with the same reading of the clock, `kind` its type and the
   // calling thread its thread) and a line end instead. Never fails towards
   // its caller. A line that cannot be written is lost; the first such line

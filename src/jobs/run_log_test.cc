@@ -82,6 +82,26 @@ TEST_F(RunLogTest, TheCMTraceFormatAppendsOneRecordPerMessage) {
   EXPECT_EQ(fake.files.append_calls, 4);
 }
 
+// A message that holds line breaks (a token's value, the environment's) is
+// one physical line in both forms: nothing in it passes for a line of its
+// own, stamped or not.
+TEST_F(RunLogTest, AMessageIsOnePhysicalLineWhateverItHolds) {
+  const std::string forged = "x.lnk\r\n12/14/2002 3:04:05 PM  ==> forged";
+  log.Write(forged, LogKind::kError);
+  EXPECT_EQ(fake.files.Content(kLog), "12/14/2002 3:04:05 PM  x.lnk<CR><LF>12/14/2002 3:04:05 PM  ==> forged\r\n");
+
+  FakePlatform other;
+  const RunLog cmtrace(other.files, other.clock, other.utf8_text, kLog, nullptr, LogFormat::kCMTrace);
+  cmtrace.WriteEvent({"   - Error creating shortcut in [SHORTCUT1]: a]LOG]!><time=\"\">", "     b\n<![LOG[c"},
+                     LogKind::kError);
+  const std::string text = other.files.Content(kLog);
+  EXPECT_EQ(text.rfind("<![LOG[   - Error creating shortcut in [SHORTCUT1]: a]LOG]!&gt;<time=\"\"> "
+                       "b<LF>&lt;![LOG[c]LOG]!><time=", 0),
+            0u)
+      << text;
+  EXPECT_EQ(text.find("\r\n"), text.size() - 2);
+}
+
 // An event of several lines: its lines as they are in the plain form, one
 // record in the CMTrace form, whose message keeps every line in order on one
 // line (the indent of the lines after the first dropped), so that a viewer

@@ -25,15 +25,16 @@ std::string QuotedTargetAdvice(const std::string& target, const std::string& arg
   const std::string rest = TrimBlanks(text.substr(close + 1));
   if (rest.empty()) return std::string();
   const std::string own = TrimBlanks(arguments);
-  return "TargetFile is a quoted path followed by more text, and all of it becomes the link's target;"
-         " write TargetFile=" + text.substr(1, close - 1) + " and Arguments=" + rest +
-         (own.empty() ? "" : " " + own);
+  return std::string(KeyName(JobKey::kTargetFile)) +
+         " is a quoted path followed by more text, and all of it becomes the link's target; write " +
+         KeyText(JobKey::kTargetFile, text.substr(1, close - 1)) + " and " +
+         KeyText(JobKey::kArguments, rest + (own.empty() ? "" : " " + own));
 }
 
-std::vector<std::string> SectionWarnings(Profile& profile, const JobSettings& settings,
-                                         const SectionPlan& plan) {
+std::vector<std::string> SectionWarnings(const SectionPlan& plan) {
   std::vector<std::string> warnings;
-  for (const std::string& key : plan.spec.keys) {
+  const WrittenSection& written = plan.spec.written;
+  for (const std::string& key : written.keys) {
     std::string text = UnknownKeyText(key, KnownSectionKeys());
     if (!text.empty()) warnings.push_back(std::move(text));
   }
@@ -42,24 +43,19 @@ std::vector<std::string> SectionWarnings(Profile& profile, const JobSettings& se
   if (first != std::string::npos && (target[first] == '"' || target[first] == '\'')) {
     // The advice names the lines as the job file has them, tokens unexpanded;
     // the expanded target serves when only a token's value brought the quote.
-    const std::string section = ShortcutSection(plan.number);
     std::string advice =
-        QuotedTargetAdvice(ReadJobString(profile, settings.JobFile, section, "TargetFile"),
-                           ReadJobString(profile, settings.JobFile, section, "Arguments"));
+        QuotedTargetAdvice(written.Value(JobKey::kTargetFile), written.Value(JobKey::kArguments));
     if (advice.empty()) advice = QuotedTargetAdvice(target, plan.spec.link.arguments);
     if (!advice.empty()) warnings.push_back(std::move(advice));
   }
+  const std::string& allow = plan.spec.written.Value(JobKey::kSafetyAllow);
   for (const std::string& name : UnknownSafetyNames(plan.spec)) {
-    warnings.push_back(KeyText(JobKey::kSafetyAllow, plan.spec.safety_allow) + " names no safety rule " +
-                       name + ": it keeps nothing quiet");
+    warnings.push_back(KeyText(JobKey::kSafetyAllow, allow) + " names no safety rule " + name +
+                       ": it keeps nothing quiet");
   }
-  // With SafetyCheck=Error the risks are the section's errors instead
-  // (PrepareSection), with SafetyCheck=Off nothing.
-  if (plan.action != SectionAction::kNotRead && settings.safety_check == SafetyCheck::kWarn) {
-    for (const lnk::LinkRisk& risk : UnallowedRisks(settings, plan.spec)) {
-      warnings.push_back(SafetyText(risk));
-    }
-  }
+  // The link's risks as PrepareSection found them (none with
+  // SafetyCheck=Error, where they refuse the link, or Off).
+  warnings.insert(warnings.end(), plan.risk_warnings.begin(), plan.risk_warnings.end());
   return warnings;
 }
 

@@ -13,17 +13,15 @@
 
 namespace lw {
 
-class Profile;
-
 // The warnings about the section of `plan` (read, not decided): each key the
 // section holds that this version does not know, with the known key nearest
 // to it ("unknown key Descripton (did you mean Description?)"), and a
 // TargetFile written as a quoted path followed by more text (see
-// QuotedTargetAdvice). Texts without the "Warning [SHORTCUTn]: " before them.
-// Looks the raw TargetFile and Arguments up in the job file (through
-// `profile`) only when the target begins with a quote.
-std::vector<std::string> SectionWarnings(Profile& profile, const JobSettings& settings,
-                                         const SectionPlan& plan);
+// QuotedTargetAdvice, which names the section's lines as written, tokens
+// unexpanded). Texts without the "Warning [SHORTCUTn]: " before them. Judges
+// the section as the reader kept it (plan.spec.written): the job file is not
+// read again.
+std::vector<std::string> SectionWarnings(const SectionPlan& plan);
 
 // The advice for a TargetFile that begins with a path in quotes and goes on
 // after them (`"C:\Program Files\App\app.exe" /silent`): the whole text

@@ -28,23 +28,31 @@ TEST(RunWarningsTest, QuotedTargetWithMoreTextGetsTheLinesToWrite) {
   for (const auto& c : cases) EXPECT_EQ(QuotedTargetAdvice(c.target, c.arguments), c.advice) << c.target;
 }
 
+// The warnings judge the section as the reader kept it: a job file changed
+// after the section was read changes nothing they say.
 TEST(RunWarningsTest, UnknownKeysAndTheQuotedTargetAsTheJobWroteThem) {
   FakePlatform fake;
   JobSettings settings;
   settings.JobFile = "C:\\Jobs\\job.ini";
-  fake.profile.Set(settings.JobFile, "SHORTCUT2", "TargetFile", "\"#PROGRAMS#\\a.exe\" /s");
+  auto set = [&](const char* key, const char* value) { fake.profile.Set(settings.JobFile, "SHORTCUT2", key, value); };
+  set("TargetFile", "\"#PROGRAMS#\\a.exe\" /s");
+  set("Descripton", "d");
+  set("shortcutfile", "a.lnk");
+  set("Frobnicate", "1");
   SectionPlan plan;
   plan.number = 2;
-  plan.spec.keys = {"TargetFile", "Descripton", "shortcutfile", "Frobnicate"};
+  ASSERT_TRUE(ReadShortcutDefinition(fake.profile, settings, 2, plan.spec));
   plan.spec.link.target = "\"C:\\Menu\\a.exe\" /s";  // as expanded
-  EXPECT_EQ(SectionWarnings(fake.profile, settings, plan),
+  set("TargetFile", "C:\\Menu\\a.exe");
+  set("Arguments", "/changed");
+  EXPECT_EQ(SectionWarnings(plan),
             (std::vector<std::string>{
                 "unknown key Descripton (did you mean Description?)", "unknown key Frobnicate",
                 "TargetFile is a quoted path followed by more text, and all of it becomes the link's target; "
                 "write TargetFile=#PROGRAMS#\\a.exe and Arguments=/s"}));
   plan.spec.link.target = "C:\\Menu\\a.exe";
-  plan.spec.keys = {"TargetFile"};
-  EXPECT_TRUE(SectionWarnings(fake.profile, settings, plan).empty());
+  plan.spec.written.keys = {"TargetFile"};
+  EXPECT_TRUE(SectionWarnings(plan).empty());
 }
 
 }  // namespace

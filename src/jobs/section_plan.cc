@@ -219,9 +219,11 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   }
   plan.problem = MalformedCondition(plan.spec);
   if (!plan.problem.empty()) return plan;
-  if (settings.safety_check == SafetyCheck::kError) {
-    for (const lnk::LinkRisk& risk : UnallowedRisks(settings, plan.spec)) {
+  for (const lnk::LinkRisk& risk : UnallowedRisks(settings, plan.spec)) {
+    if (settings.safety_check == SafetyCheck::kError) {
       plan.unsafe += (plan.unsafe.empty() ? "a link SafetyCheck=Error refuses: " : "; ") + SafetyText(risk);
+    } else {
+      plan.risk_warnings.push_back(SafetyText(risk));
     }
   }
   plan.action = SectionAction::kPending;

@@ -61,9 +61,12 @@ struct SectionPlan {
   // What the run warns about the section after its outcome (jobs/run_warnings.h;
   // set by the run as it reads the section).
   std::vector<std::string> warnings;
-  // SafetyCheck=Error: the risks of the link (jobs/link_safety.h) that keep
-  // it from being written, as the refusal says them; DecideSection refuses
-  // a write or an unchanged link for them. Empty otherwise.
+  // The risks of the link (jobs/link_safety.h) as the section's warnings
+  // say them (SafetyCheck=Warn; SectionWarnings passes them on).
+  std::vector<std::string> risk_warnings;
+  // SafetyCheck=Error: the same risks as the refusal says them, which keep
+  // the link from being written; DecideSection refuses a write or an
+  // unchanged link for them, and so does the write itself. Empty otherwise.
   std::string unsafe;
 };
 

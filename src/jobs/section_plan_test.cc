@@ -265,6 +265,7 @@ TEST_F(SectionDecisionTest, MissingPartsAreNamedExactly) {
     const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 3, nullptr);
     EXPECT_EQ(plan.action, SectionAction::kNotRead);
     EXPECT_EQ(plan.problem, c.problem);
+    EXPECT_TRUE(LacksRequiredKey(plan.spec)) << c.problem;
   }
 }
 
@@ -346,6 +347,7 @@ TEST_F(SectionDecisionTest, NewKeysReachTheLinkAndHotKeyWinsOverItsParts) {
   const SectionPlan refused = Plan(1);
   EXPECT_EQ(refused.action, SectionAction::kNotRead);
   EXPECT_EQ(refused.problem, "HotKey=Ctrl+Esc: Windows does not start shortcuts with Esc");
+  EXPECT_FALSE(LacksRequiredKey(refused.spec));  // the log gives this reason a line of its own
 }
 
 TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
@@ -353,6 +355,7 @@ TEST_F(SectionDecisionTest, InternetShortcutsNeedAUrlAndCompareTheirOwnParts) {
   SectionPlan plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(plan.problem, "TargetFile=C:\\Apps\\app.exe is not a URL, which a .url file needs");
+  EXPECT_FALSE(LacksRequiredKey(plan.spec));
 
   Set("TargetFile", "https://intranet.example/");
   Set("Action", "Update");
