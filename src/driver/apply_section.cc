@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "jobs/link_compare.h"
+#include "jobs/link_safety.h"
 #include "jobs/result_text.h"
 #include "jobs/write_problems.h"
 #include "platform/file_system.h"
@@ -122,9 +123,7 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan) {
   return Done(step, plan, SectionResult::kDeleted, "Deleted");
 }
 
-}  // namespace
-
-SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+SectionResult ApplyPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
   switch (plan.action) {
     case SectionAction::kNotRead:
       return Failure(step, plan, "Error reading", plan.problem);
@@ -140,6 +139,28 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, K
     default:
       return ApplyWrite(step, plan, folders);
   }
+}
+
+}  // namespace
+
+SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  // The one risk that needs a look at the system (an all-users link whose
+  // target any user can replace) is judged as the link is written or kept,
+  // as check mode judges it as it checks the section.
+  const bool keeps = plan.action == SectionAction::kWrite || plan.action == SectionAction::kPending ||
+                     plan.action == SectionAction::kUnchanged;
+  if (keeps && plan.unsafe.empty() && plan.writable_target != SafetyCheck::kOff) {
+    if (const std::optional<lnk::LinkRisk> risk =
+            WritableTargetOf(step.run, plan.spec.LinkFile, plan.spec.link.target)) {
+      if (plan.writable_target == SafetyCheck::kError) {
+        return RefuseWrite(step, plan, SafetyRefusal({*risk}));
+      }
+      SectionPlan warned = plan;
+      warned.warnings.push_back(SafetyText(*risk));
+      return ApplyPlan(step, warned, folders);
+    }
+  }
+  return ApplyPlan(step, plan, folders);
 }
 
 bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec) {

@@ -6,6 +6,7 @@
 #include "common/ascii_case.h"
 #include "common/text_codec.h"
 #include "jobs/link_compare.h"
+#include "jobs/link_safety.h"
 #include "jobs/run_context.h"
 #include "jobs/section_plan.h"
 #include "lnk/link_risks.h"
@@ -215,6 +216,11 @@ AuditedLink Audit(const RunContext& run, const std::string& own_path) {
   }
   for (lnk::LinkRisk& risk : lnk::LinkRisks(*link, url)) {
     out.findings.push_back({risk.name, std::move(risk.text)});
+  }
+  if (const std::optional<std::string> target = run.text->FromUtf8(link->target); target && !url) {
+    if (std::optional<lnk::LinkRisk> risk = WritableTargetOf(run, own_path, *target)) {
+      out.findings.push_back({risk->name, run.text->ToUtf8(risk->text)});
+    }
   }
   if (!url) {
     if (std::optional<AuditFinding> presence = PresenceOf(run, link->target)) {

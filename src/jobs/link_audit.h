@@ -49,7 +49,8 @@ struct AuditedLink {
 //    %VARIABLES% are expanded with this run's environment; one that begins
 //    with a variable also agrees with any path that ends as the rest of it
 //    does, since the others were worked out for whoever made the link;
-//  - the risks of lnk/link_risks.h (LinkRisks);
+//  - the risks of lnk/link_risks.h (LinkRisks), and kWritableTarget for a
+//    link in a folder of all users (jobs/link_safety.h, WritableTargetOf);
 //  - kMissingDrive: the target is a drive path (C:\...) on a drive that is
 //    not there, or a UNC path on a share that cannot be reached;
 //    kMissingTarget: the drive or share is there, the target is not. Only

@@ -219,12 +219,12 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   }
   plan.problem = MalformedCondition(plan.spec);
   if (!plan.problem.empty()) return plan;
-  for (const lnk::LinkRisk& risk : UnallowedRisks(settings, plan.spec)) {
-    if (settings.safety_check == SafetyCheck::kError) {
-      plan.unsafe += (plan.unsafe.empty() ? "a link SafetyCheck=Error refuses: " : "; ") + SafetyText(risk);
-    } else {
-      plan.risk_warnings.push_back(SafetyText(risk));
-    }
+  plan.writable_target = WritableTargetCheck(settings, plan.spec);
+  const std::vector<lnk::LinkRisk> risks = UnallowedRisks(settings, plan.spec);
+  if (settings.safety_check == SafetyCheck::kError) {
+    plan.unsafe = SafetyRefusal(risks);
+  } else {
+    for (const lnk::LinkRisk& risk : risks) plan.risk_warnings.push_back(SafetyText(risk));
   }
   plan.action = SectionAction::kPending;
   return plan;

@@ -64,6 +64,9 @@ struct SectionPlan {
   // The risks of the link (jobs/link_safety.h) as the section's warnings
   // say them (SafetyCheck=Warn; SectionWarnings passes them on).
   std::vector<std::string> risk_warnings;
+  // How the all-users risk (WritableTargetCheck) is told once the system is
+  // asked: kOff when it is not judged.
+  SafetyCheck writable_target = SafetyCheck::kOff;
   // SafetyCheck=Error: the same risks as the refusal says them, which keep
   // the link from being written; DecideSection refuses a write or an
   // unchanged link for them, and so does the write itself. Empty otherwise.

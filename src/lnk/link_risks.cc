@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/ascii_case.h"
+#include "common/text_codec.h"
 
 namespace lw::lnk {
 namespace {
@@ -20,8 +21,10 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && SameAsciiNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-// The characters of UTF-8 `s`: its bytes but the continuation bytes.
+// The characters of `s`: of UTF-8 text its bytes but the continuation
+// bytes; of 8-bit text (a run in the system's code page) its bytes.
 size_t CharacterCount(std::string_view s) {
+  if (!IsValidUtf8(s)) return s.size();
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
@@ -72,7 +75,10 @@ bool IsScriptHost(const std::string& name) {
 // "/", or the dashes PowerShell takes as "-"), cut before ":"; nullopt when
 // `word` is no switch.
 std::optional<std::string> PowerShellSwitch(std::string_view word, std::string* attached) {
-  static const std::string_view kLeads[] = {"-", "/", "\xE2\x80\x93", "\xE2\x80\x94", "\xE2\x80\x95"};
+  // In UTF-8, and as Windows-1252 has the en and em dashes for a run in
+  // the system's code page (a UTF-8 word never begins with those bytes).
+  static const std::string_view kLeads[] = {"-", "/", "\xE2\x80\x93", "\xE2\x80\x94", "\xE2\x80\x95",
+                                            "\x96", "\x97"};
   for (std::string_view lead : kLeads) {
     if (!word.starts_with(lead) || word.size() == lead.size()) continue;
     std::string_view rest = word.substr(lead.size());

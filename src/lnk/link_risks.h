@@ -46,8 +46,10 @@ inline constexpr size_t kMaxPlainArguments = 260;
 // The shortest run of blanks (spaces and tabs) counted as padding.
 inline constexpr size_t kPaddingRun = 8;
 
-// The risks of `link` (text UTF-8, as ReadShellLink gives it or a section
-// holds it after expansion), in rule order. `internet_shortcut`: the link is
+// The risks of `link` (text UTF-8, as ReadShellLink gives it, or a
+// section's fields after expansion in the run's text, which may be the
+// system's 8-bit code page), in rule order; the texts quote the link's own
+// text as it is. `internet_shortcut`: the link is
 // a .url, whose target is a URL by nature and which has no arguments or
 // working folder; only its icon is judged.
 //
@@ -58,7 +60,8 @@ inline constexpr size_t kPaddingRun = 8;
 //    -ExecutionPolicy Bypass|Unrestricted, -WindowStyle Hidden,
 //    -EncodedCommand, in every abbreviation PowerShell accepts (-ex, -exec,
 //    -ep; -w, -win; -e, -ec, -enc...), written with "-", "/" or the dashes
-//    PowerShell also takes (U+2013, U+2014, U+2015), value after a blank or
+//    PowerShell also takes (U+2013, U+2014, U+2015; en and em dash in
+//    Windows-1252 too), value after a blank or
 //    ":"; these also when cmd, mshta... start PowerShell in their arguments;
 //    the scripting hosts' //B (batch mode) and //E: (engine override); a
 //    script given as javascript: or vbscript: (mshta, rundll32); a script

@@ -25,6 +25,7 @@ class Com;
 class Console;
 class Environment;
 class FileSystem;
+class FolderAccess;
 class LinkSaver;
 class Profile;
 // What the token providers ask of the system, one interface per provider.
@@ -56,6 +57,8 @@ struct Platform {
   WmiFacts* wmi = nullptr;            // WMI properties
   // The user's groups, for the membership conditions.
   GroupFacts* groups = nullptr;
+  // Who may write in a folder, for the safety check of all-users links.
+  FolderAccess* folder_access = nullptr;
   // The form in which the parts above take and answer text.
   TextForm text_form = TextForm::kSystemCodePage;
 };

@@ -15,6 +15,7 @@ class Com;
 class Console;
 class Environment;
 class FileSystem;
+class FolderAccess;
 class LinkSaver;
 class Profile;
 class AdapterFacts;
@@ -36,6 +37,7 @@ Console* NewSystemConsole(TextForm form = TextForm::kSystemCodePage);
 LinkSaver* NewSystemLinkSaver(TextForm form = TextForm::kSystemCodePage);
 Environment* NewSystemEnvironment(TextForm form = TextForm::kSystemCodePage);
 RunText* NewSystemRunText(TextForm form = TextForm::kSystemCodePage);
+FolderAccess* NewSystemFolderAccess(TextForm form = TextForm::kSystemCodePage);
 
 // The profile lookup, taking and answering names and values in `form` (on
 // Windows its calls are the ANSI ones in the code page form and the Unicode

@@ -16,6 +16,7 @@
 
 #include "platform/adapter_facts.h"
 #include "platform/display_facts.h"
+#include "platform/folder_access.h"
 #include "platform/folder_facts.h"
 #include "platform/group_facts.h"
 #include "platform/machine_facts.h"
@@ -123,6 +124,15 @@ class FakeWmiFacts : public WmiFacts, public FakeCallLog {
   // (class, property) -> values; classes not listed, or another server: the
   // query fails.
   std::map<std::pair<std::string, std::string>, std::vector<std::optional<std::string>>> values;
+};
+
+class FakeFolderAccess : public FolderAccess, public FakeCallLog {
+ public:
+  bool AnyUserCanWrite(const std::string& folder) override;
+
+  // The folders any user may write in, as given (compared ignoring letter
+  // case and a "\" at the end).
+  std::vector<std::string> writable;
 };
 
 class FakeGroupFacts : public GroupFacts, public FakeCallLog {

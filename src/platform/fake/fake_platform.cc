@@ -332,6 +332,7 @@ FakePlatform::FakePlatform() {
   platform.folders = &folders;
   platform.wmi = &wmi;
   platform.groups = &groups;
+  platform.folder_access = &folder_access;
   links.files = &files;
 }
 
