@@ -5,6 +5,8 @@ SafetyAllow; in check mode, in a run and in the --json report alike."""
 
 import json
 import os
+import shutil
+import uuid
 
 import lwtest
 from lwtest import console_lines, path_arg, ini_text
@@ -115,6 +117,62 @@ class SafetyCheckTest(lwtest.TempDirTestCase):
         self.assertIn("Warning [SHORTCUT1]: SafetyAllow=RemoteTargets names no safety rule RemoteTargets: it "
                       "keeps nothing quiet", lines)
         self.assertTrue(any(l.startswith("Warning [SHORTCUT1]: unsafe link (RemoteTarget)") for l in lines))
+
+
+    def test_an_all_users_link_to_a_target_any_user_can_write(self):
+        # The all-users folders of the native build are the system's own
+        # (/usr/share/applications, /etc/xdg/autostart), which a test must
+        # not write into; the unit tests hold the rule on a fake there.
+        if not lwtest.IS_WINDOWS:
+            self.skipTest("the native build's all-users folders are the system's own")
+        # Wine gives a folder of Z: the DACL of its Linux mode: o+w lets
+        # Everyone write, which is what the Windows build reads.
+        folders = {}
+        for name, mode in (("open", 0o777), ("closed", 0o755)):
+            folders[name] = os.path.join(self.dir, name)
+            os.makedirs(folders[name])
+            os.chmod(folders[name], mode)
+            self.write(os.path.join(name, "app.exe"), "MZ")
+        # A folder of its own on the common desktop of the test prefix, which
+        # other tests share.
+        own = "lw-safety-" + uuid.uuid4().hex[:8]
+        desktop = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "Public", "Desktop", own)
+        self.addCleanup(shutil.rmtree, desktop, True)
+        sections = [
+            {"TargetFile": path_arg(os.path.join(folders["open"], "app.exe")),
+             "ShortcutFile": "#COMMONDESKTOP#\\%s\\open.lnk" % own, "ForceDir": "1"},
+            {"TargetFile": path_arg(os.path.join(folders["closed"], "app.exe")),
+             "ShortcutFile": "#COMMONDESKTOP#\\%s\\closed.lnk" % own, "ForceDir": "1"},
+            # One user's link to the same target: no risk to the others.
+            {"TargetFile": path_arg(os.path.join(folders["open"], "app.exe")),
+             "ShortcutFile": path_arg(self.link("mine.lnk")), "ForceDir": "1"},
+        ]
+        target = path_arg(os.path.join(folders["open"], "app.exe"))
+        warning = ("unsafe link (WritableTarget): the link is for all users and its target %s sits in a "
+                   "folder any user can write, so one user can replace what every user starts: install it "
+                   "under Program Files or make the folder writable by administrators alone; "
+                   "SafetyAllow=WritableTarget keeps it quiet" % target)
+        job = self.write("job.ini", ini_text({"NumberOfShortcuts": "3"}, sections))
+        lines, code, _ = self.run_job("/C", path_arg(job))
+        self.assertEqual(code, 0)
+        self.assertEqual([l for l in lines if l.startswith("Warning")], ["Warning [SHORTCUT1]: " + warning])
+
+        lines, code, _ = self.run_job(path_arg(job))
+        self.assertEqual(code, 0)
+        self.assertEqual([l for l in lines if l.startswith("Warning")], ["Warning [SHORTCUT1]: " + warning])
+        self.assertEqual(sorted(os.listdir(desktop)), ["closed.lnk", "open.lnk"])
+
+        # The audit of the folder finds the same, by the same rule.
+        report = json.loads(self.run_job("--json", "/A", "C:\\users\\Public\\Desktop\\" + own)[2])
+        self.assertEqual([(os.path.basename(l["path"].replace("\\", "/")), [f["name"] for f in l["findings"]])
+                          for l in report["links"]], [("closed.lnk", []), ("open.lnk", ["WritableTarget"])])
+
+        # Refused, the link already there is left as it is.
+        job = self.write("job.ini", ini_text({"NumberOfShortcuts": "3", "SafetyCheck": "Error"}, sections))
+        lines, code, _ = self.run_job(path_arg(job))
+        self.assertEqual(code, 5)
+        self.assertIn("Error creating [SHORTCUT1]: C:\\users\\Public\\Desktop\\%s\\open.lnk" % own, lines)
+        self.assertEqual(lines[-1], lwtest.done_line(created=2, failed=1))
 
 
 if __name__ == "__main__":
