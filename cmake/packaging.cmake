@@ -1,20 +1,22 @@
-# Installation and packages (CPack). scripts/package builds and packs them:
-#   Windows trees  a ZIP: x64/LWBUILD.EXE and x86/LWBUILD.EXE (the two Windows
-#                  builds, the x86 one taken from LW_WINDOWS_X86_BUILD_DIR),
-#                  and the documents;
-#                  and one MSI per tree (target lwbuild_msi, made by
-#                  packaging/windows/make-msi with wixl): LWBUILD.EXE and the
-#                  documents in Program Files\Linkwright
+# Installation, and the Debian package (CPack). scripts/package builds the
+# packages; the Windows ones (the ZIP and the MSIs) it makes itself, from the
+# programs it has stripped and signed (packaging/windows/make-zip, make-msi).
+#   Windows trees  `cmake --install` puts the program under x64/ or x86/ and
+#                  the documents beside it, as the ZIP holds them
 #   native tree    a .deb named lwbuild: /usr/bin/lwbuild, the manual page
 #                  lwbuild.1 and /usr/share/doc/lwbuild (the documents, the
-#                  licence as copyright)
+#                  changelog and the licence in Debian's machine-readable
+#                  copyright format, from packaging/debian)
 # The documents every package holds, in the same places below its top:
-# README.md, LICENSE, docs/job-files.md, docs/tokens.md, docs/deployment.md
-# and examples/example.ini.
+# README.md, LICENSE, docs/job-files.md, docs/tokens.md, docs/deployment.md,
+# docs/json-report.md and examples/example.ini.
 # Installing never builds the test programs: build the "lwbuild" target, then
 # `cmake --install build/<preset> --prefix DIR`.
 
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# Folders the install makes get these, whatever the umask of whoever builds.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_PACKAGE_NAME Linkwright)
 set(CPACK_PACKAGE_VENDOR "The Linkwright authors")
@@ -38,42 +40,23 @@ if(WIN32)
   install(FILES README.md LICENSE DESTINATION . COMPONENT docs)
   install(FILES ${LW_REFERENCE_DOCS} DESTINATION docs COMPONENT docs)
   install(FILES examples/example.ini DESTINATION examples COMPONENT docs)
-
-  # The Windows Installer package of this tree, beside the ZIP. Not part of
-  # "all": only scripts/package asks for it (wixl is needed then only).
-  set(LW_MSI "${CPACK_PACKAGE_DIRECTORY}/Linkwright-${PROJECT_VERSION}-windows-${LW_WINDOWS_ARCH}.msi")
-  find_program(LW_PYTHON3 python3)
-  set(LW_MSI_SOURCES packaging/windows/make-msi packaging/windows/lwbuild.wxs
-    README.md LICENSE ${LW_REFERENCE_DOCS} examples/example.ini)
-  list(TRANSFORM LW_MSI_SOURCES PREPEND "${CMAKE_SOURCE_DIR}/")
-  add_custom_command(OUTPUT ${LW_MSI}
-    COMMAND ${LW_PYTHON3} ${CMAKE_SOURCE_DIR}/packaging/windows/make-msi
-      --arch ${LW_WINDOWS_ARCH} --version ${PROJECT_VERSION}
-      --program $<TARGET_FILE:lwbuild> --strip ${CMAKE_STRIP} --output ${LW_MSI}
-    DEPENDS lwbuild ${LW_MSI_SOURCES}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Making the Windows Installer package Linkwright-${PROJECT_VERSION}-windows-${LW_WINDOWS_ARCH}.msi"
-    VERBATIM)
-  add_custom_target(lwbuild_msi DEPENDS ${LW_MSI})
-
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "Linkwright-${PROJECT_VERSION}-windows")
-  if(LW_WINDOWS_ARCH STREQUAL "x64")
-    # One ZIP with both programs: everything of this tree, and the x86 tree's
-    # program (its own install rule puts it under x86/).
-    set(LW_WINDOWS_X86_BUILD_DIR "${CMAKE_SOURCE_DIR}/build/windows-x86" CACHE PATH
-      "The 32-bit Windows build tree whose LWBUILD.EXE the ZIP also holds")
-    set(CPACK_INSTALL_CMAKE_PROJECTS
-      "${CMAKE_BINARY_DIR};Linkwright;ALL;/"
-      "${LW_WINDOWS_X86_BUILD_DIR};Linkwright;program;/")
-  endif()
 else()
   include(GNUInstallDirs)
   set(LW_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lwbuild)
   install(TARGETS lwbuild RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${LW_DOC_DIR})
   install(FILES ${LW_REFERENCE_DOCS} DESTINATION ${LW_DOC_DIR}/docs)
-  install(FILES LICENSE DESTINATION ${LW_DOC_DIR} RENAME copyright)
+  # The licence as Debian's machine-readable copyright file: LICENSE's
+  # permission text as the Expat licence's paragraph (indented, its empty
+  # lines as "."), so that LICENSE stays the one copy of it.
+  file(READ LICENSE LW_LICENSE_TEXT)
+  string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" LW_LICENSE_TEXT "${LW_LICENSE_TEXT}")
+  string(STRIP "${LW_LICENSE_TEXT}" LW_LICENSE_TEXT)
+  string(REPLACE "\n\n" "\n.\n" LW_LICENSE_TEXT "${LW_LICENSE_TEXT}")
+  string(REPLACE "\n" "\n " LW_LICENSE_TEXT " ${LW_LICENSE_TEXT}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+  configure_file(packaging/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${LW_DOC_DIR})
   install(FILES examples/example.ini DESTINATION ${LW_DOC_DIR}/examples)
 
   # The manual page, compressed as Debian keeps them; made with the program.
@@ -83,9 +66,17 @@ else()
     DEPENDS ${CMAKE_SOURCE_DIR}/docs/lwbuild.1
     COMMENT "Compressing the manual page lwbuild.1"
     VERBATIM)
-  add_custom_target(lwbuild_man DEPENDS ${LW_MAN_PAGE})
+  # The changelog, compressed the same way, named as a native package's.
+  set(LW_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+  add_custom_command(OUTPUT ${LW_CHANGELOG}
+    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/packaging/debian/changelog ${LW_CHANGELOG}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+  add_custom_target(lwbuild_man DEPENDS ${LW_MAN_PAGE} ${LW_CHANGELOG})
   add_dependencies(lwbuild lwbuild_man)
   install(FILES ${LW_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${LW_CHANGELOG} DESTINATION ${LW_DOC_DIR})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -98,6 +89,5 @@ else()
   # The library dependencies (libc, libstdc++, CUPS when built with it) from
   # the program itself, through dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  include(CPack)
 endif()
-
-include(CPack)

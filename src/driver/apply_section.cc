@@ -144,6 +144,7 @@ SectionResult ApplyPlan(const ApplyStep& step, const SectionPlan& plan, KnownFol
 }  // namespace
 
 SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  if (plan.action != SectionAction::kNotRead) step.teller.SectionStarted(StartOf(plan));
   // The one risk that needs a look at the system (an all-users link whose
   // target any user can replace) is judged as the link is written or kept,
   // as check mode judges it as it checks the section.

@@ -57,12 +57,39 @@ void ConsoleLogTeller::Job(const JobNotice& notice) {
              notice.error ? LogKind::kError : LogKind::kWarning);
 }
 
+// What the log says of a section before anything is done about its link.
+std::vector<std::string> ConsoleLogTeller::StartLines(const SectionStart& s) {
+  std::vector<std::string> lines;
+  lines.push_back(s.tokens_on ? "==> Varisigns are enabled, and may be used."
+                              : "==> Varisigns are disabled, and may not be used.");
+  if (s.skipped) return lines;
+  lines.push_back(JoinTexts({"==> Trying to ", ActionVerb(s.action), " Shortcut ", std::to_string(s.number),
+                             ", file is"}));
+  lines.push_back("    " + s.link);
+  return lines;
+}
+
+void ConsoleLogTeller::SectionStarted(const SectionStart& start) {
+  if (!log_.Keeps()) return;
+  started_ = start.number;
+  // The plain log writes these lines now, before the link is touched, as it
+  // always has (a log kept at the link's own path is then found there); a
+  // CMTrace record waits for the outcome, to hold the event whole.
+  if (log_.format() == LogFormat::kCMTrace) {
+    opening_ = StartLines(start);
+  } else {
+    log_.WriteEvent(StartLines(start), LogKind::kInformation);
+  }
+}
+
 void ConsoleLogTeller::Section(const SectionOutcome& outcome) {
   // A bulk job is usually quiet and keeps no log: its lines are then never
-  // made. A section that was read is logged before its console line (the
-  // first log line lost is told on the console before the section's own);
-  // the rest are said first.
-  const bool log_first = outcome.number != 0 && outcome.action != LinkAction::kInvalid;
+  // made. The lines come in the order they always have: a section that was
+  // carried out logs its outcome before its console line; a failure, a skip
+  // and the rest are said first.
+  const bool read = outcome.number != 0 && outcome.action != LinkAction::kInvalid;
+  const bool log_first = read && outcome.result != SectionResult::kFailed &&
+                         outcome.result != SectionResult::kSkipped;
   if (log_first && log_.Keeps()) LogOutcome(outcome);
   if (!quiet_) SayOutcome(outcome);
   if (!log_first && log_.Keeps()) LogOutcome(outcome);
@@ -106,14 +133,19 @@ void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
     lines.push_back("==> INI File error reading section " + tag);
     if (!o.lacks_required_key) lines.push_back("   - " + o.reason);
   } else {
-    lines.push_back(o.tokens_on ? "==> Varisigns are enabled, and may be used."
-                                : "==> Varisigns are disabled, and may not be used.");
+    // The lines told when it began: already written to a plain log; held
+    // for a CMTrace record; made now for a section whose beginning was not
+    // told.
+    if (started_ != o.number) {
+      lines = StartLines({o.number, o.action, o.link, o.tokens_on, o.result == SectionResult::kSkipped});
+    } else if (log_.format() == LogFormat::kCMTrace) {
+      lines = std::move(opening_);
+    }
+    started_ = 0;
+    opening_.clear();
     if (o.result == SectionResult::kSkipped) {
       lines.push_back("   - Skipped shortcut " + tag + ": " + o.condition + " not met");
     } else {
-      lines.push_back(JoinTexts({"==> Trying to ", ActionVerb(o.action), " Shortcut ",
-                                 std::to_string(o.number), ", file is"}));
-      lines.push_back("    " + o.link);
       if (!o.unmade_folder.empty()) {
         lines.push_back("   - Unable to create directory path: " + o.unmade_folder);
         kind = LogKind::kError;

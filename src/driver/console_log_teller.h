@@ -8,7 +8,9 @@
 // is one call to the log (RunLog::WriteEvent), so that a CMTrace log holds it
 // as one record.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/teller.h"
 
@@ -30,10 +32,12 @@ class ConsoleLogTeller : public Teller {
                    std::string job_file = {});
 
   void Job(const JobNotice& notice) override;
+  void SectionStarted(const SectionStart& start) override;
   void Section(const SectionOutcome& outcome) override;
   void Finished(const SectionCounts& counts) override;
 
  private:
+  static std::vector<std::string> StartLines(const SectionStart& start);
   void Say(const std::string& line);
   void SayOutcome(const SectionOutcome& o);
   void LogOutcome(const SectionOutcome& o);
@@ -43,6 +47,11 @@ class ConsoleLogTeller : public Teller {
   const bool quiet_;
   const Mode mode_;
   const std::string job_file_;
+  // The section whose beginning was told and whose outcome is not yet (0:
+  // none), and, in a CMTrace log, its opening lines. Sections begin and end
+  // on one thread, one at a time.
+  int32_t started_ = 0;
+  std::vector<std::string> opening_;
 };
 
 }  // namespace lw

@@ -11,6 +11,7 @@
 #include "driver/screens.h"
 #include "driver/section_writer.h"
 #include "jobs/job_check.h"
+#include "jobs/job_keys.h"
 #include "jobs/run_context.h"
 #include "jobs/run_log.h"
 #include "platform/com.h"
@@ -29,8 +30,8 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   Tellers teller({&lines, &report});
 
   if (!job.settings_ok()) {
-    teller.Job(EndingLine("Error - invalid NumberOfShortcuts in INI file: " +
-                          std::to_string(settings.LinkCount)));
+    teller.Job(EndingLine("Error - invalid " + std::string(KeyName(JobKey::kNumberOfShortcuts)) +
+                          " in INI file: " + std::to_string(settings.LinkCount)));
     return kExitBadSettings;
   }
 

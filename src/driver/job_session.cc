@@ -43,6 +43,12 @@ RunLog JobSession::OpenLog() {
   trouble->tell = [&console = *run_.console, quiet = settings_.QuietOn](const std::string& line) {
     if (!quiet) WriteConsoleLine(console, line);
   };
+  if (settings_.LogOn && !path.empty() && run_.files->RunsPrivileged()) {
+    // A privileged run's log where other accounts could put a file of
+    // theirs (or a link to one) in its place is not written at all.
+    const std::string why = run_.files->FolderOpenToOthers(path);
+    if (!why.empty()) trouble->refusal = "Warning - the log file " + path + " is not written by a privileged run: " + why;
+  }
   return RunLog(*run_.files, *run_.clock, *run_.text, settings_.LogOn ? path : std::string(),
                 std::move(trouble), settings_.log_format);
 }

@@ -65,6 +65,12 @@ RunState::RunState(const RunContext& run, Teller& teller, std::string path)
     : run_(run), teller_(teller), path_(std::move(path)) {
   if (!Keeps()) return;
   FileSystem& files = *run_.files;
+  const std::string untrusted = UntrustedStateProblem(files, path_);
+  if (!untrusted.empty()) {
+    // Nothing is made, locked or read there: the state could be anyone's.
+    Trouble("Error - " + untrusted + "; no shortcut is removed and the state is not written in this run");
+    return;
+  }
   const std::string folder = FolderPart(path_);
   if (!folder.empty() && !files.FolderExists(folder)) {
     try {
@@ -133,6 +139,12 @@ std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, con
                                            const std::vector<LinkOutcome>& outcomes, SectionCounts& counts,
                                            Teller& teller) {
   if (path.empty()) return {};
+  const std::string untrusted = UntrustedStateProblem(files, path);
+  if (!untrusted.empty()) {
+    teller.Job(StateTrouble("Error - " + untrusted + ": a run removes no shortcut and does not write the state"));
+    ++counts.failed;
+    return {};
+  }
   const LoadedState loaded = LoadStateFile(files, path);
   if (loaded.kind == LoadedState::Kind::kUnreadable) {
     teller.Job(StateTrouble(UnreadableLine(path, loaded.why, true)));

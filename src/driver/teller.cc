@@ -40,6 +40,16 @@ std::string SectionCounts::CheckLine() const {
          " errors, " + std::to_string(warnings) + " warnings";
 }
 
+SectionStart StartOf(const SectionPlan& plan) {
+  SectionStart s;
+  s.number = plan.number;
+  s.action = plan.spec.action;
+  s.link = plan.spec.LinkFile;
+  s.tokens_on = plan.tokens_on;
+  s.skipped = plan.action == SectionAction::kSkip;
+  return s;
+}
+
 SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::string_view outcome) {
   SectionOutcome o;
   o.number = plan.number;
@@ -87,6 +97,10 @@ Teller& NoTeller() {
 
 void Tellers::Job(const JobNotice& notice) {
   for (Teller* sink : sinks_) sink->Job(notice);
+}
+
+void Tellers::SectionStarted(const SectionStart& start) {
+  for (Teller* sink : sinks_) sink->SectionStarted(start);
 }
 
 void Tellers::Section(const SectionOutcome& outcome) {

@@ -81,6 +81,18 @@ struct SectionOutcome {
   std::string unmade_folder;
 };
 
+// A section that was read, told before anything is done about its link (in
+// the manner of a build's "edge started"): what a log says of it first.
+struct SectionStart {
+  int32_t number = 0;
+  LinkAction action = LinkAction::kInvalid;
+  std::string link;
+  bool tokens_on = false;
+  bool skipped = false;  // a condition does not hold: nothing is done to the link
+};
+
+SectionStart StartOf(const SectionPlan& plan);
+
 // The outcome of `plan`'s section in `outcome`'s words: its number, action,
 // link, and what its result carries (an update's changes, a skip's
 // condition). The rest (a failure's reason, the findings) is the caller's.
@@ -120,6 +132,9 @@ class Teller {
  public:
   virtual ~Teller() = default;
   virtual void Job(const JobNotice& notice) = 0;
+  // A section of a run begins; its outcome follows (Section). A sink that
+  // keeps outcomes alone has nothing to do here.
+  virtual void SectionStarted(const SectionStart& start) { (void)start; }
   virtual void Section(const SectionOutcome& outcome) = 0;
   // The closing line's counts.
   virtual void Finished(const SectionCounts& counts) = 0;
@@ -146,6 +161,7 @@ class Tellers : public Teller {
  public:
   explicit Tellers(std::vector<Teller*> sinks) : sinks_(std::move(sinks)) {}
   void Job(const JobNotice& notice) override;
+  void SectionStarted(const SectionStart& start) override;
   void Section(const SectionOutcome& outcome) override;
   void Finished(const SectionCounts& counts) override;
   void Audited(const AuditedLink& link) override;

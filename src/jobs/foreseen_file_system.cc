@@ -161,6 +161,15 @@ std::vector<std::string> ForeseenFileSystem::FilesUnder(const std::string& folde
   return files;
 }
 
+FileSystem::EntryFacts ForeseenFileSystem::EntryAt(const std::string& path) {
+  const Entry* e = Find(Key(path));
+  if (e == nullptr) return real_.EntryAt(path);
+  EntryFacts facts;
+  if (e->state == State::kFile) facts.kind = EntryFacts::Kind::kFile;
+  if (e->state == State::kFolder) facts.kind = EntryFacts::Kind::kFolder;
+  return facts;
+}
+
 std::optional<FileSystem::FileState> ForeseenFileSystem::SettledState(const std::string& path) {
   if (Find(Key(path)) != nullptr) return std::nullopt;  // changed by then
   return real_.SettledState(path);

@@ -38,6 +38,9 @@ class ForeseenFileSystem : public FileSystem {
   std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override;
   int32_t RemoveFile(const std::string& path) override;
   std::vector<std::string> FilesUnder(const std::string& folder) override;
+  // What a section of the job left at the path (a link it wrote is a regular
+  // file of one name); the real entry where none touched it.
+  EntryFacts EntryAt(const std::string& path) override;
 
   // As the real file system answers.
   bool IsOnLocalFixedDrive(const std::string& path) override { return real_.IsOnLocalFixedDrive(path); }
@@ -46,6 +49,8 @@ class ForeseenFileSystem : public FileSystem {
   std::string CurrentFolder() override { return real_.CurrentFolder(); }
   std::string SystemPathForm(const std::string& path) override { return real_.SystemPathForm(path); }
   std::optional<FileState> SettledState(const std::string& path) override;
+  bool RunsPrivileged() override { return real_.RunsPrivileged(); }
+  std::string FolderOpenToOthers(const std::string& path) override { return real_.FolderOpenToOthers(path); }
 
  private:
   enum class State { kFolder, kFile, kGone };

@@ -134,13 +134,14 @@ std::string UnknownKeyText(const std::string& key, const std::vector<std::string
 std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& settings,
                                            bool settings_ok) {
   std::vector<CheckFinding> out;
+  const std::string where(kConfigSectionTitle);
   const WrittenSection& written = settings.written;
-  UnknownKeys(written.keys, KnownConfigKeys(), "Config", out);
+  UnknownKeys(written.keys, KnownConfigKeys(), where, out);
   // A LogFormat the reader does not know keeps the plain lines; a run says
   // so as it starts, before the first line it logs in them.
   const std::string& log_format = written.Value(JobKey::kLogFormat);
   if (!ParseLogFormat(log_format)) {
-    out.push_back({false, "Config",
+    out.push_back({false, where,
                    KeyText(JobKey::kLogFormat, log_format) + " is not " +
                        std::string(kCMTraceFormatName) + ": the log keeps its usual lines"});
   }
@@ -151,7 +152,7 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
                        " is not Warn, Error or Off: the links' risks are warnings"});
   }
   if (!settings_ok) {
-    out.push_back({true, "Config",
+    out.push_back({true, where,
                    KeyText(JobKey::kNumberOfShortcuts, std::to_string(settings.LinkCount)) +
                        " is below -1: a run refuses the job"});
     return out;
@@ -163,13 +164,13 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
     if (n == 0) continue;
     ++sections;
     if (n > handled) {
-      out.push_back({false, "Config",
+      out.push_back({false, where,
                      "[" + name + "] is beyond " +
                          KeyText(JobKey::kNumberOfShortcuts, std::to_string(handled)) + " and is never read"});
     }
   }
   if (written.Value(JobKey::kNumberOfShortcuts).empty() && sections > 1) {
-    out.push_back({false, "Config", Name(JobKey::kNumberOfShortcuts) + " is missing: only [" +
+    out.push_back({false, where, Name(JobKey::kNumberOfShortcuts) + " is missing: only [" +
                                         ShortcutSection(1) + "] is read"});
   }
   return out;

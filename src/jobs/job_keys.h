@@ -76,6 +76,9 @@ enum class KeySection : uint8_t {
 // The section names as the reader looks them up (letter case does not count).
 constexpr std::string_view kConfigSection = "CONFIG";
 constexpr std::string_view kShortcutSectionPrefix = "SHORTCUT";
+// CONFIG as findings name it ("Warning [Config]: ..."), the way the
+// reference writes the section.
+constexpr std::string_view kConfigSectionTitle = "Config";
 // The name of shortcut section n as the reader looks it up: "SHORTCUT" + n.
 // Everything that names a section (lookups, findings, console and log lines,
 // the state file) takes it from here.

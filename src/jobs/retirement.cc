@@ -132,6 +132,12 @@ LoadedState LoadStateFile(FileSystem& files, const std::string& path) {
     state.why = "it is a folder";
     return state;
   }
+  // The state is the file of that name itself, never one a link leads to.
+  if (files.EntryAt(path).kind == FileSystem::EntryFacts::Kind::kLink) {
+    state.kind = LoadedState::Kind::kUnreadable;
+    state.why = "it is a symbolic link or junction";
+    return state;
+  }
   const std::optional<std::string> bytes = files.ReadFileBytes(path, kMaxStateFileBytes + 1);
   if (!bytes) {
     if (!files.FileExists(path)) return state;  // the first run
@@ -154,12 +160,15 @@ LoadedState LoadStateFile(FileSystem& files, const std::string& path) {
   return state;
 }
 
+std::string UntrustedStateProblem(FileSystem& files, const std::string& path) {
+  if (!files.RunsPrivileged()) return std::string();
+  const std::string why = files.FolderOpenToOthers(path);
+  if (why.empty()) return std::string();
+  return "the state file " + path + " is not used by a privileged run: " + why;
+}
+
 std::string SaveStateFile(FileSystem& files, const std::string& path, const std::vector<StateRecord>& records) {
-  const std::string temp = path + ".new";
-  std::string problem = files.WriteWholeFile(temp, FormatStateFile(records));
-  if (problem.empty()) problem = files.ReplaceFile(temp, path);
-  if (!problem.empty()) files.RemoveFile(temp);
-  return problem;
+  return files.SaveWholeFile(path, FormatStateFile(records));
 }
 
 }  // namespace lw

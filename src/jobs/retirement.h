@@ -105,9 +105,17 @@ struct LoadedState {
 constexpr size_t kMaxStateFileBytes = 64u << 20;
 LoadedState LoadStateFile(FileSystem& files, const std::string& path);
 
-// Writes `records` to the state file at `path` whole: into PATH.new beside
-// it, then put in its place in one step (FileSystem::ReplaceFile). An empty
-// text on success, otherwise why not.
+// Why a privileged run (FileSystem::RunsPrivileged) must not use the state
+// file at `path`: "the state file PATH is not used by a privileged run: the
+// folder F can be written by every user", when accounts that are not
+// administrators could put a state of theirs in its place (and so name any
+// file for the run to remove). Empty when the run is not privileged or the
+// folder is closed to them.
+std::string UntrustedStateProblem(FileSystem& files, const std::string& path);
+
+// Writes `records` to the state file at `path` whole: into a new file of
+// this process's own name beside it, then put in its place in one step
+// (FileSystem::SaveWholeFile). An empty text on success, otherwise why not.
 std::string SaveStateFile(FileSystem& files, const std::string& path, const std::vector<StateRecord>& records);
 
 }  // namespace lw

@@ -67,6 +67,11 @@ void RunLog::Append(const std::string& message, LogKind kind) const {
   // is no file to write to, and the program folder's default was not asked for.
   if (!Keeps()) return;
   try {
+    if (trouble_ != nullptr && !trouble_->refusal.empty()) {
+      if (trouble_->tell && !trouble_->told.exchange(true)) trouble_->tell(trouble_->refusal);
+      return;
+    }
+    if (trouble_ != nullptr && trouble_->lost) return;
     const std::string path = path_.substr(0, kMaxLogPath);
     // The regional texts are in the system's code page, the message in the
     // run's text: the line is all in the run's. A record's fixed parts are
@@ -84,7 +89,10 @@ void RunLog::Append(const std::string& message, LogKind kind) const {
     for (;;) {
       FileSystem::AppendResult result = files_->AppendToFile(path, line);
       if (result == FileSystem::AppendResult::kOk) return;
-      if (result == FileSystem::AppendResult::kFailed) break;
+      if (result == FileSystem::AppendResult::kFailed) {
+        if (trouble_ != nullptr) trouble_->lost = true;
+        break;
+      }
       if (waited >= kBusyWaitTotalMs) break;
       clock_->Sleep(kBusyWaitMs);
       waited += kBusyWaitMs;
@@ -106,6 +114,18 @@ void RunLog::Write(std::initializer_list<std::string_view> pieces, LogKind kind)
 
 std::string WhyLogCannotBeWritten(FileSystem& files, const std::string& path) {
   if (files.FolderExists(path)) return "it is a folder";
+  switch (files.EntryAt(path).kind) {
+    case FileSystem::EntryFacts::Kind::kFifo:
+      return "it is a FIFO, not a regular file";
+    case FileSystem::EntryFacts::Kind::kDevice:
+      return "it is a device, not a regular file";
+    case FileSystem::EntryFacts::Kind::kSocket:
+      return "it is a socket, not a regular file";
+    case FileSystem::EntryFacts::Kind::kOther:
+      return "it is not a regular file";
+    default:
+      break;
+  }
   const std::string folder = FolderPart(path);
   if (!folder.empty() && !files.FolderExists(folder)) return "its folder " + folder + " does not exist";
   if (files.FileExists(path)) {

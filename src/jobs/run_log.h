@@ -24,6 +24,13 @@ class RunText;
 struct LogTrouble {
   std::function<void(const std::string& line)> tell;
   std::atomic<bool> told{false};
+  // When set, the log is not written at all: this line is told (once, at
+  // the first line the run logs) instead of any other.
+  std::string refusal;
+  // Set once a line could not be written (not merely waited for): later
+  // lines are not tried, so that a disk that filled up keeps the lines
+  // before the loss and no later, shorter one after a gap.
+  std::atomic<bool> lost{false};
 };
 
 // The run log of one run: one object, made once its path is known (LogFile
@@ -47,6 +54,7 @@ class RunLog {
   // True when the run writes log lines.
   bool Keeps() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
+  LogFormat format() const { return format_; }
 
   // Appends "<date-time text>  <message>" and a line end to the file when
   // Keeps, the message made safe for the log first (LogSafeText: it is one

@@ -173,9 +173,14 @@ TEST_F(RunLogTest, TheFirstLostLineOfARunIsToldOnceWithWhy) {
   for (const auto& c : cases) {
     told.clear();
     trouble->told = false;
+    trouble->lost = false;
     const RunLog lost = troubled(c.path);
+    const int calls = fake.files.append_calls;
     lost.Write("lost");
     lost.Write("lost too");
+    // Once a line is lost the later ones are not tried: a disk that filled
+    // up keeps no shorter line after a gap.
+    EXPECT_EQ(fake.files.append_calls, calls + 1) << c.path;
     EXPECT_EQ(told, (std::vector<std::string>{std::string("Warning - cannot write the log file ") + c.path + ": " +
                                               c.why}))
         << c.path;
@@ -183,6 +188,7 @@ TEST_F(RunLogTest, TheFirstLostLineOfARunIsToldOnceWithWhy) {
   // A log that works says nothing; nor does one without a LogTrouble.
   told.clear();
   trouble->told = false;
+  trouble->lost = false;
   troubled(kLog).Write("kept");
   EXPECT_TRUE(told.empty());
   Log("C:\\Missing\\run.txt").Write("lost");

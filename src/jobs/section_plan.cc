@@ -119,8 +119,15 @@ void DecideAction(SectionPlan& plan, FileSystem& files, RunText& text) {
         plan.action = SectionAction::kUnchanged;
         return;
       }
-      // Only a file of the kind its name says is removed: a shell link by
-      // its header, an internet shortcut by its section.
+      // Only a regular file of its own name alone is removed, and only of
+      // the kind its name says: a shell link by its header, an internet
+      // shortcut by its section.
+      std::string refusal = EntryRefusal(files, spec.LinkFile);
+      if (!refusal.empty()) {
+        plan.action = SectionAction::kRefuse;
+        plan.problem = std::move(refusal);
+        return;
+      }
       if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
         const std::optional<std::string> bytes =
             files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
@@ -204,6 +211,8 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   // The file the run creates, in the system's own form, printed and logged
   // as created; the link's own fields stay as the job wrote them.
   plan.spec.LinkFile = sources.paths.SystemPathForm(plan.spec.LinkFile);
+  plan.problem = ReservedNameProblem(plan.spec.LinkFile);
+  if (!plan.problem.empty()) return plan;
   if (LinkKindOf(plan.spec.LinkFile) == LinkKind::kInternetShortcut &&
       plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
     plan.problem = KeyText(JobKey::kTargetFile, plan.spec.link.target) +

@@ -40,16 +40,65 @@ bool IsRoot(const std::string& level) {
   return false;
 }
 
+// EntryRefusal's answer for an entry of `facts`.
+std::string RefusalOf(const FileSystem::EntryFacts& facts) {
+  using Kind = FileSystem::EntryFacts::Kind;
+  switch (facts.kind) {
+    case Kind::kNothing:
+    case Kind::kFolder:
+      return std::string();
+    case Kind::kLink:
+      return "a symbolic link or junction, not a shortcut file";
+    case Kind::kDevice:
+      return "a device, not a shortcut";
+    case Kind::kFifo:
+      return "a FIFO, not a shortcut";
+    case Kind::kSocket:
+      return "a socket, not a shortcut";
+    case Kind::kOther:
+      return "not a regular file";
+    case Kind::kFile:
+      break;
+  }
+  if (!facts.long_name.empty()) return "another name of " + facts.long_name;
+  if (facts.names > 1) return "a hard link (the file has " + std::to_string(facts.names) + " names)";
+  return std::string();
+}
+
 }  // namespace
+
+std::string EntryRefusal(FileSystem& files, const std::string& link_file) {
+  return RefusalOf(files.EntryAt(link_file));
+}
 
 std::string OverwriteRefusal(FileSystem& files, const std::string& link_file) {
   if (files.FolderExists(link_file)) return "a folder, not a shortcut";
+  const FileSystem::EntryFacts facts = files.EntryAt(link_file);
+  if (facts.kind == FileSystem::EntryFacts::Kind::kNothing) return std::string();
+  std::string refusal = RefusalOf(facts);
+  if (!refusal.empty()) return refusal;
   if (NameSaysShortcut(link_file)) return std::string();
   const std::optional<std::string> head = files.ReadFileBytes(link_file, kHeaderBytes);
-  // Nothing there (or nothing that can be read, which the write itself then
-  // meets and reports).
-  if (!head || lnk::HasShellLinkHeader(*head)) return std::string();
+  if (!head) return "a file that cannot be read and is not named .lnk or .url";
+  if (lnk::HasShellLinkHeader(*head)) return std::string();
   return "not a shortcut";
+}
+
+std::string ReservedNameProblem(const std::string& link_file) {
+  const size_t slash = link_file.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? link_file : link_file.substr(slash + 1);
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  const std::string upper = AsciiUpper(base);
+  bool reserved = upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+                  upper == "CONOUT$";
+  if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+      upper[3] >= '1' && upper[3] <= '9') {
+    reserved = true;
+  }
+  if (!reserved) return std::string();
+  return KeyText(JobKey::kShortcutFile, link_file) + " names the device " + upper +
+         ", which Windows reserves: no file can have that name";
 }
 
 std::string RefusedWriteReason(const std::string& link_file, const std::string& refusal) {

@@ -17,12 +17,36 @@ class LinkSaver;
 struct LinkProperties;
 
 // Why the file (or folder) at `link_file` must not be replaced by a link;
-// empty when nothing is there or what is there may be replaced. A file is
-// replaced when its name ends in ".lnk" or ".url" (any letter case: the name
-// says it is a shortcut, even one that cannot be read) or when it starts
-// with a shell link's header; anything else would be lost. The answers:
-// "not a shortcut", "a folder, not a shortcut".
+// empty when nothing is there or what is there may be replaced. The entry
+// itself is judged, never what it leads to: only a regular file of that very
+// name and of one name alone is replaced (EntryRefusal). Such a file is
+// replaced when it starts with a shell link's header, or, when it cannot be
+// read as one, when its name ends in ".lnk" or ".url" (any letter case: the
+// name says it is a shortcut, even one that cannot be read); anything else
+// would be lost. The answers: "not a shortcut", "a folder, not a shortcut",
+// "a file that cannot be read and is not named .lnk or .url", and
+// EntryRefusal's.
 std::string OverwriteRefusal(FileSystem& files, const std::string& link_file);
+
+// Why the entry at `link_file` must be neither replaced nor deleted, whatever
+// it holds: it is no regular file ("a symbolic link or junction, not a
+// shortcut file", "a device, not a shortcut", "a FIFO, not a shortcut", "a
+// socket, not a shortcut", "not a regular file"), the name reaches a file of
+// another name ("another name of budget.lnkdata", an 8.3 short name), or the
+// file has other names ("a hard link (the file has 2 names)"): replacing the
+// entry would leave them the old bytes, and writing through it would change
+// a file somewhere else. Empty for a regular file of its own name alone, a
+// folder and nothing.
+std::string EntryRefusal(FileSystem& files, const std::string& link_file);
+
+// Why no file can be written or removed at `link_file`, whose last name is
+// one that Windows keeps for a device whatever its extension (NUL, CON, PRN,
+// AUX, COM1-COM9, LPT1-LPT9, CONIN$, CONOUT$, in any letter case, blanks
+// before the extension ignored): "ShortcutFile=PATH names the device NUL,
+// which Windows reserves: no file can have that name". Empty for any other
+// name. A rule on the text alone, the same on both builds: the native
+// build writes links for Windows too.
+std::string ReservedNameProblem(const std::string& link_file);
 
 // The reason line of a refused write: "PATH is not a shortcut; it was left
 // untouched".

@@ -38,6 +38,67 @@ TEST(WriteProblemsTest, OnlyShortcutsAreWrittenOver) {
             "C:\\Links\\tool.exe is not a shortcut; it was left untouched");
 }
 
+// The entry itself decides, whatever its name or content says: a link named
+// .lnk leading to a shell link, a device, a short name, a file of two names.
+TEST(WriteProblemsTest, OnlyARegularFileOfItsOwnNameAloneIsReplaced) {
+  using Kind = FileSystem::EntryFacts::Kind;
+  FakePlatform fake;
+  LinkProperties link;
+  link.target = "C:\\Apps\\app.exe";
+  fake.files.AddFolder("C:\\Links");
+  const struct {
+    const char* name;
+    FileSystem::EntryFacts facts;
+    const char* refusal;
+  } cases[] = {
+      {"sym.lnk", {Kind::kLink, 1, ""}, "a symbolic link or junction, not a shortcut file"},
+      {"null", {Kind::kDevice, 1, ""}, "a device, not a shortcut"},
+      {"pipe.lnk", {Kind::kFifo, 1, ""}, "a FIFO, not a shortcut"},
+      {"sock.lnk", {Kind::kSocket, 1, ""}, "a socket, not a shortcut"},
+      {"odd.lnk", {Kind::kOther, 1, ""}, "not a regular file"},
+      {"BUDG~1HH.LNK", {Kind::kFile, 1, "budget.lnkdata"}, "another name of budget.lnkdata"},
+      {"twice.lnk", {Kind::kFile, 2, ""}, "a hard link (the file has 2 names)"},
+      {"own.lnk", {Kind::kFile, 1, ""}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = std::string("C:\\Links\\") + c.name;
+    // Each holds a real shell link, so that only the entry's kind can refuse it.
+    fake.files.AddFile(path, lnk::EncodeShellLink(link));
+    fake.files.planted_entries[path] = c.facts;
+    EXPECT_EQ(OverwriteRefusal(fake.files, path), c.refusal) << c.name;
+    EXPECT_EQ(EntryRefusal(fake.files, path), c.refusal) << c.name;
+  }
+  // A file that cannot be read is replaced only when its name says shortcut.
+  fake.files.planted_entries["C:\\Links\\secret.txt"] = {Kind::kFile, 1, ""};
+  fake.files.planted_entries["C:\\Links\\secret.lnk"] = {Kind::kFile, 1, ""};
+  EXPECT_EQ(OverwriteRefusal(fake.files, "C:\\Links\\secret.txt"),
+            "a file that cannot be read and is not named .lnk or .url");
+  EXPECT_EQ(OverwriteRefusal(fake.files, "C:\\Links\\secret.lnk"), "");
+}
+
+TEST(WriteProblemsTest, ReservedDeviceNamesAreRefusedWhateverTheirExtension) {
+  const struct {
+    const char* path;
+    const char* device;  // empty: a name a file can have
+  } cases[] = {
+      {"C:\\Links\\NUL", "NUL"},       {"C:\\Links\\nul.lnk", "NUL"},
+      {"C:\\Links\\Con.url", "CON"},   {"/home/u/prn.x.lnk", "PRN"},
+      {"aux.lnk", "AUX"},                {"C:\\Links\\COM1.lnk", "COM1"},
+      {"C:\\Links\\lpt9.lnk", "LPT9"}, {"C:\\Links\\NUL .lnk", "NUL"},
+      {"C:\\Links\\CONIN$", "CONIN$"}, {"C:\\Links\\conout$.lnk", "CONOUT$"},
+      {"C:\\Links\\COM0.lnk", ""},     {"C:\\Links\\COM10.lnk", ""},
+      {"C:\\Links\\NULL.lnk", ""},     {"C:\\Links\\console.lnk", ""},
+      {"C:\\NUL\\App.lnk", ""},        {"C:\\Links\\my nul.lnk", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string expected =
+        *c.device == '\0' ? std::string()
+                           : std::string("ShortcutFile=") + c.path + " names the device " + c.device +
+                                 ", which Windows reserves: no file can have that name";
+    EXPECT_EQ(ReservedNameProblem(c.path), expected) << c.path;
+  }
+}
+
 TEST(WriteProblemsTest, AMissingFolderIsExplainedByItsFirstLevelThatIsNoFolder) {
   FakePlatform fake;
   fake.files.AddFolder("C:\\Links");

@@ -131,6 +131,77 @@ class FileSystem : public PathForm {
     return "not supported here";
   }
 
+  // What stands at a path itself, its last part not followed: the entry a
+  // write would replace or a removal would delete.
+  struct EntryFacts {
+    enum class Kind {
+      kNothing,
+      kFile,    // a regular file
+      kFolder,
+      kLink,    // a symbolic link, junction or other reparse point, or (under
+                // Wine, which shows a symbolic link as the file it points to)
+                // a name whose file turns out to be another one
+      kDevice,  // a character or block device
+      kFifo,    // a FIFO (named pipe)
+      kSocket,
+      kOther,   // an entry of a kind that cannot be told
+    };
+    Kind kind = Kind::kNothing;
+    // The names a regular file has (hard links); 1 when the system cannot tell.
+    uint32_t names = 1;
+    // The entry's own name as the folder holds it, when the path's last part
+    // reached it under another one (an 8.3 short name on Windows); empty
+    // otherwise. Letter case alone is no other name.
+    std::string long_name;
+    bool operator==(const EntryFacts&) const = default;
+  };
+  // The entry at `path`. The default, for a file system that keeps nothing
+  // but files and folders, tells those two apart. Never throws.
+  virtual EntryFacts EntryAt(const std::string& path) {
+    EntryFacts facts;
+    if (FolderExists(path)) {
+      facts.kind = EntryFacts::Kind::kFolder;
+    } else if (FileExists(path)) {
+      facts.kind = EntryFacts::Kind::kFile;
+    }
+    return facts;
+  }
+
+  // True when the run has an administrator's rights (POSIX: root; Windows:
+  // SYSTEM or an elevated administrator), so that a file it trusts must be
+  // one that only administrators could have put there. The default: false.
+  virtual bool RunsPrivileged() { return false; }
+
+  // Why accounts that are not administrators (nor the run's own account)
+  // could add, remove or rename entries in the folder of the file `path`, so
+  // that the file might be one of theirs: "the folder F can be written by
+  // Everyone", for instance; empty when they cannot. POSIX: the owner and
+  // mode bits of the folder and every folder above it (a sticky folder
+  // counts as closed where the entry below it belongs to root or the run's
+  // account). Windows: the folder's owner and access list. The default:
+  // empty (a file system that writes nothing for real).
+  virtual std::string FolderOpenToOthers(const std::string& path) {
+    (void)path;
+    return std::string();
+  }
+
+  // Puts a file holding exactly `bytes` at `path` in one step, through a new
+  // file beside it whose name is this process's own ("PATH.lw<process
+  // id>.new"), created new (never an entry that is there, a planted link
+  // included), then renamed over `path` (which replaces the entry at `path`,
+  // never writing through it). Anyone who opens `path` finds either its old
+  // bytes or all of the new ones; a failure leaves the old file and no new
+  // one. Returns an empty text on success, otherwise the failure's message.
+  // The default (for file systems in memory): WriteWholeFile of "PATH.new",
+  // then ReplaceFile.
+  virtual std::string SaveWholeFile(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".new";
+    std::string problem = WriteWholeFile(temp, bytes);
+    if (problem.empty()) problem = ReplaceFile(temp, path);
+    if (!problem.empty()) RemoveFile(temp);
+    return problem;
+  }
+
   // An exclusive hold on a lock file, released when the object is destroyed
   // or its process ends in any way (a crash leaves nothing held).
   class HeldLock {
@@ -147,10 +218,13 @@ class FileSystem : public PathForm {
     std::unique_ptr<HeldLock> lock;
   };
   // Takes the lock of the file at `path` without waiting, making the file
-  // when missing. POSIX: an flock on the file, which stays when released
-  // (only the lock counts, not the file). Windows: the file opened with no
-  // sharing and deleted on close, so it is gone when released. The default
-  // (a file system that writes nothing for real) fails.
+  // when missing. The lock file is never followed: a symbolic link, junction
+  // or anything but a regular file at `path` fails the attempt. POSIX: an
+  // flock on the file, which stays when released (only the lock counts, not
+  // the file). Windows: the file opened with no sharing; one this call
+  // created new is deleted on close, so it is gone when released, while one
+  // that was there already stays (it may be a name another account planted).
+  // The default (a file system that writes nothing for real) fails.
   virtual LockAttempt TryLock(const std::string& path) {
     (void)path;
     return {};

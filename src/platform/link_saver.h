@@ -16,10 +16,17 @@ class LinkSaver {
 
   // Writes a shell link file with `props` at `link_path` and returns an
   // HRESULT: 0 when the file was saved, otherwise the failing step's code
-  // (0x80070003 missing folder, 0x80070005 access denied...). A path longer
-  // than 259 UTF-16 units fails without writing any file. An existing file is
-  // replaced whole; a failed save never leaves a partly written link behind.
-  // Windows: the shell's link object (needs COM initialised on the thread);
+  // (0x80070003 missing folder, 0x80070005 access denied: also a read-only
+  // file, a folder or, natively, anything but a plain file at the path;
+  // 0x80070070 disk full...). A path longer than 259 UTF-16 units fails
+  // without writing any file. The link goes into a new temporary file in the
+  // same folder (".lw<process id>-<n>.tmp"), then is renamed over the path:
+  // an existing file is replaced whole, its entry replaced and never written
+  // through, and a failed save leaves the old file as it was and no partly
+  // written link. Natively a replaced file's mode is kept, and its owner
+  // where the process may give it.
+  // Windows: the shell's link object (needs COM initialised on the thread),
+  // saved into memory and written as above;
   // run_as_admin through IShellLinkDataList::SetFlags, app_user_model_id and
   // prevent_pinning through the object's IPropertyStore; a shell object's
   // target ("::{CLSID}") through the ID list the shell parses from its name,

@@ -31,7 +31,15 @@ JOBS = int(os.environ.get("LW_DIFF_JOBS", "40" if lwtest.IS_WINDOWS else "160"))
 # (gone/), and two that cannot be made because a file is in the way.
 FOLDERS = ["links", "links", "links", "other", "new", "new/sub", "gone", "links/doc.txt", "other/a.lnk"]
 NAMES = ["a.lnk", "b.lnk", "c.lnk", "d.lnk", "tool.exe", "notes.lnk", "doc.txt", "dir.lnk",
-         "page.url", "e.url"]
+         "page.url", "e.url",
+         # Entries no run may replace or delete (planted in each copy, see
+         # plant_hostile): a symbolic link, a hard link, a FIFO and an 8.3
+         # short name (Wine's for budget.lnkdata; a plain new name natively).
+         "sym.lnk", "twin.lnk", "fifo.lnk", "BUDG~1HH.LNK"]
+# Names of devices Windows reserves, for links only: as a condition's name
+# Wine finds the device in any folder that exists, which no foreseen tree
+# can tell.
+RESERVED = ["NUL.lnk", "com1.url"]
 TARGETS = ["C:\\Apps\\one.exe", "C:\\Apps\\two.exe"]
 URLS = ["https://example.org/one", "https://example.org/two"]
 ACTIONS = ["", "", "Replace", "Create", "Update", "Update", "Delete"]
@@ -71,11 +79,28 @@ def snapshot(folder):
         for name in dirs + files:
             path = os.path.join(root, name)
             data = None
-            if os.path.isfile(path):
+            if os.path.islink(path):
+                data = os.readlink(path)
+            elif os.path.isfile(path):
                 with open(path, "rb") as f:
                     data = f.read()
             listing[os.path.relpath(path, folder)] = (os.path.isdir(path), data)
     return listing
+
+
+def plant_hostile(root):
+    """Entries that a copy of the tree cannot carry, made in the copy itself:
+    links/sym.lnk leading to links/doc.txt, links/twin.lnk a second name of
+    a shell link outside the tree's names, links/fifo.lnk a FIFO, and
+    links/budget.lnkdata, a file that is no link, reached on Windows by its
+    short name BUDG~1HH.LNK."""
+    links = os.path.join(root, "links")
+    os.symlink("doc.txt", os.path.join(links, "sym.lnk"))
+    shutil.copyfile(os.path.join(links, "a.lnk"), os.path.join(root, "twin-elsewhere"))
+    os.link(os.path.join(root, "twin-elsewhere"), os.path.join(links, "twin.lnk"))
+    os.mkfifo(os.path.join(links, "fifo.lnk"))
+    with open(os.path.join(links, "budget.lnkdata"), "wb") as f:
+        f.write(b"the year's figures")
 
 
 def root_text(root):
@@ -160,7 +185,7 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
 
     def random_section(self, rng):
         folder = rng.choice(FOLDERS)
-        name = rng.choice(NAMES)
+        name = rng.choice(NAMES + RESERVED)
         link = folder + "/" + name
         keys = []
         action = rng.choice(ACTIONS)
@@ -197,6 +222,7 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
                 shutil.rmtree(copy, ignore_errors=True)
                 shutil.copytree(template, copy)
                 copy_state(template, copy)
+                plant_hostile(copy)
             check_job = self.write("check.ini", self.job_text(checked, sections))
             run_job = self.write("run.ini", self.job_text(ran, sections))
 

@@ -65,9 +65,12 @@ def section_log(n, link, job, result=None, folder_failed=None, reason=None):
 
 @contextlib.contextmanager
 def mounted_tmpfs(folder, options):
-    """A tmpfs mounted on `folder` for the block (root only)."""
+    """A tmpfs mounted on `folder` for the block (root only). Its root is
+    closed to other users (mode 0755, not tmpfs's own 1777): a privileged run
+    writes no log into a folder that every user can write, and every run
+    under Wine counts as privileged."""
     os.makedirs(folder, exist_ok=True)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", folder], check=True,
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options + ",mode=0755", "tmpfs", folder], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         yield folder

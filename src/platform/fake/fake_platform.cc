@@ -224,6 +224,13 @@ FileSystem::LockAttempt FakeFileSystem::TryLock(const std::string& path) {
   return attempt;
 }
 
+FileSystem::EntryFacts FakeFileSystem::EntryAt(const std::string& path) {
+  for (const auto& [planted, facts] : planted_entries) {
+    if (Key(planted) == Key(path)) return facts;
+  }
+  return FileSystem::EntryAt(path);
+}
+
 std::optional<FileSystem::FileState> FakeFileSystem::SettledState(const std::string& path) {
   const auto it = settled_states.find(path);
   if (it == settled_states.end()) return std::nullopt;

@@ -94,6 +94,10 @@ class FakeFileSystem : public FileSystem {
   // `locks_held` (another holder) or `busy_locks` > 0 (which each attempt
   // counts down); fails where a file could not be written.
   LockAttempt TryLock(const std::string& path) override;
+  // What EntryAt answers for a path (as the run names it) instead of what
+  // the files and folders say: a symbolic link, a device, a short name...
+  std::map<std::string, EntryFacts> planted_entries;
+  EntryFacts EntryAt(const std::string& path) override;
   std::shared_ptr<std::set<std::string>> locks_held = std::make_shared<std::set<std::string>>();
   int busy_locks = 0;
   int lock_attempts = 0;

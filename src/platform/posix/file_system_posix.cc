@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "platform/posix/executable_path.h"
+#include "platform/posix/folder_trust.h"
 #include "platform/posix/posix_path.h"
 #include "platform/posix/settle_window.h"
 #include "platform/posix/write_all.h"
@@ -144,8 +145,16 @@ class PosixFileSystem : public FileSystem {
 
   AppendResult AppendToFile(const std::string& path, const std::string& bytes) override {
     if (IsNetworkPath(path)) return AppendResult::kFailed;
-    int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Non-blocking, and only a regular file: a FIFO without a reader would
+    // hold the open (and one with a reader each write) for ever, and a
+    // device or socket is no log.
+    int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return AppendResult::kFailed;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      close(fd);
+      return AppendResult::kFailed;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
       close(fd);
@@ -210,9 +219,11 @@ class PosixFileSystem : public FileSystem {
     const std::string p = ToPosixPath(path);
     struct stat st;
     if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
-    // Windows does not delete a read-only file; the write bit stands for it.
-    if (lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && access(p.c_str(), W_OK) != 0 &&
-        errno == EACCES) {
+    // Windows does not delete a read-only file, not even for an
+    // administrator; the write bits stand for it, and root too is refused a
+    // file that has none.
+    if (lstat(p.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || (access(p.c_str(), W_OK) != 0 && errno == EACCES))) {
       return kAccessDenied;
     }
     if (unlink(p.c_str()) == 0) return 0;
@@ -269,11 +280,76 @@ class PosixFileSystem : public FileSystem {
     return std::string();
   }
 
+  EntryFacts EntryAt(const std::string& path) override {
+    EntryFacts facts;
+    if (IsNetworkPath(path)) return facts;
+    struct stat st;
+    if (lstat(ToPosixPath(path).c_str(), &st) != 0) return facts;
+    using Kind = EntryFacts::Kind;
+    if (S_ISREG(st.st_mode)) {
+      facts.kind = Kind::kFile;
+      facts.names = static_cast<uint32_t>(st.st_nlink);
+    } else if (S_ISDIR(st.st_mode)) {
+      facts.kind = Kind::kFolder;
+    } else if (S_ISLNK(st.st_mode)) {
+      facts.kind = Kind::kLink;
+    } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+      facts.kind = Kind::kDevice;
+    } else if (S_ISFIFO(st.st_mode)) {
+      facts.kind = Kind::kFifo;
+    } else if (S_ISSOCK(st.st_mode)) {
+      facts.kind = Kind::kSocket;
+    } else {
+      facts.kind = Kind::kOther;
+    }
+    return facts;
+  }
+
+  bool RunsPrivileged() override { return geteuid() == 0; }
+
+  std::string FolderOpenToOthers(const std::string& path) override {
+    if (IsNetworkPath(path)) return std::string();
+    return PosixFolderOpenToOthers(Normalise(ToPosixPath(path), CurrentFolder()), geteuid());
+  }
+
+  std::string SaveWholeFile(const std::string& path, const std::string& bytes) override {
+    if (IsNetworkPath(path)) return "The network path was not found";
+    const std::string target = ToPosixPath(path);
+    const std::string temp = target + ".lw" + std::to_string(getpid()) + ".new";
+    // O_EXCL fails on any entry there, a dangling symbolic link included;
+    // O_NOFOLLOW says so for a link in case a file system ignores that. A
+    // leftover of this process id (a dead run's) is removed first: only its
+    // own entry, never what it might lead to.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0) {
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) return strerror(errno);
+    bool ok = WriteAll(fd, bytes);
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok ? std::string() : std::string(strerror(err));
+  }
+
   LockAttempt TryLock(const std::string& path) override {
     LockAttempt attempt;
     if (IsNetworkPath(path)) return attempt;
-    const int fd = open(ToPosixPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link, never blocking on a FIFO, and only a regular file.
+    const int fd = open(ToPosixPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return attempt;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return attempt;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
       close(fd);

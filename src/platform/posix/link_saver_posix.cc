@@ -97,14 +97,38 @@ int32_t ErrnoResult(int err, const std::string& link_path) {
   }
 }
 
-// The shell does not write over a folder or a read-only file: its answer
-// when the file at `path` is one; 0 when it may be replaced or is not there.
-int32_t RefusalToReplace(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return 0;
-  if (S_ISDIR(st.st_mode)) return kAccessDenied;
+// The shell does not write over a folder or a read-only file, and nothing
+// but a regular file is replaced here (a link's entry, a device, a FIFO):
+// the answer when the entry at `path` (not followed) is one of those; 0 when
+// it may be replaced or is not there. `st` gets the entry's state.
+int32_t RefusalToReplace(const std::string& path, struct stat& st) {
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  if (!S_ISREG(st.st_mode)) return kAccessDenied;
+  // Windows does not write over a read-only file, not even for an
+  // administrator: the write bits stand for it, and root too is refused a
+  // file that has none.
+  if ((st.st_mode & 0222) == 0) return kAccessDenied;
   if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return kAccessDenied;
   return 0;
+}
+
+int32_t RefusalToReplace(const std::string& path) {
+  struct stat st;
+  return RefusalToReplace(path, st);
+}
+
+// Gives the new file at `fd` the owner and mode of the link it replaces
+// (`old`), so that a replaced link stays as its owner and its folder's
+// policy had it. The owner only where this process may give it (root, or
+// the same owner already); the mode always. Failing to keep them is no
+// reason to keep the old link: the new one is still written.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && geteuid() == 0) {
+    (void)!fchown(fd, old.st_uid, old.st_gid);
+  }
+  if ((now.st_mode & 07777) != (old.st_mode & 07777)) (void)!fchmod(fd, old.st_mode & 07777);
 }
 
 // The names of the temporary files a saver writes through: short and fixed
@@ -165,25 +189,37 @@ int32_t WriteWhole(const std::string& bytes, const std::string& link_path, TempN
   }
   if (fd < 0) return kFail;
 
+  // The file stays open until it is in place, so that the owner and mode of
+  // a link it replaces are given to this file, never to whatever the name
+  // might meanwhile lead to.
   int err = 0;
   if (!WriteAll(fd, bytes)) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
   if (err == 0) {
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+      return close(fd) == 0 ? 0 : ErrnoResult(errno, link_path);
+    }
     err = errno;
     // EEXIST: something is there. EINVAL, ENOSYS: a file system that cannot
     // rename without replacing (NFS, some FUSE ones); the name is examined
     // as for a replacement.
     if (err == EEXIST || err == EINVAL || err == ENOSYS) {
-      const int32_t refused = RefusalToReplace(path);
+      struct stat old{};
+      const int32_t refused = RefusalToReplace(path, old);
       if (refused != 0) {
+        close(fd);
         unlink(temp.c_str());
         return refused;
       }
-      if (rename(temp.c_str(), path.c_str()) == 0) return 0;
+      if (S_ISREG(old.st_mode)) KeepOwnerAndMode(fd, old);
+      // rename replaces the entry: what another name of the old file (a
+      // hard link) holds keeps its old bytes.
+      if (rename(temp.c_str(), path.c_str()) == 0) {
+        return close(fd) == 0 ? 0 : ErrnoResult(errno, link_path);
+      }
       err = errno;
     }
   }
+  close(fd);
   unlink(temp.c_str());
   const int32_t refused = RefusalToReplace(path);
   return refused != 0 ? refused : ErrnoResult(err, link_path);

@@ -150,6 +150,56 @@ TEST_F(PosixLinkSaverTest, ReadOnlyFolderOrFileIsAccessDenied) {
 
 // Linux would store these names, but Windows could not open the files; the
 // save fails with the shell's ERROR_INVALID_NAME and leaves nothing behind.
+// The entry at the name is replaced, never written through, and only a
+// plain file: what a link leads to and the other names of a hard link keep
+// their bytes; a link's entry, a FIFO and a file without write bits (for
+// root too, as Windows refuses a read-only file to an administrator) stay.
+TEST_F(PosixLinkSaverTest, ReplacesOnlyAPlainFileAndNeverWritesThroughIt) {
+  const std::string doc = dir_ + "/doc.txt";
+  std::ofstream(doc) << "a document";
+  ASSERT_EQ(symlink(doc.c_str(), (dir_ + "/sym.lnk").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ + "/pipe.lnk").c_str(), 0644), 0);
+  std::ofstream(dir_ + "/ro.lnk") << "read-only";
+  ASSERT_EQ(chmod((dir_ + "/ro.lnk").c_str(), 0444), 0);
+  for (const char* name : {"sym.lnk", "pipe.lnk", "ro.lnk"}) {
+    EXPECT_EQ(saver_->Save(props_, dir_ + "/" + name), Hr(0x80070005)) << name;
+  }
+  EXPECT_EQ(Read(doc), "a document");
+  EXPECT_EQ(Read(dir_ + "/ro.lnk"), "read-only");
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ + "/sym.lnk").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  std::ofstream(dir_ + "/one.lnk") << "old bytes";
+  ASSERT_EQ(link((dir_ + "/one.lnk").c_str(), (dir_ + "/two.lnk").c_str()), 0);
+  EXPECT_EQ(saver_->Save(props_, dir_ + "/two.lnk"), 0);
+  EXPECT_EQ(Read(dir_ + "/one.lnk"), "old bytes");
+  EXPECT_EQ(Read(dir_ + "/two.lnk"), lnk::EncodeShellLink(props_));
+  std::vector<std::string> names = Entries(dir_);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"doc.txt", "one.lnk", "pipe.lnk", "ro.lnk", "sym.lnk", "two.lnk"}));
+}
+
+// A replaced link keeps the mode it had, and as root its owner too.
+TEST_F(PosixLinkSaverTest, AReplacedLinkKeepsItsOwnerAndMode) {
+  const std::string path = dir_ + "/kept.lnk";
+  std::ofstream(path) << "old";
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 4242, 4343), 0);
+  }
+  ASSERT_EQ(saver_->Save(props_, path), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+  }
+  EXPECT_EQ(Read(path), lnk::EncodeShellLink(props_));
+}
+
 TEST_F(PosixLinkSaverTest, NamesWindowsCannotHoldAreInvalidAndWriteNothing) {
   for (const char* name : {"a?b.lnk", "a*b.lnk", "a|b.lnk", "a<b.lnk", "a>b.lnk", "a\"b.lnk",
                            "tab\there.lnk", "bell\x07.lnk"}) {

@@ -1,4 +1,6 @@
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/system_parts.h"
+#include "platform/win32/file_trust_win32.h"
 #include "platform/win32/run_text_win32.h"
 
 namespace lw {
@@ -165,6 +168,12 @@ class Win32FileSystem : public FileSystem {
       return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? AppendResult::kBusy
                                                                            : AppendResult::kFailed;
     }
+    // Only a disk file is a log: a pipe (a FIFO under Wine), a console or a
+    // device such as NUL is not.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return AppendResult::kFailed;
+    }
     // No other writer can have the file open (no write sharing), so the end
     // found here stays the end until the handle is closed.
     LARGE_INTEGER end{};
@@ -266,15 +275,59 @@ class Win32FileSystem : public FileSystem {
     return moved ? std::string() : LastErrorMessage(form_);
   }
 
+  EntryFacts EntryAt(const std::string& path) override { return EntryFactsAt(form_, Wide(path)); }
+
+  bool RunsPrivileged() override { return ProcessIsPrivileged(); }
+
+  std::string FolderOpenToOthers(const std::string& path) override {
+    return TextFromWide(form_, FolderOpenToOthersAt(Wide(path)));
+  }
+
+  std::string SaveWholeFile(const std::string& path, const std::string& bytes) override {
+    const std::wstring target = Wide(path);
+    const std::wstring temp = target + L".lw" + std::to_wstring(GetCurrentProcessId()) + L".new";
+    // CREATE_NEW fails on any entry there, a link to a missing file
+    // included. A leftover of this process id (a dead run's) is removed
+    // first: DeleteFile removes a link itself, never its target.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(temp.c_str())) {
+      h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    }
+    if (h == INVALID_HANDLE_VALUE) return LastErrorMessage(form_);
+    DWORD written = 0;
+    bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size() && FlushFileBuffers(h);
+    std::string msg = ok ? std::string() : LastErrorMessage(form_);
+    if (!CloseHandle(h) && ok) msg = LastErrorMessage(form_);
+    if (msg.empty() && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      msg = LastErrorMessage(form_);
+    }
+    if (!msg.empty()) DeleteFileW(temp.c_str());
+    return msg;
+  }
+
   LockAttempt TryLock(const std::string& path) override {
     LockAttempt attempt;
-    // No sharing: a second open fails while this handle lives; deleted on
-    // close: the system closes it when the process ends, however it ends.
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE;
-    const HANDLE h =
-        utf8_ ? CreateFileW(WideFromText(form_, path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            flags, nullptr)
-              : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags, nullptr);
+    // No sharing: a second open fails while this handle lives. A lock file
+    // made new here is deleted on close (the system closes it when the
+    // process ends, however it ends); one that was there already is opened
+    // as the entry itself, never followed, and only a plain file of that
+    // very name is taken: anything else fails the lock.
+    const std::wstring wide = Wide(path);
+    const DWORD access = GENERIC_READ | GENERIC_WRITE;
+    HANDLE h = CreateFileW(wide.c_str(), access, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      const EntryFacts facts = EntryFactsAt(form_, wide);
+      if (facts.kind != EntryFacts::Kind::kFile || !facts.long_name.empty()) return attempt;
+      h = CreateFileW(wide.c_str(), access, 0, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (h != INVALID_HANDLE_VALUE && !IsPlainDiskFile(h)) {
+        CloseHandle(h);
+        return attempt;
+      }
+    }
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = GetLastError();
       // A holder's file is open without sharing; one whose holder just
@@ -300,6 +353,10 @@ class Win32FileSystem : public FileSystem {
    private:
     const HANDLE h_;
   };
+
+  std::wstring Wide(const std::string& path) const {
+    return WideFromText(form_, path);
+  }
 
   const TextForm form_;
   const bool utf8_;

@@ -1,6 +1,7 @@
-// The Windows link saver: the shell's own link object writes the file. An
-// internet shortcut is our own encoder's text (lnk/internet_shortcut.h),
-// written whole through a temporary file.
+// The Windows link saver: the shell's own link object makes the link's
+// bytes, and they are written whole through a new temporary file moved over
+// the target, as an internet shortcut (our own encoder's text,
+// lnk/internet_shortcut.h) is.
 //
 // Text is of the form the saver was made for (platform/run_text.h): in the
 // ANSI code page it hands the link object its text through IShellLinkA, as
@@ -99,6 +100,12 @@ HRESULT SetAppUserModel(TextForm form, IUnknown* link, const LinkProperties& pro
   return store->Commit();
 }
 
+// The temporary files a saver writes through, in the link's own folder:
+// ".lw<process id>-<count>.tmp", the form the native build uses, so that a
+// later run can tell a dead run's leftovers by the process id.
+std::wstring TempFilePrefix() { return L"\\.lw" + std::to_wstring(GetCurrentProcessId()) + L"-"; }
+std::atomic<unsigned> g_temp_count{0};
+
 // The form of a full path that no MAX_PATH limit applies to, so that the
 // temporary file's longer name fits wherever the target's does.
 std::wstring LongForm(const std::wstring& full) {
@@ -108,8 +115,12 @@ std::wstring LongForm(const std::wstring& full) {
 }
 
 // Writes `bytes` at `path` whole or not at all: a new temporary file in the
-// same folder, moved over the target (`path` in text of `form`). Windows'
-// own error codes.
+// same folder, created new (never an entry that is there, a planted link
+// included), written, flushed and its size checked, then moved over the
+// target. The move renames the entry: a symbolic link or another name of a
+// hard link at `path` is replaced, never written through (Wine 8 too: its
+// MoveFileEx is a rename). A full disk or any other failure leaves the old
+// file as it was. `path` is in text of `form`; Windows' own error codes.
 int32_t WriteWhole(TextForm form, const std::string& bytes, const std::string& path) {
   WCHAR wide[MAX_PATH];
   if (!PathToBuffer(form, path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
@@ -126,11 +137,19 @@ int32_t WriteWhole(TextForm form, const std::string& bytes, const std::string& p
   std::wstring target = LongForm(full);
   std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
 
-  static std::atomic<unsigned> counter{0};
+  // The shell does not write over a folder or a read-only file, and Windows'
+  // move would refuse to; Wine's moves over a read-only file, so it is asked
+  // here first.
+  const DWORD old_attributes = GetFileAttributesW(target.c_str());
+  if (old_attributes != INVALID_FILE_ATTRIBUTES &&
+      (old_attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+  }
+
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = folder + L"\\.lw" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L".tmp";
+    temp = folder + TempFilePrefix() + std::to_wstring(g_temp_count++) + L".tmp";
     file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return LastError();
   }
@@ -140,13 +159,57 @@ int32_t WriteWhole(TextForm form, const std::string& bytes, const std::string& p
   for (size_t done = 0; done < bytes.size() && result == 0;) {
     DWORD wrote = 0;
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) result = LastError();
+    if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) {
+      result = LastError();
+    } else if (wrote == 0) {
+      result = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    }
     done += wrote;
+  }
+  // What the disk holds, not what the cache took: a full disk may only say
+  // so when the data goes out.
+  if (result == 0 && !FlushFileBuffers(file)) result = LastError();
+  LARGE_INTEGER size{};
+  if (result == 0 && (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) != bytes.size())) {
+    result = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+  }
+  // The attributes a user gave the old link (hidden, say) stay; the rest
+  // of what it carried goes with it (see docs/architecture.md).
+  if (result == 0 && old_attributes != INVALID_FILE_ATTRIBUTES) {
+    const DWORD kept = old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (kept != 0) {
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = kept;
+      SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    }
   }
   if (!CloseHandle(file) && result == 0) result = LastError();
   if (result == 0 && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) result = LastError();
   if (result != 0) DeleteFileW(temp.c_str());
   return result;
+}
+
+// The bytes `link` saves through its IPersistStream, in `bytes`.
+HRESULT SaveToMemory(IUnknown* link, std::string& bytes) {
+  ComRef<IPersistStream> persist;
+  HRESULT hr = link->QueryInterface(IID_IPersistStream, persist.Put());
+  if (FAILED(hr)) return hr;
+  ComRef<IStream> stream;
+  hr = CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream**>(stream.Put()));
+  if (FAILED(hr)) return hr;
+  hr = persist->Save(stream.get(), TRUE);
+  if (FAILED(hr)) return hr;
+  ULARGE_INTEGER end{};
+  hr = stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end);
+  if (FAILED(hr)) return hr;
+  HGLOBAL memory = nullptr;
+  hr = GetHGlobalFromStream(stream.get(), &memory);
+  if (FAILED(hr)) return hr;
+  const void* data = GlobalLock(memory);
+  if (data == nullptr) return E_OUTOFMEMORY;
+  bytes.assign(static_cast<const char*>(data), static_cast<size_t>(end.QuadPart));
+  GlobalUnlock(memory);
+  return S_OK;
 }
 
 // The ID list the shell gives the shell object `parsing_name` ("::{CLSID}"),
@@ -247,13 +310,19 @@ class Win32LinkSaver : public LinkSaver {
       if (FAILED(hr)) return hr;
     }
 
-    ComRef<IPersistFile> file;
-    hr = link->QueryInterface(IID_IPersistFile, file.Put());
-    if (FAILED(hr)) return hr;
 
     WCHAR wide[MAX_PATH];
     if (!PathToBuffer(form_, link_path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
-    return file->Save(wide, TRUE);
+    // The link object saves into memory, and the bytes go to disk through a
+    // temporary file as an internet shortcut's do: the object's own file
+    // save would open the name in place, through whatever entry is there,
+    // and a full disk would leave half a link where the old one was. Its
+    // stream save gives the same bytes (the object's file save calls it),
+    // so a link is the one it always was.
+    std::string bytes;
+    hr = SaveToMemory(link.get(), bytes);
+    if (FAILED(hr)) return hr;
+    return WriteWhole(form_, bytes, link_path);
   }
 
   const TextForm form_;

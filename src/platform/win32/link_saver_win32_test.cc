@@ -174,6 +174,54 @@ TEST_F(Win32LinkSaverTest, FailuresReturnTheShellsCodes) {
   EXPECT_FALSE(Exists(over.substr(0, 259)));
 }
 
+// A link replaces the entry at its name, whole, and nothing else: another
+// name of a hard link keeps its old bytes, a read-only file and a folder are
+// refused, and no temporary file is left. The bytes are the ones the link
+// object's own file save wrote (its stream save, into memory).
+TEST_F(Win32LinkSaverTest, ReplacesTheEntryWholeAndLeavesNoTemporaryFile) {
+  LinkProperties props;
+  props.target = "C:\\Tools\\tool.exe";
+  props.description = "Tool";
+  const std::string one = dir_ + "\\one.lnk";
+  const std::string two = dir_ + "\\two.lnk";
+  std::ofstream(one, std::ios::binary) << "old bytes";
+  ASSERT_TRUE(CreateHardLinkA(two.c_str(), one.c_str(), nullptr));
+  ASSERT_EQ(saver_->Save(props, two), 0);
+  EXPECT_EQ(ReadFile(one), "old bytes");
+  const std::string saved = ReadFile(two);
+  ASSERT_GE(saved.size(), 0x4Cu);
+  EXPECT_EQ(U32At(saved, 0), 0x4Cu);
+
+  // The object's file save gives the same bytes but for the IDList's
+  // time stamps, which the shell takes from the target when it is there
+  // (here it is not).
+  ComRef<IShellLinkA> link;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.Put()), S_OK);
+  link->SetPath(props.target.c_str());
+  link->SetDescription(props.description.c_str());
+  link->SetArguments("");
+  link->SetWorkingDirectory("");
+  link->SetIconLocation("", 0);
+  link->SetShowCmd(props.show_command);
+  link->SetHotkey(props.hotkey);
+  ComRef<IPersistFile> file;
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, file.Put()), S_OK);
+  const std::string direct = dir_ + "\\direct.lnk";
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, direct.c_str(), -1, wide, MAX_PATH);
+  ASSERT_EQ(file->Save(wide, TRUE), S_OK);
+  EXPECT_EQ(ReadFile(direct), saved);
+
+  const std::string ro = dir_ + "\\ro.lnk";
+  std::ofstream(ro, std::ios::binary) << "read-only";
+  ASSERT_TRUE(SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(saver_->Save(props, ro), Hr(0x80070005));
+  EXPECT_EQ(ReadFile(ro), "read-only");
+  ASSERT_TRUE(CreateDirectoryA((dir_ + "\\dir.lnk").c_str(), nullptr));
+  EXPECT_EQ(saver_->Save(props, dir_ + "\\dir.lnk"), Hr(0x80070005));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dir.lnk", "direct.lnk", "one.lnk", "ro.lnk", "two.lnk"}));
+}
+
 // Elevation goes through IShellLinkDataList::SetFlags and the taskbar's
 // properties through the link object's IPropertyStore, every call checked.
 // Windows writes all three into the file; Wine 8 answers S_OK to every call
