@@ -25,6 +25,9 @@ HARNESS = os.path.join(ROOT, "tests", "wine", "wine-harness")
 GROUPS = 100
 MIB = 1024 * 1024
 
+# The bulk job with a StateFile against the same job without it.
+STATE_TARGET = 1.2
+
 # The targets of the bulk job.
 SAFE_TARGET = 1.3       # time against the safe-write floor, at 10,000 and 100,000
 PLAIN_TARGET = 2.0      # time against the plain-write floor, at 10,000 and 100,000
@@ -55,9 +58,11 @@ def section(i, out, sep):
 LINK_NUMBER = re.compile(r"App (\d+) for ")
 
 
-def write_job(path, n, out, sep, tokens_off=False, log=None):
+def write_job(path, n, out, sep, tokens_off=False, log=None, state=None):
     with open(path, "w", newline="") as f:
         f.write(f"[Config]\r\nNumberOfShortcuts={n}\r\nQuiet=1\r\n")
+        if state:
+            f.write(f"StateFile={state}\r\n")
         f.write(f"DisableReplacements={1 if tokens_off else 0}\r\n")
         f.write(f"KeepLog={1 if log else 0}\r\n")
         if log:
@@ -346,6 +351,42 @@ def startup(args, other, work, name, lwbuild, wrap, target):
             if line.startswith("token timing:")]
 
 
+def state_native(args, other, work, lwbuild):
+    """The bulk job of args.state_n sections with a StateFile against the
+    same job without one, each run from an empty output folder (the state
+    file in it, so the run records every link and writes the whole state),
+    then each run again over the links and the state it left (every section
+    unchanged, every record looked up)."""
+    n = args.state_n
+    out = os.path.join(work, "state-out")
+    plain = os.path.join(work, f"state-plain{n}.ini")
+    kept = os.path.join(work, f"state-kept{n}.ini")
+    write_job(plain, n, out, "/")
+    write_job(kept, n, out, "/", state=os.path.join(out, "job.state"))
+    rounds = args.state_runs
+    with_state, without = interleaved(rounds, [[lwbuild, kept], [lwbuild, plain]], out)
+    ratio = median(with_state) / median(without)
+    other.add(f"StateFile, N = {n:,}, first run, with / without (x{rounds})", ms(median(with_state)),
+              ms(median(without)), f"{ratio:.2f}", f"<= {STATE_TARGET}", verdict(ratio <= STATE_TARGET))
+    again = {}
+    for name, job in (("with", kept), ("without", plain)):
+        clear(out)
+        if run([lwbuild, job])[1] != 0:
+            sys.exit(f"bench: {job} failed")
+        runs = []
+        for _ in range(rounds):
+            result, code = run([lwbuild, job])
+            if code != 0:
+                sys.exit(f"bench: {job} failed again")
+            runs.append(result)
+        again[name] = median(runs)
+    clear(out)
+    ratio = again["with"] / again["without"]
+    other.add(f"StateFile, N = {n:,}, run again (all unchanged), with / without (x{rounds})",
+              ms(again["with"]), ms(again["without"]), f"{ratio:.2f}", f"<= {STATE_TARGET}",
+              verdict(ratio <= STATE_TARGET))
+
+
 def micro(args, other, lw_bench):
     r = subprocess.run([lw_bench, "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
                         "--benchmark_format=json"], capture_output=True, text=True, check=True)
@@ -386,9 +427,16 @@ def main():
                     help="links of the Wine bulk job saved as UTF-8 (default 1000; 0 leaves it out)")
     ap.add_argument("--windows-runs", type=int, default=3, help="rounds of the Wine bulk jobs (default 3)")
     ap.add_argument("--no-micro", action="store_true", help="leave out the micro-benchmarks")
+    ap.add_argument("--state-n", type=int, default=160_000,
+                    help="sections of the StateFile pair (default 160000; 0 leaves it out)")
+    ap.add_argument("--state-runs", type=int, default=3, help="rounds of the StateFile pair (default 3)")
+    ap.add_argument("--state-only", action="store_true",
+                    help="only the StateFile pair (needs --native)")
     args = ap.parse_args()
     if not args.windows_only and not args.native:
         ap.error("--native is needed unless --windows-only")
+    if args.state_only and (args.windows_only or not args.state_n):
+        ap.error("--state-only needs the native rows and a --state-n")
     if args.windows_only and not args.windows:
         ap.error("--windows-only needs --windows")
 
@@ -406,17 +454,21 @@ def main():
     other = Table(("measure", "program", "reference", "ratio", "target", "met"))
     timings = []
     windows_load = None
-    if not args.windows_only:
+    if args.state_only:
+        state_native(args, other, work, os.path.join(os.path.abspath(args.native), "lwbuild"))
+    elif not args.windows_only:
         native = os.path.abspath(args.native)
         bulk_native(args, bulk, work, os.path.join(native, "lwbuild"), os.path.join(native, "floor"))
         timings += startup(args, other, work, "native", os.path.join(native, "lwbuild"), None, "<= 2")
-    if args.windows:
+        if args.state_n:
+            state_native(args, other, work, os.path.join(native, "lwbuild"))
+    if args.windows and not args.state_only:
         win = os.path.abspath(args.windows)
         windows_load = bulk_windows(args, wbulk, work, os.path.join(win, "LWBUILD.EXE"),
                                     os.path.join(win, "link_floor.exe"))
         timings += startup(args, other, work, "Windows build under Wine", os.path.join(win, "LWBUILD.EXE"),
                            wine, "")
-    if not args.no_micro and not args.windows_only:
+    if not args.no_micro and not args.windows_only and not args.state_only:
         micro(args, other, os.path.join(os.path.abspath(args.native), "lw_bench"))
     clear(work)
     if os.path.exists(RSS_FILE):

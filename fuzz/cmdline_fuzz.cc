@@ -1,7 +1,7 @@
 // Fuzzes the command-line classification: random parameter lists against a
 // fake file system that holds a few entries. Every list gets exactly one run
 // mode, the mode agrees with the rules the program documents (one parameter,
-// or a check or export switch and its path), and the
+// or a check, export or import switch and its path), and the
 // parsed entries keep their capacities.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The two-parameter forms: "/C JOB" or "/WhatIf JOB" checks a job, "/E FOLDER"
-  // exports a folder's shortcuts, "/A FOLDER" audits them; either prefix,
-  // any letter case.
+  // exports a folder's shortcuts, "/A FOLDER" audits them, "/I FILE" imports
+  // policy shortcuts; either prefix, any letter case.
   const auto two_form = [&](const char* name) {
     if (params.size() != 2 || params[0].size() < 2) return false;
     if (params[0][0] != '/' && params[0][0] != '-') return false;
@@ -137,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (two_form("A")) {
     Check(mode == (fake.files.FolderExists(params[1]) ? "audit" : "folder not found"),
           "audit form classified wrongly");
+  } else if (two_form("I")) {
+    Check(mode == (fake.files.EntryExists(params[1]) ? "import" : "import source not found"),
+          "import form classified wrongly");
   } else if (params.size() != 1) {
     Check(mode == "invalid command line", "not one parameter but not refused");
   } else {
@@ -155,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (alone({"C", "WHATIF"})) expect = "check without its job file";
       if (alone({"E"})) expect = "export without its folder";
       if (alone({"A"})) expect = "audit without its folder";
+      if (alone({"I"})) expect = "import without its file";
     }
     if (!expect.empty()) {
       Check(mode == expect, "switch classified wrongly");

@@ -40,6 +40,7 @@ Lines Help(const std::string& command) {
       "",
       "Use " + command + " /C JOB to see what the INI file JOB would do, without doing it.",
       "Use " + command + " /E FOLDER to print an INI file for the shortcuts in FOLDER.",
+      "Use " + command + " /I FILE to print an INI file for the policy shortcuts in FILE.",
       "Use " + command + " --json JOB or --json /C JOB to print a JSON report instead.",
       command + " --version will show the version number.",
       "Every INI file key is described in job-files.md, in the docs folder",

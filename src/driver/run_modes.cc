@@ -13,6 +13,7 @@
 #include "driver/console_log_teller.h"
 #include "driver/screens.h"
 #include "jobs/export.h"
+#include "jobs/preference_import.h"
 #include "jobs/run_log.h"
 #include "jobs/run_context.h"
 #include "platform/file_system.h"
@@ -43,6 +44,15 @@ int Export(const ModeCall& call) {
   const int failures = ExportShortcuts(*call.run.files, *call.run.text, call.parameter, lines);
   for (const std::string& line : lines) WriteConsoleLine(*call.run.console, line);
   return failures == 0 ? kExitDone : kExitSectionFailed;
+}
+
+// The job goes to the console as export's does; what could not be carried
+// over is a "; !" comment in it, and the exit code says there is some.
+int Import(const ModeCall& call) {
+  std::vector<std::string> lines;
+  const int left_out = ImportPreferenceShortcuts(*call.run.files, *call.run.text, call.parameter, lines);
+  for (const std::string& line : lines) WriteConsoleLine(*call.run.console, line);
+  return left_out == 0 ? kExitDone : kExitSectionFailed;
 }
 
 int Help(const ModeCall& call) {
@@ -124,6 +134,23 @@ int AuditWithoutFolder(const ModeCall& call) {
                 kExitBadCommandLine);
 }
 
+int ImportSourceNotFound(const ModeCall& call) {
+  Console& console = *call.run.console;
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - file or folder not found: " + call.parameter);
+  WriteConsoleLine(console, "Use " + call.names.program + " /? for help");
+  return kExitJobNotFound;
+}
+
+int ImportWithoutSource(const ModeCall& call) {
+  Console& console = *call.run.console;
+  const std::string typed = call.command_line.Text(1);
+  WriteConsoleLine(console, "");
+  WriteConsoleLine(console, "Error - " + typed + " needs the Shortcuts.xml or policy folder to import: " +
+                                call.names.program + " " + typed + " FILE");
+  return kExitBadCommandLine;
+}
+
 // "--json" with a mode that has no report to give (help, the listing, an
 // export...).
 int JsonRefused(const ModeCall& call) {
@@ -137,6 +164,8 @@ int JsonRefused(const ModeCall& call) {
 
 const ModeParameter kJobFile{&FileSystem::EntryExists, "job file not found", "job file is a folder"};
 const ModeParameter kFolder{&FileSystem::FolderExists, "folder not found"};
+// A Shortcuts.xml, or a folder holding them.
+const ModeParameter kImportSource{&FileSystem::EntryExists, "import source not found"};
 
 using Form = SwitchForm;
 
@@ -185,6 +214,8 @@ const std::vector<RunMode>& RunModes() {
       {.name = "audit", .form = Form::kBeforeItsParameter, .switches = {"A"},
        .parameter = &kFolder, .banner_first = true, .text = ModeText::kUtf8, .json = "audit",
        .run = RunAudit},
+      {.name = "import", .form = Form::kBeforeItsParameter, .switches = {"I"},
+       .parameter = &kImportSource, .text = ModeText::kUtf8, .run = Import},
       {.name = "help", .form = Form::kAlone, .switches = {"?"}, .banner_first = true, .run = Help},
       {.name = "listing", .form = Form::kAlone, .switches = {"L"}, .banner_first = true,
        .run = ListTokensWithValues},
@@ -205,10 +236,14 @@ const std::vector<RunMode>& RunModes() {
        .switches = {"E"}, .banner_first = true, .run = ExportWithoutFolder},
       {.name = "audit without its folder", .form = Form::kWithoutItsParameter,
        .switches = {"A"}, .banner_first = true, .json = "audit", .run = AuditWithoutFolder},
+      {.name = "import without its file", .form = Form::kWithoutItsParameter,
+       .switches = {"I"}, .banner_first = true, .run = ImportWithoutSource},
       {.name = "job file not found", .form = Form::kAnyOneParameter, .banner_first = true,
        .json = "run", .run = JobFileNotFound},
       {.name = "folder not found", .form = Form::kChosen, .banner_first = true,
        .run = FolderNotFound},
+      {.name = "import source not found", .form = Form::kChosen, .banner_first = true,
+       .run = ImportSourceNotFound},
       {.name = "job file is a folder", .form = Form::kChosen, .banner_first = true,
        .run = JobFileIsAFolder},
       {.name = "invalid command line", .form = Form::kChosen, .banner_first = true,

@@ -83,6 +83,11 @@ TEST_F(RunModesTest, ClassifiesEveryRunMode) {
       {{"/c", "C:\\jobs\\b.ini"}, "job file not found"},
       {{"-E", "C:\\jobs"}, "export"},
       {{"/e", "C:\\jobs\\a.ini"}, "folder not found"},  // a file is no folder
+      // The import takes a file or a folder.
+      {{"/I", "C:\\jobs\\a.ini"}, "import"},
+      {{"-i", "C:\\jobs"}, "import"},
+      {{"/I", "C:\\nope.xml"}, "import source not found"},
+      {{"/i"}, "import without its file"},
       {{"/C:x", "C:\\jobs\\a.ini"}, "invalid command line"},
       {{"C", "C:\\jobs\\a.ini"}, "invalid command line"},
       {{"/Ex", "C:\\jobs"}, "invalid command line"},

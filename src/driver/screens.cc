@@ -45,6 +45,8 @@ void ShowHelp(Console& console, const std::string& command) {
   WriteConsoleLine(console, "Use " + command +
                                 " /E FOLDER to print an INI file for the shortcuts in FOLDER.");
   WriteConsoleLine(console, "Use " + command +
+                                " /I FILE to print an INI file for the policy shortcuts in FILE.");
+  WriteConsoleLine(console, "Use " + command +
                                 " --json JOB or --json /C JOB to print a JSON report instead.");
   WriteConsoleLine(console, command + " --version will show the version number.");
   WriteConsoleLine(console, "Every INI file key is described in job-files.md, in the docs folder");

@@ -44,6 +44,7 @@ TEST(ScreensTest, HelpScreenNamesTheProgramAsGiven) {
                   "",
                   "Use " + name + " /C JOB to see what the INI file JOB would do, without doing it.",
                   "Use " + name + " /E FOLDER to print an INI file for the shortcuts in FOLDER.",
+                  "Use " + name + " /I FILE to print an INI file for the policy shortcuts in FILE.",
                   "Use " + name + " --json JOB or --json /C JOB to print a JSON report instead.",
                   name + " --version will show the version number.",
                   "Every INI file key is described in job-files.md, in the docs folder",

@@ -118,6 +118,73 @@ std::string WhyNoTarget(std::string_view bytes) {
          " can only name a path";
 }
 
+// A control character: no job file can hold one in a name (a line break
+// would end the line, and the others are not worth the doubt).
+bool IsControl(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+// `text` as one visible line, for a comment: in a text that holds a control
+// character, "%" and every control character as "%" and two hexadecimal
+// digits, as the state file writes them, so that no name can end the
+// comment and begin a line of its own (a text without one stays as it is).
+std::string OneLine(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  if (std::none_of(text.begin(), text.end(), IsControl)) return text;
+  std::string out;
+  for (char c : text) {
+    if (IsControl(c) || c == '%') {
+      const unsigned char u = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Why an entry found is no file a section can stand for; empty for a file.
+std::string WhyNotAFile(FileSystem::FoundFile::Kind kind) {
+  using Kind = FileSystem::FoundFile::Kind;
+  switch (kind) {
+    case Kind::kFile:
+      return {};
+    case Kind::kFifo:
+      return "it is a FIFO, not a file";
+    case Kind::kDevice:
+      return "it is a device, not a file";
+    case Kind::kSocket:
+      return "it is a socket, not a file";
+    case Kind::kBrokenLink:
+      return "it is a symbolic link to nothing";
+    case Kind::kTooLong:
+      return "its path is longer than this system opens";
+    case Kind::kUnreadableFolder:
+      return "it is a folder that cannot be read, so the shortcuts in it are not known";
+  }
+  return "it is not a file";
+}
+
+// Why no job file can name the file at `path` (as the system listed it):
+// its ShortcutFile would be read back as another file. Empty when one can.
+std::string WhyNoJobCanNameIt(FileSystem& files, const std::string& path) {
+  if (std::any_of(path.begin(), path.end(), IsControl)) {
+    return "its name holds a control character (shown as %XX), which no job file can hold";
+  }
+  // The job's path is taken in the system's form: where that is another
+  // text (POSIX: "\" is a folder separator in a job; a name that is not
+  // UTF-8 is read as Windows-1252), the job would name another file.
+  if (files.SystemPathForm(path) != path) {
+    return path.find('\\') != std::string::npos
+               ? "its name holds a \"\\\", which a job file reads as a folder separator"
+               : "its name is not UTF-8 text, so a job file would name another file";
+  }
+  return {};
+}
+
 bool IsAscii(const std::string& text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -127,26 +194,34 @@ bool IsAscii(const std::string& text) {
 
 int ExportShortcuts(FileSystem& files, RunText& text, const std::string& folder,
                     std::vector<std::string>& out_lines) {
-  std::vector<std::string> paths;
+  using Kind = FileSystem::FoundFile::Kind;
+  std::vector<FileSystem::FoundFile> found;
   // Full paths, so that the job makes the links where they are from any
   // current folder.
-  for (const std::string& p : files.FilesUnder(files.FullPath(folder))) {
-    if (HasExtension(p, ".lnk") || HasExtension(p, ".url")) paths.push_back(p);
+  for (FileSystem::FoundFile& f : files.FindFiles(files.FullPath(folder))) {
+    if (f.kind == Kind::kUnreadableFolder || HasExtension(f.path, ".lnk") || HasExtension(f.path, ".url")) {
+      found.push_back(std::move(f));
+    }
   }
-  std::sort(paths.begin(), paths.end(), PathBefore);
+  std::sort(found.begin(), found.end(),
+            [](const FileSystem::FoundFile& a, const FileSystem::FoundFile& b) { return PathBefore(a.path, b.path); });
 
   std::vector<std::string> body;
   int sections = 0;
   int failures = 0;
-  for (const std::string& raw_path : paths) {
+  for (const FileSystem::FoundFile& entry : found) {
+    const std::string& raw_path = entry.path;
     // Paths and texts go out as UTF-8 (the run's text in a Unicode run; a
     // name in the system's 8-bit code page otherwise).
     const std::string path = text.ToUtf8(raw_path);
     const LinkKind kind = LinkKindOf(raw_path);
-    const std::optional<std::string> bytes = files.ReadFileBytes(raw_path, kMaxLinkFileBytes);
     std::optional<LinkProperties> link;
-    std::string why;
-    if (!bytes) {
+    std::string why = WhyNotAFile(entry.kind);
+    if (why.empty()) why = WhyNoJobCanNameIt(files, raw_path);
+    std::optional<std::string> bytes;
+    if (!why.empty()) {
+      // Reported, never opened: nothing a job could make again.
+    } else if (!(bytes = files.ReadFoundFile(raw_path, kMaxLinkFileBytes))) {
       why = "it cannot be read";
     } else if (bytes->size() >= kMaxLinkFileBytes) {
       why = "it is too big to be a shortcut";
@@ -165,13 +240,12 @@ int ExportShortcuts(FileSystem& files, RunText& text, const std::string& folder,
       for (const auto& [key, value] : keys) body.push_back(key + "=" + value);
     } else {
       body.push_back("");
-      body.push_back("; " + path + " was not exported: " + why);
+      body.push_back("; " + OneLine(path) + " was not exported: " + why);
       ++failures;
     }
   }
 
-  out_lines = {"; The shortcuts under " + text.ToUtf8(folder) +
-                   ", exported by Linkwright",
+  out_lines = {"; The shortcuts under " + OneLine(text.ToUtf8(folder)) + ", exported by Linkwright",
                "[Config]", KeyText(JobKey::kNumberOfShortcuts, std::to_string(sections)),
                KeyText(JobKey::kDisableReplacements, "1")};
   out_lines.insert(out_lines.end(), body.begin(), body.end());

@@ -175,4 +175,13 @@ std::optional<FileSystem::FileState> ForeseenFileSystem::SettledState(const std:
   return real_.SettledState(path);
 }
 
+std::optional<FileSystem::FileIdentity> ForeseenFileSystem::IdentityOf(const std::string& path) {
+  // What the earlier sections will have removed, or made where nothing is
+  // now, has no identity the disk can give; a file they will have replaced
+  // is taken as the one there now: every name of it still meets there.
+  const Entry* entry = Find(Key(path));
+  if (entry != nullptr && entry->state != State::kFile) return std::nullopt;
+  return real_.IdentityOf(path);
+}
+
 }  // namespace lw

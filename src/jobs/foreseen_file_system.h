@@ -49,6 +49,10 @@ class ForeseenFileSystem : public FileSystem {
   std::string CurrentFolder() override { return real_.CurrentFolder(); }
   std::string SystemPathForm(const std::string& path) override { return real_.SystemPathForm(path); }
   std::optional<FileState> SettledState(const std::string& path) override;
+  std::string ResolvedPath(const std::string& path) override { return real_.ResolvedPath(path); }
+  std::string ComparisonKey(const std::string& path) override { return real_.ComparisonKey(path); }
+  // The real file's, unless the overlay holds no file there.
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   bool RunsPrivileged() override { return real_.RunsPrivileged(); }
   std::string FolderOpenToOthers(const std::string& path) override { return real_.FolderOpenToOthers(path); }
 

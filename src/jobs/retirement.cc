@@ -1,6 +1,9 @@
 #include "jobs/retirement.h"
 
+#include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,21 +22,30 @@
 namespace lw {
 namespace {
 
-// One name for every way of writing a full path, as UTF-8: "/" between its
-// parts, no trailing separator, and in one letter case where the file system
-// ignores it (the letters a to z, as ForeseenFileSystem compares).
-std::string KeyOf(const std::string& utf8_full_path) {
-  std::string key = utf8_full_path;
+// One name for every way of writing the path of one file, as the file
+// system compares (FileSystem::ComparisonKey). A record's path that this
+// run's text cannot hold is compared by its UTF-8 text, marked apart so it
+// can never equal a key of the run's own text.
+std::string KeyOfUnheld(const std::string& utf8_path) {
+  std::string key = "\x01" + utf8_path;
   for (char& c : key) {
     if (c == '\\') c = '/';
   }
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  while (key.size() > 2 && key.back() == '/') key.pop_back();
   return PathsIgnoreCase() ? AsciiUpper(key) : key;
 }
 
-// A link's path as a record holds it: full, in the system's form, UTF-8.
-std::string RecordPath(FileSystem& files, RunText& text, const std::string& link_file) {
-  return text.ToUtf8(files.FullPath(files.SystemPathForm(link_file)));
+// The names (FileSystem::NamesOf) of the links of `outcomes` that `wanted`
+// picks, in the system's form, in their order; an outcome without a link
+// file gets none.
+template <typename Wanted>
+std::vector<FileSystem::PathNames> NamesOfLinks(FileSystem& files, const std::vector<LinkOutcome>& outcomes,
+                                                Wanted wanted) {
+  std::vector<std::string> paths;
+  for (const LinkOutcome& o : outcomes) {
+    if (wanted(o) && !o.link_file.empty()) paths.push_back(files.SystemPathForm(o.link_file));
+  }
+  return files.NamesOf(paths);
 }
 
 }  // namespace
@@ -46,33 +58,65 @@ bool IsShortcutFile(const std::string& path, const std::string& bytes) {
 std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
                                           const std::vector<StateRecord>& previous,
                                           const std::vector<LinkOutcome>& outcomes) {
-  std::set<std::string> applied, failed_paths, failed_sections;
+  if (previous.empty()) return {};
+  std::unordered_set<std::string> applied, failed_paths, failed_sections;
+  const auto counted = [](const LinkOutcome& o) { return o.fate != LinkFate::kRetired; };
+  const std::vector<FileSystem::PathNames> names = NamesOfLinks(files, outcomes, counted);
+  size_t next = 0;
   for (const LinkOutcome& o : outcomes) {
-    const std::string key = o.link_file.empty() ? std::string() : KeyOf(RecordPath(files, text, o.link_file));
+    if (!counted(o)) continue;
+    const std::string key = o.link_file.empty() ? std::string() : names[next++].key;
     if (o.fate == LinkFate::kApplied) applied.insert(key);
     if (o.fate == LinkFate::kFailed) {
       if (!key.empty()) failed_paths.insert(key);
       failed_sections.insert(ShortcutSection(o.section));
     }
   }
-  std::vector<Retirement> out;
-  std::set<std::string> seen;
+  // The files this run made or kept, by what they are, not by name: a
+  // record naming one of them another way (a folder alias, a letter case
+  // the file system folds) is that link, neither removed nor warned about.
+  // Looked at only once a record is not found by its name.
+  std::optional<std::set<FileSystem::FileIdentity>> applied_files;
+  const auto is_applied_file = [&](const std::string& path) {
+    if (!applied_files) {
+      applied_files.emplace();
+      for (const LinkOutcome& o : outcomes) {
+        if (o.fate != LinkFate::kApplied || o.link_file.empty()) continue;
+        if (const std::optional<FileSystem::FileIdentity> id = files.IdentityOf(o.link_file)) applied_files->insert(*id);
+      }
+    }
+    const std::optional<FileSystem::FileIdentity> id = files.IdentityOf(path);
+    return id && applied_files->count(*id) > 0;
+  };
+  std::vector<std::optional<std::string>> paths;
+  std::vector<std::string> held;
+  paths.reserve(previous.size());
   for (const StateRecord& record : previous) {
-    const std::string key = KeyOf(record.path);
+    paths.push_back(text.FromUtf8(record.path));
+    if (paths.back()) held.push_back(*paths.back());
+  }
+  const std::vector<FileSystem::PathNames> record_names = files.NamesOf(held);
+  std::vector<Retirement> out;
+  std::unordered_set<std::string> seen;
+  next = 0;
+  for (size_t i = 0; i < previous.size(); ++i) {
+    const StateRecord& record = previous[i];
+    const std::optional<std::string>& path = paths[i];
+    const std::string key = path ? record_names[next++].key : KeyOfUnheld(record.path);
     if (applied.count(key) > 0 || !seen.insert(key).second) continue;
     Retirement r;
     r.record = record;
     // A failure is no retirement: the section may well apply again.
     if (failed_paths.count(key) > 0 || failed_sections.count(AsciiUpper(record.section)) > 0) {
-      r.path = text.FromUtf8(record.path).value_or(std::string());
+      r.path = path.value_or(std::string());
       out.push_back(std::move(r));
       continue;
     }
-    const std::optional<std::string> path = text.FromUtf8(record.path);
     if (!path) {
       out.push_back(std::move(r));  // kKeep: this run cannot name it
       continue;
     }
+    if (is_applied_file(*path)) continue;
     r.path = *path;
     if (files.FolderExists(r.path)) {
       r.action = RetirementAction::kChanged;  // never entered, never removed
@@ -91,20 +135,24 @@ std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
 std::vector<StateRecord> NextState(FileSystem& files, RunText& text, const std::vector<LinkOutcome>& outcomes,
                                    const std::vector<Retirement>& retirements) {
   std::vector<StateRecord> records;
-  std::vector<std::string> keys;
+  const auto applied = [](const LinkOutcome& o) { return o.fate == LinkFate::kApplied; };
+  const std::vector<FileSystem::PathNames> names = NamesOfLinks(files, outcomes, applied);
+  // Where each file's record is in `records`: the last section that names a
+  // file gives its record, in the place of the first.
+  std::unordered_map<std::string, size_t> where;
+  size_t next = 0;
   for (const LinkOutcome& o : outcomes) {
-    if (o.fate != LinkFate::kApplied || o.link_file.empty()) continue;
+    if (!applied(o) || o.link_file.empty()) continue;
+    const FileSystem::PathNames& name = names[next++];
     const std::optional<std::string> bytes = files.ReadFileBytes(o.link_file, kMaxLinkFileBytes + 1);
     if (!bytes || bytes->size() > kMaxLinkFileBytes) continue;
-    StateRecord record{Sha256Hex(*bytes), ShortcutSection(o.section), RecordPath(files, text, o.link_file)};
-    const std::string key = KeyOf(record.path);
-    size_t i = 0;
-    while (i < keys.size() && keys[i] != key) ++i;
-    if (i < keys.size()) {
-      records[i] = std::move(record);
-    } else {
-      keys.push_back(key);
+    // The path as the system resolves it (FileSystem::ResolvedPath), UTF-8.
+    StateRecord record{Sha256Hex(*bytes), ShortcutSection(o.section), text.ToUtf8(name.resolved)};
+    const auto [at, added] = where.try_emplace(name.key, records.size());
+    if (added) {
       records.push_back(std::move(record));
+    } else {
+      records[at->second] = std::move(record);
     }
   }
   for (const Retirement& r : retirements) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii_case.h"
+#include "platform/path_rules.h"
+
 namespace lw {
 
 // The system's own form of the paths the tool opens or creates: a rule on
@@ -228,6 +231,93 @@ class FileSystem : public PathForm {
   virtual LockAttempt TryLock(const std::string& path) {
     (void)path;
     return {};
+  }
+
+  // One entry FindFiles reports: a file, or what stands where a file could be.
+  struct FoundFile {
+    enum class Kind {
+      kFile,              // a regular file, or a symbolic link to one
+      kFifo,              // a FIFO (or a symbolic link to one): never opened
+      kDevice,            // a character or block device: never opened
+      kSocket,            // a socket
+      kBrokenLink,        // a symbolic link to nothing
+      kTooLong,           // a file whose full path is longer than the system opens by name
+      kUnreadableFolder,  // a folder under the one asked for that cannot be listed
+    };
+    std::string path;  // beginning with the folder as given
+    Kind kind = Kind::kFile;
+  };
+  // Every file under `folder`, at any depth, in no particular order, and
+  // besides the files every entry that is none but could hide one: special
+  // files, links to nothing, paths too long to open, folders that cannot be
+  // read. Folders reached through a symbolic link or junction are not
+  // entered (no loops), as in FilesUnder. Empty when `folder` itself cannot
+  // be read. The default: FilesUnder, every entry a file.
+  virtual std::vector<FoundFile> FindFiles(const std::string& folder) {
+    std::vector<FoundFile> found;
+    for (std::string& path : FilesUnder(folder)) found.push_back({std::move(path), FoundFile::Kind::kFile});
+    return found;
+  }
+
+  // ReadFileBytes for a path FindFiles gave, taken exactly as the system
+  // listed it (POSIX: a "\" in it is part of a name, not a separator).
+  virtual std::optional<std::string> ReadFoundFile(const std::string& path, size_t max_bytes) {
+    return ReadFileBytes(path, max_bytes);
+  }
+
+  // What makes two names one file: the same identity means the same file,
+  // whatever the paths say (POSIX: device and inode; Windows: the volume's
+  // serial number and the file's ID).
+  struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+  };
+  // The identity of the file at `path` (its folders followed, a symbolic
+  // link at its end not: the entry itself); nullopt when there is none there
+  // or the system cannot tell. The default cannot tell.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+
+  // The full path of the file the system opens at `path`: FullPath where
+  // the system takes "." and ".." by their text (Windows); on POSIX, where
+  // the kernel takes them after following each folder's symbolic link, the
+  // folders that exist resolved as it resolves them (the last part never).
+  virtual std::string ResolvedPath(const std::string& path) { return FullPath(path); }
+
+  // One name for every way of writing the path of one file, for comparing:
+  // full, its folders resolved where they exist (symbolic links,
+  // junctions, "..", the letter case Windows stores), "/" between its
+  // parts, no trailing separator, and where the file system ignores letter
+  // case, folded as it folds (Windows: upper case by the system's own
+  // table, beyond a to z). Only for comparing, never to open. The default:
+  // FullPath's text of the system's form, "\" as "/", without a trailing separator, the letters
+  // a to z in upper case where PathsIgnoreCase.
+  virtual std::string ComparisonKey(const std::string& path) {
+    std::string key = FullPath(SystemPathForm(path));
+    for (char& c : key) {
+      if (c == '\\') c = '/';
+    }
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return PathsIgnoreCase() ? AsciiUpper(key) : key;
+  }
+
+  // ResolvedPath and ComparisonKey of each of `paths`, in their order, as
+  // of one moment: a system may resolve a folder that several paths share
+  // once for all of them (POSIX does), so that a run's thousands of links
+  // cost a look per folder, not per link.
+  struct PathNames {
+    std::string resolved;  // ResolvedPath
+    std::string key;       // ComparisonKey
+  };
+  virtual std::vector<PathNames> NamesOf(const std::vector<std::string>& paths) {
+    std::vector<PathNames> names;
+    names.reserve(paths.size());
+    for (const std::string& path : paths) names.push_back({ResolvedPath(path), ComparisonKey(path)});
+    return names;
   }
 };
 

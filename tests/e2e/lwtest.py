@@ -136,6 +136,7 @@ def help_screen(command=None):
         "",
         "Use %s /C JOB to see what the INI file JOB would do, without doing it." % command,
         "Use %s /E FOLDER to print an INI file for the shortcuts in FOLDER." % command,
+        "Use %s /I FILE to print an INI file for the policy shortcuts in FILE." % command,
         "Use %s --json JOB or --json /C JOB to print a JSON report instead." % command,
         "%s --version will show the version number." % command,
         "Every INI file key is described in job-files.md, in the docs folder",

@@ -116,6 +116,110 @@ class ExportTest(lwtest.TempDirTestCase):
         self.assertEqual(lines[at - 3:at], ["TargetFile=::{20D04FE0-3AEA-1069-A2D8-08002B30309D}",
                                             "Action=Update", "ForceDir=1"])
 
+    def test_hostile_names_cannot_inject_and_every_file_is_accounted_for(self):
+        # Names a user can give their own files, built to break the job
+        # text; each is a good link. Export must write each as a section
+        # that makes that very file again, or as one comment line saying
+        # why not, and the job it prints must make nothing else.
+        self.make_links()
+        with open(os.path.join(self.menu, "App.lnk"), "rb") as f:
+            good = f.read()
+        planted = os.path.join(self.dir, "planted.lnk")
+        spelt = ["[Shortcut9].lnk", "a=b.lnk", ";x.lnk", "%HOME% 100%.lnk", "'q'.lnk", " lead.lnk"]
+        unnamed = {}  # name -> the reason its comment must give
+        if not lwtest.IS_WINDOWS:
+            # A line break, the section and keys it would inject, and the
+            # path of a file the injected section would write ("\\" is a
+            # folder separator in a job read here).
+            inject = "x\n[Shortcut1]\nTargetFile=C:\\evil.exe\nShortcutFile=%s\n.lnk" % planted.replace("/", "\\")
+            for name in [inject, "cr\r.lnk", "tab\t.lnk", "bell\x07.lnk", "del\x7f.lnk"]:
+                unnamed[name] = "its name holds a control character (shown as %XX), which no job file can hold"
+            unnamed["back\\slash.lnk"] = 'its name holds a "\\", which a job file reads as a folder separator'
+        for name in spelt + list(unnamed):
+            with open(os.path.join(self.menu, name), "wb") as f:
+                f.write(good)
+
+        text, export_code = self.export()
+        self.assertEqual(export_code, 5 if unnamed else 0)
+        lines = console_lines(text.replace(b"\xef\xbb\xbf", b""))
+        # Every line is one of what a job holds: nothing a name can forge.
+        keys = {"NumberOfShortcuts", "DisableReplacements", "TargetFile", "Arguments", "WorkingDirectory",
+                "Description", "IconFile", "IconIndex", "ShowWindow", "HotKey", "RunAsAdmin", "AppUserModelID",
+                "Action", "ForceDir",
+                "ShortcutFile"}
+        for line in lines:
+            ok = (line == "" or line.startswith("; ") or line == "[Config]"
+                  or (line.startswith("[Shortcut") and line.endswith("]") and line[9:-1].isdigit())
+                  or line.split("=", 1)[0] in keys)
+            self.assertTrue(ok, line)
+        self.assertEqual([line for line in lines if line.startswith("[")],
+                         ["[Config]"] + ["[Shortcut%d]" % n for n in range(1, 4 + len(spelt))])
+        for name, why in unnamed.items():
+            shown = path_arg(os.path.join(self.menu, name)).replace("%", "%25")
+            for c in "\n\r\t\x07\x7f":
+                shown = shown.replace(c, "%%%02X" % ord(c))
+            self.assertIn("; %s was not exported: %s" % (shown, why), lines)
+
+        # The job made again from nothing: exactly the files that were
+        # exported, each the same link, and nothing where a name pointed.
+        job = os.path.join(self.dir, "exported.ini")
+        with open(job, "wb") as f:
+            f.write(text)
+        for name in spelt + ["App.lnk"]:
+            os.remove(os.path.join(self.menu, name))
+        console, code = self.run_job(job)
+        self.assertEqual((console[-1], code), (lwtest.done_line(created=1 + len(spelt), unchanged=2), 0), console)
+        for name in spelt:
+            with open(os.path.join(self.menu, name), "rb") as f:
+                self.assertEqual(f.read(), good, name)
+        self.assertFalse(os.path.exists(planted))
+        self.assertEqual(sorted(os.listdir(self.menu)),
+                         sorted(["App.lnk", "Intranet.url", "tools"] + spelt + list(unnamed)))
+        self.assertEqual(self.export(), (text, export_code))
+
+    def test_special_deep_and_unreadable_entries_are_reported_not_left_out(self):
+        if lwtest.IS_WINDOWS:
+            self.skipTest("FIFOs, devices and paths beyond the POSIX limit are the native build's")
+        self.make_links()
+        os.mkfifo(os.path.join(self.menu, "fifo.lnk"))
+        os.symlink("nowhere.lnk", os.path.join(self.menu, "dangling.lnk"))
+        os.symlink(os.path.join(self.menu, "App.lnk"), os.path.join(self.menu, "alias.lnk"))
+        # A link below a path longer than the system opens by name.
+        part = "d" * 200
+        fd = os.open(self.menu, os.O_RDONLY | os.O_DIRECTORY)
+        depth = 0
+        while len(self.menu) + depth * (len(part) + 1) < 4200:
+            os.mkdir(part, dir_fd=fd)
+            sub = os.open(part, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd, depth = sub, depth + 1
+        with open(os.path.join(self.menu, "App.lnk"), "rb") as f:
+            good = f.read()
+        deep_fd = os.open("deep.lnk", os.O_WRONLY | os.O_CREAT, dir_fd=fd)
+        os.write(deep_fd, good)
+        os.close(deep_fd)
+        os.close(fd)
+        deep = os.path.join(self.menu, *([part] * depth), "deep.lnk")
+        shut = os.path.join(self.menu, "shut")
+        os.mkdir(shut)
+        with open(os.path.join(shut, "hidden.lnk"), "wb") as f:
+            f.write(good)
+        os.chmod(shut, 0)
+        self.addCleanup(os.chmod, shut, 0o755)
+
+        text, code = self.export()
+        self.assertEqual(code, 5)
+        lines = console_lines(text)
+        comments = [line for line in lines if line.startswith("; ") and "was not exported" in line]
+        expected = [(deep, "its path is longer than this system opens"),
+                    (os.path.join(self.menu, "dangling.lnk"), "it is a symbolic link to nothing"),
+                    (os.path.join(self.menu, "fifo.lnk"), "it is a FIFO, not a file")]
+        if os.geteuid() != 0:  # root reads any folder
+            expected.append((shut, "it is a folder that cannot be read, so the shortcuts in it are not known"))
+        self.assertEqual(sorted(comments), sorted("; %s was not exported: %s" % e for e in expected))
+        # A symbolic link to a link is read as the link it leads to.
+        self.assertIn("ShortcutFile=" + os.path.join(self.menu, "alias.lnk"), lines)
+
     def test_missing_folder(self):
         missing = os.path.join(self.dir, "nothing here")
         result = lwtest.run_program(["/E", path_arg(missing)], cwd=self.dir)

@@ -125,6 +125,52 @@ class StateFileTest(lwtest.TempDirTestCase):
         self.assertEqual(lines, ["Deleted [SHORTCUT1]: " + self.shown("D.lnk"), done(deleted=1)])
         self.assertEqual(read_state(self.state), [])
 
+    def test_a_link_named_another_way_is_kept_not_removed(self):
+        # The job's second version names the link its first made another
+        # way; the record of the first spelling is that same link, which the
+        # second run keeps: it must never be removed as no longer applied.
+        real = os.path.join(self.links, "real")
+        deep = os.path.join(self.links, "deep", "er")
+        os.makedirs(real)
+        os.makedirs(deep)
+        os.symlink(real, os.path.join(self.links, "alias"))
+        os.symlink(deep, os.path.join(self.links, "up"))
+        cases = [("a folder alias", os.path.join("alias", "A.lnk"), os.path.join("real", "A.lnk"))]
+        if lwtest.IS_WINDOWS:
+            # The file system folds letter case beyond a to z, as Windows does.
+            cases.append(("letter case", "Caf\u00e9.lnk", "CAF\u00c9.lnk"))
+        else:
+            # ".." after a folder alias is the alias's parent, as the system
+            # resolves it, not the folder the text names.
+            cases.append(('".." after an alias', os.path.join("deep", "B.lnk"),
+                          os.path.join("up", "..", "B.lnk")))
+        for what, first, second in cases:
+            with self.subTest(what):
+                for name in (first, second):
+                    if os.path.lexists(self.link(name)):
+                        os.remove(self.link(name))
+                if os.path.exists(self.state):
+                    os.remove(self.state)
+                target = "\\\\apps.example\\share\\x.exe"
+                lines, code = self.run_job(self.job([self.section(first, TargetFile=target)]))
+                self.assertEqual((lines[-1], code), (done(created=1), 0), lines)
+                job2 = self.job([self.section(second, TargetFile=target, Action="Update")], name="job2.ini")
+                check, code = self.run_job(job2, "/C")
+                self.assertEqual((check[-1], code), ("Check: 0 to create, 0 to update, 1 unchanged, 0 to delete, "
+                                                     "0 skipped, 0 errors, 0 warnings", 0), check)
+                lines, code = self.run_job(job2)
+                self.assertEqual((lines, code), (["Unchanged [SHORTCUT1]: " + self.shown(second),
+                                                  done(unchanged=1)], 0))
+                # The file the first run made is still there (the same file).
+                self.assertTrue(os.path.exists(self.link(first)))
+                # Recorded as the file the system opened: natively, its
+                # folders resolved as the kernel resolves them.
+                recorded = self.shown(second)
+                if not lwtest.IS_WINDOWS:
+                    link = self.link(second)
+                    recorded = os.path.join(os.path.realpath(os.path.dirname(link)), os.path.basename(link))
+                self.assertEqual(read_state(self.state), [(sha256(self.link(first)), "SHORTCUT1", recorded)])
+
     def test_an_unreadable_state_file_is_left_as_it_is(self):
         os.makedirs(os.path.dirname(self.state))
         with open(self.state, "wb") as f:

@@ -594,7 +594,7 @@ class BillOfMaterialsTest(unittest.TestCase):
             "LWBUILD.EXE (Windows i686)": {"mingw-w64-i686-dev": "static",
                                            "g++-mingw-w64-i686-posix": "static",
                                            "nlohmann-json3-dev": "static"},
-            "lwbuild (Linux x86_64)": {"libstdc++6": "dynamic", "libc6": "dynamic",
+            "lwbuild (Linux x86_64)": {"libstdc++6": "dynamic", "libc6": "dynamic", "libxml2": "dynamic",
                                        "nlohmann-json3-dev": "static", "libcups2": "loaded at run time"},
         }
         for program, wanted in expected.items():

@@ -11,6 +11,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -100,6 +101,123 @@ void AddFilesUnder(const std::string& folder, std::vector<std::string>& out) {
   for (const std::string& sub : subfolders) AddFilesUnder(sub, out);
 }
 
+// The first `max_bytes` bytes of the regular file at `posix_path`, taken as
+// it is; nullopt when there is none or it cannot be read.
+std::optional<std::string> ReadPosixFile(const std::string& posix_path, size_t max_bytes) {
+  int fd = open(posix_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  // Only a regular file: a FIFO or a device at a link's path is no link and
+  // must not hang or flood the run.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  bytes.resize(std::min<size_t>(max_bytes, static_cast<size_t>(st.st_size)));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;  // the file shrank meanwhile
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  return bytes;
+}
+
+// FindFiles below `dir_fd` (the open folder `folder`, a POSIX path), into
+// `out`. Each folder is opened from its parent's handle, so that a path
+// longer than the system opens by name is still looked into; a folder is
+// entered only when it is a real folder, never through a symbolic link.
+void FindUnder(int dir_fd, const std::string& folder, std::vector<FileSystem::FoundFile>& out) {
+  using Kind = FileSystem::FoundFile::Kind;
+  const int list_fd = dup(dir_fd);
+  DIR* d = list_fd < 0 ? nullptr : fdopendir(list_fd);
+  if (!d) {
+    if (list_fd >= 0) close(list_fd);
+    out.push_back({folder, Kind::kUnreadableFolder});
+    return;
+  }
+  std::vector<std::string> subfolders;
+  while (struct dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    struct stat st;
+    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      subfolders.push_back(name);
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (fstatat(dir_fd, name.c_str(), &st, 0) != 0) {
+        out.push_back({path, Kind::kBrokenLink});
+        continue;
+      }
+      if (S_ISDIR(st.st_mode)) continue;  // a folder alias: not entered
+    }
+    Kind kind = Kind::kFile;
+    if (S_ISFIFO(st.st_mode)) {
+      kind = Kind::kFifo;
+    } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+      kind = Kind::kDevice;
+    } else if (S_ISSOCK(st.st_mode)) {
+      kind = Kind::kSocket;
+    } else if (path.size() >= PATH_MAX) {
+      kind = Kind::kTooLong;
+    }
+    out.push_back({path, kind});
+  }
+  closedir(d);
+  for (const std::string& name : subfolders) {
+    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    const int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      out.push_back({path, Kind::kUnreadableFolder});
+      continue;
+    }
+    FindUnder(fd, path, out);
+    close(fd);
+  }
+}
+
+// The path the kernel opens for `posix_path` (absolute), with every folder
+// that exists resolved as the kernel resolves it (symbolic links, then
+// ".."), the rest as written with "." and ".." taken by text; the last part
+// is never resolved, so a link at the end stays itself. `resolved` holds
+// the folders already resolved (folder -> its real path, empty when it
+// cannot be), when given.
+std::string ResolvedFolders(const std::string& posix_path,
+                            std::map<std::string, std::string>* resolved = nullptr) {
+  std::string folder = FolderOf(posix_path);
+  std::string rest = posix_path.substr(posix_path.find_last_of('/') + 1);
+  for (;;) {
+    std::string out;
+    const auto known = resolved != nullptr ? resolved->find(folder) : std::map<std::string, std::string>::iterator();
+    if (resolved != nullptr && known != resolved->end()) {
+      out = known->second;
+    } else {
+      char* real = realpath(folder.c_str(), nullptr);
+      if (real != nullptr) {
+        out = real;
+        free(real);
+      }
+      if (resolved != nullptr) (*resolved)[folder] = out;
+    }
+    if (!out.empty()) return Normalise(rest, out);
+    if (folder == "/" || folder == ".") return Normalise(posix_path, "/");
+    const size_t k = folder.find_last_of('/');
+    rest = folder.substr(k + 1) + "/" + rest;
+    folder = FolderOf(folder);
+  }
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   bool EntryExists(const std::string& pattern) override {
@@ -187,31 +305,7 @@ class PosixFileSystem : public FileSystem {
 
   std::optional<std::string> ReadFileBytes(const std::string& path, size_t max_bytes) override {
     if (IsNetworkPath(path)) return std::nullopt;
-    int fd = open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    // Only a regular file: a FIFO or a device at a link's path is no link and
-    // must not hang or flood the run.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      return std::nullopt;
-    }
-    std::string bytes;
-    bytes.resize(std::min<size_t>(max_bytes, static_cast<size_t>(st.st_size)));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        close(fd);
-        return std::nullopt;
-      }
-      if (n == 0) break;  // the file shrank meanwhile
-      got += static_cast<size_t>(n);
-    }
-    close(fd);
-    bytes.resize(got);
-    return bytes;
+    return ReadPosixFile(ToPosixPath(path), max_bytes);
   }
 
   int32_t RemoveFile(const std::string& path) override {
@@ -269,6 +363,69 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string SystemPathForm(const std::string& path) override { return PosixPathForm(path); }
+
+  // ResolvedPath against the current folder `cwd`.
+  static std::string Resolve(const std::string& path, const std::string& cwd,
+                             std::map<std::string, std::string>* resolved) {
+    if (IsNetworkPath(path)) return path;
+    const std::string p = ToPosixPath(path);
+    std::string full = p.empty() || p[0] != '/' ? cwd + "/" + p : p;
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    return ResolvedFolders(full, resolved);
+  }
+
+  // Letter case as written: the file systems a POSIX system writes on tell
+  // names apart by it; one that folds them is caught by IdentityOf.
+  static std::string KeyOfResolved(std::string key) {
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+  }
+
+  std::vector<FoundFile> FindFiles(const std::string& folder) override {
+    std::vector<FoundFile> found;
+    if (IsNetworkPath(folder)) return found;
+    std::string root = ToPosixPath(folder);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return found;
+    FindUnder(fd, root, found);
+    close(fd);
+    return found;
+  }
+
+  std::optional<std::string> ReadFoundFile(const std::string& path, size_t max_bytes) override {
+    return ReadPosixFile(path, max_bytes);
+  }
+
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
+    if (IsNetworkPath(path)) return std::nullopt;
+    struct stat st;
+    if (lstat(ToPosixPath(path).c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
+  std::string ResolvedPath(const std::string& path) override { return Resolve(path, CurrentFolder(), nullptr); }
+
+  std::string ComparisonKey(const std::string& path) override {
+    return KeyOfResolved(Resolve(PosixPathForm(path), CurrentFolder(), nullptr));
+  }
+
+  std::vector<PathNames> NamesOf(const std::vector<std::string>& paths) override {
+    std::vector<PathNames> names;
+    names.reserve(paths.size());
+    const std::string cwd = CurrentFolder();
+    std::map<std::string, std::string> resolved;
+    for (const std::string& path : paths) {
+      std::string resolved_path = Resolve(path, cwd, &resolved);
+      // A path in another form than the system's (Windows-1252 text) names
+      // the file its system form names.
+      const std::string form = PosixPathForm(path);
+      std::string key = KeyOfResolved(form == path ? resolved_path : Resolve(form, cwd, &resolved));
+      names.push_back({std::move(resolved_path), std::move(key)});
+    }
+    return names;
+  }
+
 
   std::optional<FileState> SettledState(const std::string& path) override {
     return SettledStateAt(ToPosixPath(path), NowNs());

@@ -1,15 +1,19 @@
 // The POSIX link saver: there is no shell link object here, so the link (or
 // internet shortcut) is encoded by our own writer (src/lnk) and written whole
 // through a temporary file in the target folder, renamed over the target.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "common/text_codec.h"
 #include "lnk/internet_shortcut.h"
@@ -112,6 +116,48 @@ int32_t RefusalToReplace(const std::string& path, struct stat& st) {
   return 0;
 }
 
+// The process id in `name` when it is the name of a temporary file a saver
+// writes through (".lw<pid>-<count>.tmp"); 0 otherwise.
+pid_t TempFileProcess(std::string_view name) {
+  constexpr std::string_view kStart = ".lw", kEnd = ".tmp";
+  if (name.size() <= kStart.size() + kEnd.size() || name.substr(0, kStart.size()) != kStart ||
+      name.substr(name.size() - kEnd.size()) != kEnd) {
+    return 0;
+  }
+  const std::string_view middle = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+  const size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size() || dash > 9) return 0;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    if (i != dash && (middle[i] < '0' || middle[i] > '9')) return 0;
+  }
+  pid_t pid = 0;
+  for (size_t i = 0; i < dash; ++i) pid = pid * 10 + (middle[i] - '0');
+  return pid;
+}
+
+// Removes from `folder` the temporary files that runs killed while writing
+// left behind: named as a saver names them, regular files of this user,
+// last changed before this run began (`started`), of a process that is
+// gone. A file of a process that still runs, or one written since
+// this run began, is never touched, nor anything not named so.
+void RemoveDeadTempFiles(const std::string& folder, const timespec& started) {
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  const int fd = dirfd(d);
+  while (struct dirent* e = readdir(d)) {
+    const pid_t pid = TempFileProcess(e->d_name);
+    if (pid <= 0 || pid == getpid()) continue;
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || st.st_mtim.tv_sec > started.tv_sec ||
+        (st.st_mtim.tv_sec == started.tv_sec && st.st_mtim.tv_nsec >= started.tv_nsec)) {
+      continue;
+    }
+    if (kill(pid, 0) != 0 && errno == ESRCH) unlinkat(fd, e->d_name, 0);
+  }
+  closedir(d);
+}
+
 int32_t RefusalToReplace(const std::string& path) {
   struct stat st;
   return RefusalToReplace(path, st);
@@ -134,13 +180,16 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
 // The names of the temporary files a saver writes through: short and fixed
 // in form, so that they fit wherever the target's name fits, and made of the
 // process id and a count, so that two runs writing into one folder do not
-// meet (O_EXCL makes a name ours alone; a name taken is skipped).
+// meet (O_EXCL makes a name ours alone; a name taken is skipped). A run
+// killed while writing leaves its temporary file; the first time a later
+// run writes into that folder, it removes those (RemoveDeadTempFiles).
 class TempNames {
  public:
-  TempNames() : prefix_("/.lw" + std::to_string(getpid()) + "-") {}
+  TempNames() : prefix_("/.lw" + std::to_string(getpid()) + "-") { clock_gettime(CLOCK_REALTIME, &started_); }
 
   // The next name in `folder`.
   std::string Next(const std::string& folder) {
+    if (swept_.insert(folder).second) RemoveDeadTempFiles(folder, started_);
     std::string name;
     name.reserve(folder.size() + prefix_.size() + 16);
     name += folder;
@@ -152,6 +201,8 @@ class TempNames {
 
  private:
   const std::string prefix_;  // "/.lw<pid>-"
+  timespec started_{};
+  std::unordered_set<std::string> swept_;  // the folders whose dead files are gone
   unsigned count_ = 0;
 };
 

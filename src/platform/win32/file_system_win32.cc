@@ -76,6 +76,33 @@ std::string AnsweredPath(TextForm form, CallA call_a, CallW call_w) {
   return m == 0 || m >= buf.size() ? std::string() : std::string(buf.data(), m);
 }
 
+// A handle on the entry at `wide` itself (a reparse point is not followed),
+// for asking what it is; a folder opens too. INVALID_HANDLE_VALUE when
+// there is none or it cannot be opened.
+HANDLE OpenEntry(const std::wstring& wide) {
+  return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The path the system keeps for the open entry `h` (long names, the letter
+// case stored, junctions and links of its folders resolved), without the
+// "\\?\" it begins with; empty when it cannot say.
+std::wstring FinalPath(HANDLE h) {
+  std::vector<WCHAR> buf(MAX_PATH + 1);
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::wstring();
+    if (n < buf.size()) {
+      std::wstring path(buf.data(), n);
+      if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
+      if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+      return path;
+    }
+    buf.resize(n + 1);
+  }
+}
+
 // Appends the files under `folder` to `out`, names in text of `form`. A
 // folder that is a reparse point (a junction or symbolic link) is not
 // entered, so no loop is followed.
@@ -267,6 +294,57 @@ class Win32FileSystem : public FileSystem {
   // Paths are used as the job wrote them: "\" and "/" both separate folders
   // here, and the bytes are the run's text, which the calls here take.
   std::string SystemPathForm(const std::string& path) override { return path; }
+
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override {
+    const HANDLE h = OpenEntry(WideFromText(form_, path));
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL got = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!got) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+
+  // The deepest part of the full path that exists, as the system keeps it
+  // (so an 8.3 alias, a junction or a folder link gives the name it stands
+  // for), then the rest as written; "\\" as "/"; upper case by the
+  // system's own table, as NTFS compares names.
+  std::string ComparisonKey(const std::string& path) override {
+    const std::wstring full = WideFromText(form_, FullPath(path));
+    std::wstring head = full;
+    std::wstring rest;
+    std::wstring key;
+    while (!head.empty()) {
+      while (head.size() > 3 && (head.back() == L'\\' || head.back() == L'/')) head.pop_back();
+      const HANDLE h = OpenEntry(head);
+      if (h != INVALID_HANDLE_VALUE) {
+        key = FinalPath(h);
+        CloseHandle(h);
+        if (!key.empty()) break;
+      }
+      const size_t k = head.find_last_of(L"\\/");
+      if (k == std::wstring::npos || k + 1 >= head.size()) {
+        key.clear();
+        break;
+      }
+      rest = head.substr(k) + rest;
+      head.resize(k + 1);
+    }
+    key = key.empty() ? full : key + rest;
+    for (wchar_t& c : key) {
+      if (c == L'\\') c = L'/';
+    }
+    while (key.size() > 1 && key.back() == L'/') key.pop_back();
+    if (!key.empty()) {
+      std::wstring upper(key.size() * 2 + 1, L'\0');
+      const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.c_str(), static_cast<int>(key.size()),
+                                  upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+      if (n > 0) key.assign(upper.data(), n);
+    }
+    return TextFromWide(form_, key);
+  }
+
 
   std::string ReplaceFile(const std::string& from, const std::string& to) override {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
