@@ -64,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake.files.AddFile("job.ini");
 
   lw::JobSettings settings;
-  settings.JobFile = job;
+  settings.job_file = job;
   lw::ReadJobSettings(*profile, fake.files.program_path, settings);
-  const int32_t count = settings.LinkCount;
+  const int32_t count = settings.number_of_shortcuts;
   if (count > kMostSections) return 0;
 
   const int code = lw::RunShortcutProgram(fake, {"job.ini"});

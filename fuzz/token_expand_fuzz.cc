@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool folders = in.ConsumeBool();
   const std::string text = in.ConsumeRemainingBytesAsString();
 
-  lw::tParms options;
-  options.DateTimeTokens = dates;
-  options.RefreshDate = refresh;
-  options.RefreshTime = refresh;
-  options.FolderTokens = folders;
+  lw::TokenOptions options;
+  options.date_time_tokens = dates;
+  options.refresh_date = refresh;
+  options.refresh_time = refresh;
+  options.folder_tokens = folders;
   lw::TokenEngine engine(fake.platform, options);
   engine.Start();
   // The whole table, from a second engine that gathers everything at once.
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   whole.GatherAll();
   const lw::TokenTable& table = whole.Table();
 
-  // The expansion may first refresh the clock tokens (RefreshDate); the fake
+  // The expansion may first refresh the clock tokens (refresh_date); the fake
   // clock stands still, so the refreshed values are the whole table's.
   if (refresh) lw::RefreshTimeTokens(whole.Table(), fake.clock, options);
   const std::string got = engine.ExpandTokens(text);

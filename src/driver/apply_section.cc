@@ -46,7 +46,7 @@ SectionResult Failure(const ApplyStep& step, const SectionPlan& plan, std::strin
 
 // A write refused because of what stands at the link's path.
 SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const std::string& refusal) {
-  return Failure(step, plan, "Error creating", RefusedWriteReason(plan.spec.LinkFile, refusal));
+  return Failure(step, plan, "Error creating", RefusedWriteReason(plan.spec.link_file, refusal));
 }
 
 // The line that explains a failed write. When ForceDir was asked for
@@ -66,7 +66,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
   // the disk decided the plan (DecideSection refuses the rest).
   if (!plan.unsafe.empty()) return RefuseWrite(step, plan, plan.unsafe);
   const ShortcutSpec& spec = plan.spec;
-  const std::string folder = spec.MakeFolder ? FolderPart(spec.LinkFile) : std::string();
+  const std::string folder = spec.force_dir ? FolderPart(spec.link_file) : std::string();
   // The folder ForceDir could not make, said with the outcome; the write is
   // still attempted, and when it fails too, it reports that itself.
   std::string unmade;
@@ -78,7 +78,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
     unmade = folder;
   };
   // Whatever stands at the link's path and is no shortcut is left as it is.
-  const std::string refusal = OverwriteRefusal(*step.run.files, spec.LinkFile);
+  const std::string refusal = OverwriteRefusal(*step.run.files, spec.link_file);
   if (!refusal.empty()) return RefuseWrite(step, plan, refusal);
   // A folder that an earlier section found or made is taken as there. Should
   // it have gone since, the failed write is followed by what a first section
@@ -87,13 +87,13 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
   if (!known) ensure_folder();
 
   auto write = [&] {
-    return LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut
-               ? step.run.links->SaveInternetShortcut(spec.link, spec.LinkFile)
-               : CreateShortcutFile(*step.run.links, spec.link, spec.LinkFile);
+    return LinkKindOf(spec.link_file) == LinkKind::kInternetShortcut
+               ? step.run.links->SaveInternetShortcut(spec.link, spec.link_file)
+               : CreateShortcutFile(*step.run.links, spec.link, spec.link_file);
   };
   // A shell object this build cannot link to fails before anything is
   // written (check mode finds the same).
-  const std::string shell_refusal = LinkKindOf(spec.LinkFile) == LinkKind::kShellLink
+  const std::string shell_refusal = LinkKindOf(spec.link_file) == LinkKind::kShellLink
                                         ? ShellObjectRefusal(*step.run.links, spec.link)
                                         : std::string();
   if (!shell_refusal.empty()) return Failure(step, plan, "Error creating", shell_refusal, std::nullopt, unmade);
@@ -118,7 +118,7 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan) {
   if (plan.action == SectionAction::kRefuse) {
     return Failure(step, plan, "Error deleting", plan.problem + ": the file was left in place");
   }
-  const int32_t code = step.run.files->RemoveFile(plan.spec.LinkFile);
+  const int32_t code = step.run.files->RemoveFile(plan.spec.link_file);
   if (code != 0) return Failure(step, plan, "Error deleting", ExplainResult(code), code);
   return Done(step, plan, SectionResult::kDeleted, "Deleted");
 }
@@ -152,7 +152,7 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, K
                      plan.action == SectionAction::kUnchanged;
   if (keeps && plan.unsafe.empty() && plan.writable_target != SafetyCheck::kOff) {
     if (const std::optional<lnk::LinkRisk> risk =
-            WritableTargetOf(step.run, plan.spec.LinkFile, plan.spec.link.target)) {
+            WritableTargetOf(step.run, plan.spec.link_file, plan.spec.link.target)) {
       if (plan.writable_target == SafetyCheck::kError) {
         return RefuseWrite(step, plan, SafetyRefusal({*risk}));
       }
@@ -165,8 +165,8 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, K
 }
 
 bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec) {
-  if (!spec.MakeFolder) return true;
-  const std::string folder = FolderPart(spec.LinkFile);
+  if (!spec.force_dir) return true;
+  const std::string folder = FolderPart(spec.link_file);
   // A bare file name goes into the current folder, which is there.
   if (folder.empty()) return true;
   try {

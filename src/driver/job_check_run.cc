@@ -119,7 +119,7 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
     const SectionForecast forecast = ForeseeSection(run, files, settings, n, job.engine(), context);
     teller.Section(ForecastOutcome(forecast, counts));
     if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
-  } while (n < settings.LinkCount);
+  } while (n < settings.number_of_shortcuts);
   // What the run removes after its last section, from the disk as the
   // sections will have left it.
   ForeseeRetirements(files, *run.text, state_path, outcomes, counts, teller);

@@ -25,17 +25,17 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   // Before anything is logged: no line, not even the refusal below, goes to
   // a file named after unexpanded tokens.
   const RunLog log = job.OpenLog();
-  ConsoleLogTeller lines(*run.console, log, settings.QuietOn, ConsoleLogTeller::Mode::kRun,
-                         settings.JobFile);
+  ConsoleLogTeller lines(*run.console, log, settings.quiet, ConsoleLogTeller::Mode::kRun,
+                         settings.job_file);
   Tellers teller({&lines, &report});
 
   if (!job.settings_ok()) {
     teller.Job(EndingLine("Error - invalid " + std::string(KeyName(JobKey::kNumberOfShortcuts)) +
-                          " in INI file: " + std::to_string(settings.LinkCount)));
+                          " in INI file: " + std::to_string(settings.number_of_shortcuts)));
     return kExitBadSettings;
   }
 
-  if (!settings.QuietOn) ShowBanner(*run.console);
+  if (!settings.quiet) ShowBanner(*run.console);
   // What check mode finds about CONFIG and the sections it never reads: a
   // run that goes ahead anyway says so too.
   for (const CheckFinding& f : CheckJobSettings(*run.profile, settings, true)) {

@@ -10,9 +10,9 @@
 namespace lw {
 
 JobSession::JobSession(const RunContext& run, const std::string& job_file) : run_(run) {
-  settings_.JobFile = job_file;
+  settings_.job_file = job_file;
   settings_ok_ = ReadJobSettings(*run.profile, run.files->ProgramPath(), settings_);
-  if (settings_.TokensOff) return;
+  if (settings_.disable_replacements) return;
   engine_.emplace(run);
   try {
     engine_->Start();
@@ -36,25 +36,25 @@ void JobSession::StopEngine() noexcept {
 }
 
 RunLog JobSession::OpenLog() {
-  std::string path = settings_.LogPath;
+  std::string path = settings_.log_file;
   if (engine_) engine_->ExpandTokensInPlace(path);
   path = run_.files->SystemPathForm(path);
   auto trouble = std::make_shared<LogTrouble>();
-  trouble->tell = [&console = *run_.console, quiet = settings_.QuietOn](const std::string& line) {
+  trouble->tell = [&console = *run_.console, quiet = settings_.quiet](const std::string& line) {
     if (!quiet) WriteConsoleLine(console, line);
   };
-  if (settings_.LogOn && !path.empty() && run_.files->RunsPrivileged()) {
+  if (settings_.keep_log && !path.empty() && run_.files->RunsPrivileged()) {
     // A privileged run's log where other accounts could put a file of
     // theirs (or a link to one) in its place is not written at all.
     const std::string why = run_.files->FolderOpenToOthers(path);
     if (!why.empty()) trouble->refusal = "Warning - the log file " + path + " is not written by a privileged run: " + why;
   }
-  return RunLog(*run_.files, *run_.clock, *run_.text, settings_.LogOn ? path : std::string(),
+  return RunLog(*run_.files, *run_.clock, *run_.text, settings_.keep_log ? path : std::string(),
                 std::move(trouble), settings_.log_format);
 }
 
 std::string JobSession::StateFilePath() {
-  std::string path = settings_.StatePath;
+  std::string path = settings_.state_file;
   if (engine_) engine_->ExpandTokensInPlace(path);
   // Blanks around an expanded value name no file.
   while (!path.empty() && static_cast<unsigned char>(path.back()) <= 32) path.pop_back();

@@ -477,7 +477,7 @@ TEST_F(ShortcutRunTest, AJsonReportIsUtf8WhateverItsTextsHold) {
   SectionPlan plan;
   plan.number = 3;
   plan.action = SectionAction::kSkip;
-  plan.spec.LinkFile = "C:\\Links\\a.lnk";
+  plan.spec.link_file = "C:\\Links\\a.lnk";
   // The value of a condition may hold "=" itself.
   plan.condition = "OnlyIf=%MODE%=a";
   report.sections.push_back(OutcomeOf(plan, SectionResult::kSkipped, "Skipped"));

@@ -69,7 +69,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
     }
     SectionWriter::Pending pending;
     pending.exact = writer.Idle();
-    if (!pending.exact && !stamp) stamp = files.SettledState(settings.JobFile);
+    if (!pending.exact && !stamp) stamp = files.SettledState(settings.job_file);
     if (!pending.exact) pending.read_state = stamp;
     try {
       pending.plan = PrepareSection(sources, settings, n, engine);
@@ -89,7 +89,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
         continue;
       }
       if (!pending.exact) {
-        const std::optional<FileSystem::FileState> now = files.SettledState(settings.JobFile);
+        const std::optional<FileSystem::FileState> now = files.SettledState(settings.job_file);
         if (!(pending.read_state && now && *pending.read_state == *now)) {
           go_back({n});
           continue;
@@ -98,7 +98,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
       }
       DecideSection(files, *step.run.text, *step.run.user_groups, pending.plan);
     }
-    const bool last = n >= settings.LinkCount;  // a count of 0 or -1 still handles SHORTCUT1
+    const bool last = n >= settings.number_of_shortcuts;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {
       go_back(*rewind);
       continue;
@@ -134,14 +134,14 @@ SectionWriter::~SectionWriter() {
 void SectionWriter::ApplyNow(const SectionPlan& plan) {
   const SectionResult result = ApplySectionPlan(step_, plan, &folders_);
   summary_.Count(result);
-  if (outcomes_ != nullptr) outcomes_->push_back({plan.number, plan.spec.LinkFile, FateOf(result)});
+  if (outcomes_ != nullptr) outcomes_->push_back({plan.number, plan.spec.link_file, FateOf(result)});
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {
   if (pending.exact) return true;
   if (!pending.read_state) return false;
   const std::optional<FileSystem::FileState> now =
-      step_.run.files->SettledState(step_.settings.JobFile);
+      step_.run.files->SettledState(step_.settings.job_file);
   return now && *now == *pending.read_state;
 }
 

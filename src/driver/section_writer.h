@@ -147,7 +147,7 @@ namespace lw {
 
 class TokenEngine;
 
-// Plans and carries out sections 1 to settings.LinkCount (section 1 at
+// Plans and carries out sections 1 to settings.number_of_shortcuts (section 1 at
 // least) as `step` says, each with its console and log lines, and returns
 // their counts. Sections are prepared from the job file and `engine` alone
 // (SectionSources): nothing a carried-out plan changes. With `background`
@@ -178,7 +178,7 @@ class SectionWriter {
   };
 
   // Plans are carried out as `step` says (what it refers to must outlive the
-  // writer), and step.settings.JobFile is the file checked before a plan
+  // writer), and step.settings.job_file is the file checked before a plan
   // read ahead is carried out. With `background` false every plan is
   // carried out at once, on the caller's thread.
   // `outcomes`, when given, gets each plan carried out (its section, link

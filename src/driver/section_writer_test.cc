@@ -24,7 +24,7 @@ class SectionWriterTest : public ::testing::Test {
   static constexpr const char* kJob = "C:\\Jobs\\job.ini";
 
   SectionWriterTest() {
-    settings_.JobFile = kJob;
+    settings_.job_file = kJob;
     fake_.files.AddFolder("C:\\Links");
   }
 
@@ -34,7 +34,7 @@ class SectionWriterTest : public ::testing::Test {
     p.plan.number = n;
     p.plan.action = SectionAction::kWrite;
     p.plan.spec.link.target = "C:\\Apps\\app.exe";
-    p.plan.spec.LinkFile = "C:\\Links\\" + std::to_string(n) + ".lnk";
+    p.plan.spec.link_file = "C:\\Links\\" + std::to_string(n) + ".lnk";
     p.exact = exact;
     p.read_state = read_state;
     return p;

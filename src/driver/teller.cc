@@ -44,7 +44,7 @@ SectionStart StartOf(const SectionPlan& plan) {
   SectionStart s;
   s.number = plan.number;
   s.action = plan.spec.action;
-  s.link = plan.spec.LinkFile;
+  s.link = plan.spec.link_file;
   s.tokens_on = plan.tokens_on;
   s.skipped = plan.action == SectionAction::kSkip;
   return s;
@@ -58,7 +58,7 @@ SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::str
   o.tokens_on = plan.tokens_on;
   if (plan.action != SectionAction::kNotRead) {
     o.action = plan.spec.action;
-    o.link = plan.spec.LinkFile;
+    o.link = plan.spec.link_file;
   } else {
     o.lacks_required_key = LacksRequiredKey(plan.spec);
   }

@@ -153,13 +153,13 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
   }
   if (!settings_ok) {
     out.push_back({true, where,
-                   KeyText(JobKey::kNumberOfShortcuts, std::to_string(settings.LinkCount)) +
+                   KeyText(JobKey::kNumberOfShortcuts, std::to_string(settings.number_of_shortcuts)) +
                        " is below -1: a run refuses the job"});
     return out;
   }
-  const int32_t handled = std::max<int32_t>(settings.LinkCount, 1);
+  const int32_t handled = std::max<int32_t>(settings.number_of_shortcuts, 1);
   int32_t sections = 0;
-  for (const std::string& name : profile.SectionNames(settings.JobFile)) {
+  for (const std::string& name : profile.SectionNames(settings.job_file)) {
     const int32_t n = ShortcutSectionNumber(name);
     if (n == 0) continue;
     ++sections;
@@ -190,10 +190,10 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
   // the link (driver/apply_section.h).
   const bool keeps = plan.action == SectionAction::kWrite || plan.action == SectionAction::kUnchanged;
   if (keeps && plan.unsafe.empty() && plan.writable_target != SafetyCheck::kOff) {
-    if (const std::optional<lnk::LinkRisk> risk = WritableTargetOf(run, spec.LinkFile, spec.link.target)) {
+    if (const std::optional<lnk::LinkRisk> risk = WritableTargetOf(run, spec.link_file, spec.link.target)) {
       if (plan.writable_target == SafetyCheck::kError) {
         out.push_back(
-            {true, where, spec.LinkFile + " is " + SafetyRefusal({*risk}) + ": a run leaves it untouched"});
+            {true, where, spec.link_file + " is " + SafetyRefusal({*risk}) + ": a run leaves it untouched"});
       } else {
         out.push_back({false, where, SafetyText(*risk)});
       }
@@ -251,7 +251,7 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
   }
 
   if (plan.action != SectionAction::kWrite) return out;
-  if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
+  if (LinkKindOf(spec.link_file) == LinkKind::kInternetShortcut) {
     for (const LinkKeyDefinition& property : LinkKeys()) {
       if (property.in_url_file) continue;
       for (std::optional<JobKey> key : {std::optional<JobKey>(property.key), property.other_key}) {
@@ -262,24 +262,24 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
     }
   }
   FileSystem& files = *run.files;
-  if (Utf8ToUtf16(run.text->ToUtf8(spec.LinkFile)).size() > kMaxLinkPathUnits) {
+  if (Utf8ToUtf16(run.text->ToUtf8(spec.link_file)).size() > kMaxLinkPathUnits) {
     out.push_back({true, where, "the link's path is longer than 259 characters"});
   }
-  const std::string folder = FolderPart(spec.LinkFile);
+  const std::string folder = FolderPart(spec.link_file);
   if (!folder.empty() && !files.FolderExists(folder)) {
     // With ForceDir, `files` holds what making the folder left (a file in
     // the way, say): the folder is missing only when it could not be made.
     out.push_back({true, where,
-                   spec.MakeFolder ? "folder " + folder + " cannot be made: " + WhyFolderIsMissing(files, folder)
+                   spec.force_dir ? "folder " + folder + " cannot be made: " + WhyFolderIsMissing(files, folder)
                                    : "folder " + folder + " does not exist; " + KeyText(JobKey::kForceDir, "1") +
                                          " creates it"});
   }
   const LinkProperties& link = spec.link;
-  if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink) {
+  if (LinkKindOf(spec.link_file) == LinkKind::kShellLink) {
     const std::string refusal = ShellObjectRefusal(*run.links, link);
     if (!refusal.empty()) out.push_back({true, where, refusal});
   }
-  if (LinkKindOf(spec.LinkFile) == LinkKind::kShellLink &&
+  if (LinkKindOf(spec.link_file) == LinkKind::kShellLink &&
       files.IsOnLocalFixedDrive(link.target) && !files.FileExists(link.target) &&
       !files.FolderExists(link.target)) {
     out.push_back(

@@ -48,10 +48,10 @@ TEST(NearestKnownKeyTest, SuggestsTheKeyOneSlipAway) {
 TEST(JobCheckTest, UnknownConfigKeyGetsItsSuggestion) {
   FakePlatform fake;
   JobSettings settings;
-  settings.JobFile = "C:\\Jobs\\job.ini";
-  fake.profile.Set(settings.JobFile, "Config", "Quite", "1");
-  fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
-  fake.profile.Set(settings.JobFile, "Shortcut1", "TargetFile", "a.exe");
+  settings.job_file = "C:\\Jobs\\job.ini";
+  fake.profile.Set(settings.job_file, "Config", "Quite", "1");
+  fake.profile.Set(settings.job_file, "Config", "NumberOfShortcuts", "1");
+  fake.profile.Set(settings.job_file, "Shortcut1", "TargetFile", "a.exe");
   ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, settings));
   std::vector<std::string> lines;
   for (const CheckFinding& f : CheckJobSettings(fake.profile, settings, true)) lines.push_back(f.Line());
@@ -77,9 +77,9 @@ TEST(JobCheckTest, ALogFormatThatNamesNoFormatIsWarnedAbout) {
   for (const auto& c : cases) {
     FakePlatform fake;
     JobSettings settings;
-    settings.JobFile = "C:\\Jobs\\job.ini";
-    fake.profile.Set(settings.JobFile, "Config", "NumberOfShortcuts", "1");
-    if (c.value != nullptr) fake.profile.Set(settings.JobFile, "config", "logformat", c.value);
+    settings.job_file = "C:\\Jobs\\job.ini";
+    fake.profile.Set(settings.job_file, "Config", "NumberOfShortcuts", "1");
+    if (c.value != nullptr) fake.profile.Set(settings.job_file, "config", "logformat", c.value);
     ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, settings));
     EXPECT_EQ(settings.log_format, c.format) << c.value;
     std::string lines;
@@ -94,9 +94,9 @@ TEST(JobCheckTest, ALogFormatThatNamesNoFormatIsWarnedAbout) {
 TEST(JobCheckTest, FindingsJudgeTheTextAsRead) {
   FakePlatform fake;
   JobSettings settings;
-  settings.JobFile = "C:\\Jobs\\job.ini";
+  settings.job_file = "C:\\Jobs\\job.ini";
   auto set = [&](const char* section, const char* key, const char* value) {
-    fake.profile.Set(settings.JobFile, section, key, value);
+    fake.profile.Set(settings.job_file, section, key, value);
   };
   fake.files.AddFolder("C:\\Links");
   set("Config", "Quite", "1");

@@ -81,7 +81,7 @@ int32_t ConvertJobInteger(const std::string& text) { return ParseJobInteger(text
 
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings) {
   const std::string section(kConfigSection);
-  const std::string& file = settings.JobFile;
+  const std::string& file = settings.job_file;
   WrittenSection& written = settings.written;
   written = WrittenSection{};
   // One profile lookup per key, kept as read and then taken by its setting.
@@ -105,15 +105,15 @@ bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSetti
   for (const JobKeyDefinition& key : later) {
     if (listed[static_cast<size_t>(key.key)]) read(key);
   }
-  if (settings.LogPath.empty() && settings.LogOn) settings.LogPath = ProgramFolder(program_path) + "LW_LOG.TXT";
-  return settings.LinkCount >= -1;
+  if (settings.log_file.empty() && settings.keep_log) settings.log_file = ProgramFolder(program_path) + "LW_LOG.TXT";
+  return settings.number_of_shortcuts >= -1;
 }
 
 bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32_t n,
                             ShortcutSpec& spec) {
   const std::string section = ShortcutSection(n);
   // One state of the job file answers every key of the section.
-  const std::unique_ptr<ProfileSection> values = profile.ReadSection(settings.JobFile, section);
+  const std::unique_ptr<ProfileSection> values = profile.ReadSection(settings.job_file, section);
   spec = ShortcutSpec{};
   spec.number = n;
   WrittenSection& written = spec.written;
@@ -135,7 +135,7 @@ bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32
     if (listed[static_cast<size_t>(key.key)]) read(key);
   }
 
-  if (spec.action == LinkAction::kInvalid || !spec.problem.empty() || spec.LinkFile.empty()) {
+  if (spec.action == LinkAction::kInvalid || !spec.problem.empty() || spec.link_file.empty()) {
     return false;
   }
   return spec.action == LinkAction::kDelete || !spec.link.target.empty();
@@ -149,12 +149,12 @@ std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
   }
   if (!spec.problem.empty()) return spec.problem;
   const bool no_target = MissesTarget(spec);
-  const bool no_link = spec.LinkFile.empty();
+  const bool no_link = spec.link_file.empty();
   const std::string target(KeyName(JobKey::kTargetFile));
   const std::string link_file(KeyName(JobKey::kShortcutFile));
   if (no_target && no_link) {
     const std::string section = ShortcutSection(spec.number);
-    for (const std::string& name : profile.SectionNames(settings.JobFile)) {
+    for (const std::string& name : profile.SectionNames(settings.job_file)) {
       if (SameKeyName(name, section)) return target + " and " + link_file + " missing";
     }
     return "section missing";
@@ -174,7 +174,7 @@ std::optional<SafetyCheck> ParseSafetyCheck(const std::string& value) {
 
 bool LacksRequiredKey(const ShortcutSpec& spec) {
   return spec.action != LinkAction::kInvalid && spec.problem.empty() &&
-         (MissesTarget(spec) || spec.LinkFile.empty());
+         (MissesTarget(spec) || spec.link_file.empty());
 }
 
 LinkAction ParseLinkAction(const std::string& value) {

@@ -46,16 +46,16 @@ struct WrittenSection {
 
 // The run's settings, read once from the CONFIG section.
 struct JobSettings {
-  std::string JobFile;     // full path of the job file (set by the caller)
-  std::string LogPath;     // run log (LogFile; the default beside the program)
-  bool LogOn = false;      // KeepLog
-  bool QuietOn = false;    // Quiet
-  bool TokensOff = false;  // DisableReplacements
-  int32_t LinkCount = 0;   // NumberOfShortcuts
+  std::string job_file;               // full path of the job file (set by the caller)
+  std::string log_file;               // run log (LogFile; the default beside the program)
+  bool keep_log = false;              // KeepLog
+  bool quiet = false;                 // Quiet
+  bool disable_replacements = false;  // DisableReplacements
+  int32_t number_of_shortcuts = 0;    // NumberOfShortcuts
   // LogFormat: the form of the log's lines; an unknown value keeps the
   // plain one (and is warned about).
   LogFormat log_format = LogFormat::kPlain;
-  std::string StatePath;   // StateFile: empty when the job keeps no state
+  std::string state_file;  // StateFile: empty when the job keeps no state
   SafetyCheck safety_check = SafetyCheck::kWarn;  // SafetyCheck; an unknown value warns
   WrittenSection written;  // CONFIG as read
 };
@@ -90,8 +90,8 @@ struct SectionCondition {
 struct ShortcutSpec {
   int32_t number = 0;       // n of SHORTCUTn
   LinkProperties link;      // what the link file carries
-  std::string LinkFile;     // ShortcutFile
-  bool MakeFolder = false;  // ForceDir
+  std::string link_file;    // ShortcutFile
+  bool force_dir = false;   // ForceDir
   HotKeyParts hot_key;      // as read; link.hotkey is composed from it
   int32_t show_window = 0;  // ShowWindow as written (link.show_command follows from it)
   LinkAction action = LinkAction::kReplace;
@@ -117,7 +117,7 @@ int32_t ConvertJobInteger(const std::string& text);
 // of range...).
 std::optional<int32_t> ParseJobInteger(const std::string& text);
 
-// Reads the CONFIG section of settings.JobFile through `profile` into
+// Reads the CONFIG section of settings.job_file through `profile` into
 // `settings` (settings.written keeps it as read); false only when
 // NumberOfShortcuts < -1. The keys are looked up one profile lookup each, in
 // the table's order; the ones that came after the first release (LogFormat,
@@ -126,7 +126,7 @@ std::optional<int32_t> ParseJobInteger(const std::string& text);
 // FileSystem::ProgramPath).
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);
 
-// Reads section ShortcutSection(n) of settings.JobFile through `profile`
+// Reads section ShortcutSection(n) of settings.job_file through `profile`
 // into a fresh `spec` (spec.written keeps it as read), from one state of the
 // file (Profile::ReadSection);
 // false when the section is not usable: its Action is not one of the four,

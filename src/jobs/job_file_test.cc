@@ -17,7 +17,7 @@ const char kJob[] = "C:\\Jobs\\job.ini";
 
 class JobFileTest : public ::testing::Test {
  protected:
-  JobFileTest() { job.JobFile = kJob; }
+  JobFileTest() { job.job_file = kJob; }
   void Set(const std::string& section, const std::string& key, const std::string& value) {
     fake.profile.Set(kJob, section, key, value);
   }
@@ -97,17 +97,17 @@ TEST_F(JobFileTest, DemoFileNamesReadInAnyCase) {
   Set("Shortcut1", "Hotkey_char", "N");
   Set("Shortcut1", "ForceDir", "0");
   ASSERT_TRUE(ReadJobSettings(fake.profile, fake.files.program_path, job));
-  EXPECT_EQ(job.LinkCount, 1);
-  EXPECT_FALSE(job.LogOn || job.QuietOn || job.TokensOff);
-  EXPECT_EQ(job.LogPath, "");
+  EXPECT_EQ(job.number_of_shortcuts, 1);
+  EXPECT_FALSE(job.keep_log || job.quiet || job.disable_replacements);
+  EXPECT_EQ(job.log_file, "");
   ASSERT_TRUE(ReadSection(1));
   EXPECT_EQ(spec.number, 1);
   EXPECT_EQ(link.target, "Notepad.exe");
   EXPECT_EQ(link.description, "Notepad");
-  EXPECT_EQ(spec.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
+  EXPECT_EQ(spec.link_file, "#DESKTOP#\\New Notepad Shortcut.lnk");
   EXPECT_EQ(link.show_command, kShowNormal);
   EXPECT_EQ(link.hotkey, 0x064E);
-  EXPECT_FALSE(spec.MakeFolder);
+  EXPECT_FALSE(spec.force_dir);
 }
 
 TEST_F(JobFileTest, SettingsCostFiveLookupsAndSectionsThirteen) {
@@ -179,11 +179,11 @@ TEST_F(JobFileTest, LogPathDefaultsAndTrimming) {
   for (const auto& c : cases) {
     FakePlatform local;
     JobSettings j;
-    j.JobFile = kJob;
+    j.job_file = kJob;
     local.profile.Set(kJob, "CONFIG", "KeepLog", c.keep_log);
     if (c.log_file) local.profile.Set(kJob, "CONFIG", "LogFile", c.log_file);
     ReadJobSettings(local.profile, local.files.program_path, j);
-    EXPECT_EQ(j.LogPath, c.expected) << c.keep_log << " '" << (c.log_file ? c.log_file : "-")
+    EXPECT_EQ(j.log_file, c.expected) << c.keep_log << " '" << (c.log_file ? c.log_file : "-")
                                      << "'";
   }
 }
@@ -200,16 +200,16 @@ TEST_F(JobFileTest, FlagsAndShortcutCount) {
   for (const auto& c : cases) {
     FakePlatform local;
     JobSettings j;
-    j.JobFile = kJob;
+    j.job_file = kJob;
     if (c.count) local.profile.Set(kJob, "CONFIG", "NumberOfShortcuts", c.count);
     local.profile.Set(kJob, "CONFIG", "KeepLog", "yes");
     local.profile.Set(kJob, "CONFIG", "Quiet", "2");
     local.profile.Set(kJob, "CONFIG", "DisableReplacements", "-1");
     EXPECT_EQ(ReadJobSettings(local.profile, local.files.program_path, j), c.accepted) << (c.count ? c.count : "-");
-    EXPECT_EQ(j.LinkCount, c.expected);
-    EXPECT_FALSE(j.LogOn);
-    EXPECT_TRUE(j.QuietOn);
-    EXPECT_TRUE(j.TokensOff);
+    EXPECT_EQ(j.number_of_shortcuts, c.expected);
+    EXPECT_FALSE(j.keep_log);
+    EXPECT_TRUE(j.quiet);
+    EXPECT_TRUE(j.disable_replacements);
   }
 }
 
@@ -229,8 +229,8 @@ TEST_F(JobFileTest, SectionFieldsAndValidity) {
   EXPECT_EQ(link.icon_path, "C:\\icons.dll");
   EXPECT_EQ(link.icon_index, 16);
   EXPECT_EQ(link.description, "An editor");
-  EXPECT_TRUE(spec.MakeFolder);
-  EXPECT_EQ(spec.LinkFile, "C:\\Links\\a.lnk");
+  EXPECT_TRUE(spec.force_dir);
+  EXPECT_EQ(spec.link_file, "C:\\Links\\a.lnk");
 
   // Target without shortcut file, and the reverse: refused, fields still read.
   Set("SHORTCUT2", "TargetFile", "b.exe");
@@ -239,14 +239,14 @@ TEST_F(JobFileTest, SectionFieldsAndValidity) {
   EXPECT_EQ(link.target, "b.exe");
   EXPECT_EQ(link.description, "second");
   EXPECT_EQ(link.arguments, "");
-  EXPECT_EQ(spec.LinkFile, "");
-  EXPECT_FALSE(spec.MakeFolder);
+  EXPECT_EQ(spec.link_file, "");
+  EXPECT_FALSE(spec.force_dir);
   Set("SHORTCUT3", "ShortcutFile", "c.lnk");
   Set("SHORTCUT3", "IconIndex", "2");
   EXPECT_FALSE(ReadSection(3));
   EXPECT_EQ(link.target, "");
   EXPECT_EQ(link.icon_index, 2);
-  EXPECT_EQ(spec.LinkFile, "c.lnk");
+  EXPECT_EQ(spec.link_file, "c.lnk");
 }
 
 TEST_F(JobFileTest, ShowWindowStandsAlonePerSection) {
@@ -263,7 +263,7 @@ TEST_F(JobFileTest, ShowWindowStandsAlonePerSection) {
     FakePlatform local;
     JobSettings j;
     ShortcutSpec s;
-    j.JobFile = kJob;
+    j.job_file = kJob;
     local.profile.Set(kJob, "SHORTCUT1", "ShowWindow", "2");
     if (c.value) local.profile.Set(kJob, "SHORTCUT2", "ShowWindow", c.value);
     ReadShortcutDefinition(local.profile, j, 1, s);
@@ -300,7 +300,7 @@ TEST_F(JobFileTest, HotKeyPerSection) {
       FakePlatform local;
       JobSettings j;
       ShortcutSpec s;
-      j.JobFile = kJob;
+      j.job_file = kJob;
       if (before) {
         local.profile.Set(kJob, "SHORTCUT1", "HotKey_Char", "Q");
         local.profile.Set(kJob, "SHORTCUT1", "HotKey_Shift", "1");
@@ -350,21 +350,21 @@ TEST(JobFileOnDiskTest, DemoStyleFileReadsThroughTheSystemProfile) {
   }
   JobSettings j;
   ShortcutSpec s;
-  j.JobFile = path.string();
+  j.job_file = path.string();
   EXPECT_TRUE(ReadJobSettings(*profile, SystemPlatform().files->ProgramPath(), j));
-  EXPECT_EQ(j.LinkCount, 2);
-  EXPECT_TRUE(j.QuietOn);
-  EXPECT_FALSE(j.LogOn);
-  EXPECT_EQ(j.LogPath, "");
+  EXPECT_EQ(j.number_of_shortcuts, 2);
+  EXPECT_TRUE(j.quiet);
+  EXPECT_FALSE(j.keep_log);
+  EXPECT_EQ(j.log_file, "");
   EXPECT_TRUE(ReadShortcutDefinition(*profile, j, 1, s));
   EXPECT_EQ(s.link.target, "Notepad.exe");
   EXPECT_EQ(s.link.arguments, "/a /b");
   EXPECT_EQ(s.link.show_command, kShowMinNoActive);
-  EXPECT_EQ(s.LinkFile, "#DESKTOP#\\New Notepad Shortcut.lnk");
+  EXPECT_EQ(s.link_file, "#DESKTOP#\\New Notepad Shortcut.lnk");
   EXPECT_EQ(s.link.hotkey, 0x064E);
   EXPECT_TRUE(ReadShortcutDefinition(*profile, j, 2, s));
   EXPECT_EQ(s.link.target, "b.exe");
-  EXPECT_EQ(s.LinkFile, "b.lnk");
+  EXPECT_EQ(s.link_file, "b.lnk");
   EXPECT_EQ(s.link.arguments, "");
   EXPECT_EQ(s.link.hotkey, 0);
   std::filesystem::remove(path);

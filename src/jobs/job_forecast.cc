@@ -24,10 +24,10 @@ SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
   plan = PrepareSection({*check.profile, *check.files}, settings, n, tokens);
   DecideSection(*check.files, *check.text, *check.user_groups, plan);
   const ShortcutSpec& spec = plan.spec;
-  if (plan.action == SectionAction::kWrite && spec.MakeFolder) {
+  if (plan.action == SectionAction::kWrite && spec.force_dir) {
     // As EnsureShortcutFolder makes it; a folder that cannot be made is
     // then missing, and CheckSection says why.
-    const std::string folder = FolderPart(spec.LinkFile);
+    const std::string folder = FolderPart(spec.link_file);
     if (!folder.empty()) {
       try {
         MakeFolderPath(files, folder);
@@ -38,9 +38,9 @@ SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
   forecast.findings = CheckSection(check, plan, tokens, context);
   if (forecast.Fails()) return forecast;
   if (plan.action == SectionAction::kWrite) {
-    files.WriteWholeFile(spec.LinkFile, StoredBytes(*check.text, spec.link, LinkKindOf(spec.LinkFile)));
+    files.WriteWholeFile(spec.link_file, StoredBytes(*check.text, spec.link, LinkKindOf(spec.link_file)));
   } else if (plan.action == SectionAction::kDelete) {
-    files.RemoveFile(spec.LinkFile);
+    files.RemoveFile(spec.link_file);
   }
   return forecast;
 }

@@ -74,8 +74,8 @@ class JobForecastTest : public ::testing::Test {
  protected:
   static constexpr const char* kJob = "C:\\Jobs\\job.ini";
   JobForecastTest() {
-    settings.JobFile = kJob;
-    settings.TokensOff = true;
+    settings.job_file = kJob;
+    settings.disable_replacements = true;
     fake.files.AddFolder("C:\\Links");
     LinkProperties old;
     old.target = "C:\\Apps\\old.exe";

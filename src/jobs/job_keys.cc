@@ -56,7 +56,7 @@ void SetHotKeyPart(ShortcutSpec& spec, std::string value) {
 }
 
 void SetLogFile(JobSettings& settings, std::string value) {
-  settings.LogPath = TrimControls(value);
+  settings.log_file = TrimControls(value);
 }
 
 void SetLogFormat(JobSettings& settings, std::string value) {
@@ -64,7 +64,7 @@ void SetLogFormat(JobSettings& settings, std::string value) {
 }
 
 void SetStateFile(JobSettings& settings, std::string value) {
-  settings.StatePath = TrimControls(value);
+  settings.state_file = TrimControls(value);
 }
 
 void SetSafetyCheck(JobSettings& settings, std::string value) {
@@ -140,14 +140,14 @@ constexpr KeyLookup kWhenListed = KeyLookup::kWhenListed;
 constexpr JobKeyDefinition kJobKeys[] = {
     // key, name, section, kind, default, lookup, setting, field
     {K::kLogFile, "LogFile", S::kConfig, Kind::kPath, "empty", kAlways, &SetLogFile, nullptr},
-    {K::kKeepLog, "KeepLog", S::kConfig, Kind::kFlag, "0", kAlways, &SetSetting<&JobSettings::LogOn>,
+    {K::kKeepLog, "KeepLog", S::kConfig, Kind::kFlag, "0", kAlways, &SetSetting<&JobSettings::keep_log>,
      nullptr},
-    {K::kQuiet, "Quiet", S::kConfig, Kind::kFlag, "0", kAlways, &SetSetting<&JobSettings::QuietOn>,
+    {K::kQuiet, "Quiet", S::kConfig, Kind::kFlag, "0", kAlways, &SetSetting<&JobSettings::quiet>,
      nullptr},
     {K::kDisableReplacements, "DisableReplacements", S::kConfig, Kind::kFlag, "0", kAlways,
-     &SetSetting<&JobSettings::TokensOff>, nullptr},
+     &SetSetting<&JobSettings::disable_replacements>, nullptr},
     {K::kNumberOfShortcuts, "NumberOfShortcuts", S::kConfig, Kind::kInteger, "0", kAlways,
-     &SetSetting<&JobSettings::LinkCount>, nullptr},
+     &SetSetting<&JobSettings::number_of_shortcuts>, nullptr},
     // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
     {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
@@ -172,12 +172,12 @@ constexpr JobKeyDefinition kJobKeys[] = {
     {K::kHotKeyShift, "HotKey_Shift", S::kShortcut, Kind::kFlag, "0", kAlways, nullptr,
      &SetHotKeyPart<&HotKeyParts::shift>},
     {K::kForceDir, "ForceDir", S::kShortcut, Kind::kFlag, "0", kAlways, nullptr,
-     &SetSpec<&ShortcutSpec::MakeFolder>},
+     &SetSpec<&ShortcutSpec::force_dir>},
     {K::kHotKeyChar, "HotKey_Char", S::kShortcut, Kind::kText, "none", kAlways, nullptr, &SetHotKeyChar},
     {K::kDescription, "Description", S::kShortcut, Kind::kText, "empty", kAlways, nullptr,
      &SetLink<&LinkProperties::description>},
     {K::kShortcutFile, "ShortcutFile", S::kShortcut, Kind::kPath, "required", kAlways, nullptr,
-     &SetSpec<&ShortcutSpec::LinkFile>},
+     &SetSpec<&ShortcutSpec::link_file>},
 
     {K::kAction, "Action", S::kShortcut, Kind::kChoice, "Replace", kWhenListed, nullptr, &SetAction},
     {K::kHotKey, "HotKey", S::kShortcut, Kind::kHotKey, "none", kWhenListed, nullptr, &SetHotKey},

@@ -79,7 +79,7 @@ std::optional<lnk::LinkRisk> WritableTargetOf(const RunContext& run, const std::
 
 SafetyCheck WritableTargetCheck(const JobSettings& settings, const ShortcutSpec& spec) {
   if (spec.action == LinkAction::kDelete || spec.action == LinkAction::kInvalid ||
-      LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut || IsAllowed(spec, lnk::kWritableTarget)) {
+      LinkKindOf(spec.link_file) == LinkKind::kInternetShortcut || IsAllowed(spec, lnk::kWritableTarget)) {
     return SafetyCheck::kOff;
   }
   return settings.safety_check;
@@ -96,7 +96,7 @@ std::vector<lnk::LinkRisk> UnallowedRisks(const JobSettings& settings, const Sho
     if (lnk::IsLinkRiskName(word, &name)) allowed.push_back(name);
   }
   std::vector<lnk::LinkRisk> risks =
-      lnk::LinkRisks(spec.link, LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut);
+      lnk::LinkRisks(spec.link, LinkKindOf(spec.link_file) == LinkKind::kInternetShortcut);
   std::erase_if(risks, [&](const lnk::LinkRisk& r) {
     return std::find(allowed.begin(), allowed.end(), r.name) != allowed.end();
   });

@@ -22,7 +22,7 @@ std::vector<std::string> NamesOf(const std::vector<lnk::LinkRisk>& risks) {
 TEST(LinkSafetyTest, TheSectionDecidesWhatIsJudged) {
   JobSettings settings;
   ShortcutSpec spec;
-  spec.LinkFile = "C:\\Links\\app.lnk";
+  spec.link_file = "C:\\Links\\app.lnk";
   spec.link.target = "\\\\server\\apps\\app.exe";
   spec.link.icon_path = "\\\\server\\icons\\app.ico";
   EXPECT_EQ(NamesOf(UnallowedRisks(settings, spec)), (std::vector<std::string>{"RemoteIcon", "RemoteTarget"}));

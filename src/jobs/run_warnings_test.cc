@@ -33,8 +33,8 @@ TEST(RunWarningsTest, QuotedTargetWithMoreTextGetsTheLinesToWrite) {
 TEST(RunWarningsTest, UnknownKeysAndTheQuotedTargetAsTheJobWroteThem) {
   FakePlatform fake;
   JobSettings settings;
-  settings.JobFile = "C:\\Jobs\\job.ini";
-  auto set = [&](const char* key, const char* value) { fake.profile.Set(settings.JobFile, "SHORTCUT2", key, value); };
+  settings.job_file = "C:\\Jobs\\job.ini";
+  auto set = [&](const char* key, const char* value) { fake.profile.Set(settings.job_file, "SHORTCUT2", key, value); };
   set("TargetFile", "\"#PROGRAMS#\\a.exe\" /s");
   set("Descripton", "d");
   set("shortcutfile", "a.lnk");

@@ -76,7 +76,7 @@ std::string EmptyLeadingToken(const std::string& raw_path, TokenEngine& engine) 
 // A write that would destroy what is at the link's path (a file that is no
 // shortcut, a folder) is refused instead; true when it was.
 bool RefuseOverwrite(SectionPlan& plan, FileSystem& files) {
-  std::string refusal = OverwriteRefusal(files, plan.spec.LinkFile);
+  std::string refusal = OverwriteRefusal(files, plan.spec.link_file);
   if (refusal.empty()) return false;
   plan.action = SectionAction::kRefuse;
   plan.problem = std::move(refusal);
@@ -93,17 +93,17 @@ void DecideAction(SectionPlan& plan, FileSystem& files, RunText& text) {
       RefuseOverwrite(plan, files);
       return;
     case LinkAction::kCreate:
-      plan.action = files.FileExists(spec.LinkFile) ? SectionAction::kUnchanged
+      plan.action = files.FileExists(spec.link_file) ? SectionAction::kUnchanged
                                                     : SectionAction::kWrite;
       if (plan.action == SectionAction::kWrite) RefuseOverwrite(plan, files);
       return;
     case LinkAction::kUpdate: {
       plan.action = SectionAction::kWrite;
       if (RefuseOverwrite(plan, files)) return;
-      if (!files.FileExists(spec.LinkFile)) return;  // nothing there: created
+      if (!files.FileExists(spec.link_file)) return;  // nothing there: created
       plan.outcome = WriteOutcome::kUpdated;
-      const LinkKind kind = LinkKindOf(spec.LinkFile);
-      const std::optional<std::string> bytes = files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
+      const LinkKind kind = LinkKindOf(spec.link_file);
+      const std::optional<std::string> bytes = files.ReadFileBytes(spec.link_file, kMaxLinkFileBytes);
       std::optional<LinkProperties> existing;
       if (bytes && bytes->size() < kMaxLinkFileBytes) existing = ReadStored(text, *bytes, kind);
       if (!existing) {
@@ -115,22 +115,22 @@ void DecideAction(SectionPlan& plan, FileSystem& files, RunText& text) {
       return;
     }
     case LinkAction::kDelete: {
-      if (!files.FileExists(spec.LinkFile)) {
+      if (!files.FileExists(spec.link_file)) {
         plan.action = SectionAction::kUnchanged;
         return;
       }
       // Only a regular file of its own name alone is removed, and only of
       // the kind its name says: a shell link by its header, an internet
       // shortcut by its section.
-      std::string refusal = EntryRefusal(files, spec.LinkFile);
+      std::string refusal = EntryRefusal(files, spec.link_file);
       if (!refusal.empty()) {
         plan.action = SectionAction::kRefuse;
         plan.problem = std::move(refusal);
         return;
       }
-      if (LinkKindOf(spec.LinkFile) == LinkKind::kInternetShortcut) {
+      if (LinkKindOf(spec.link_file) == LinkKind::kInternetShortcut) {
         const std::optional<std::string> bytes =
-            files.ReadFileBytes(spec.LinkFile, kMaxLinkFileBytes);
+            files.ReadFileBytes(spec.link_file, kMaxLinkFileBytes);
         if (bytes && bytes->size() < kMaxLinkFileBytes && lnk::ReadInternetShortcut(*bytes)) {
           plan.action = SectionAction::kDelete;
         } else {
@@ -139,7 +139,7 @@ void DecideAction(SectionPlan& plan, FileSystem& files, RunText& text) {
         }
         return;
       }
-      const std::optional<std::string> head = files.ReadFileBytes(spec.LinkFile, 0x4C);
+      const std::optional<std::string> head = files.ReadFileBytes(spec.link_file, 0x4C);
       if (head && lnk::HasShellLinkHeader(*head)) {
         plan.action = SectionAction::kDelete;
       } else {
@@ -199,7 +199,7 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   const std::array<std::string*, 6> fields = LinkFields(plan.spec.link);
   for (std::string* field : fields) ProtectKeptVariables(*field);
   if (engine != nullptr) {
-    const std::string token = EmptyLeadingToken(plan.spec.LinkFile, *engine);
+    const std::string token = EmptyLeadingToken(plan.spec.link_file, *engine);
     if (!token.empty()) {
       plan.problem = std::string(KeyName(JobKey::kShortcutFile)) + " begins with " + token +
                      ", which is empty on this system";
@@ -210,10 +210,10 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   for (std::string* field : fields) RestoreKeptVariables(*field);
   // The file the run creates, in the system's own form, printed and logged
   // as created; the link's own fields stay as the job wrote them.
-  plan.spec.LinkFile = sources.paths.SystemPathForm(plan.spec.LinkFile);
-  plan.problem = ReservedNameProblem(plan.spec.LinkFile);
+  plan.spec.link_file = sources.paths.SystemPathForm(plan.spec.link_file);
+  plan.problem = ReservedNameProblem(plan.spec.link_file);
   if (!plan.problem.empty()) return plan;
-  if (LinkKindOf(plan.spec.LinkFile) == LinkKind::kInternetShortcut &&
+  if (LinkKindOf(plan.spec.link_file) == LinkKind::kInternetShortcut &&
       plan.spec.action != LinkAction::kDelete && !lnk::IsUrl(plan.spec.link.target)) {
     plan.problem = KeyText(JobKey::kTargetFile, plan.spec.link.target) +
                    " is not a URL, which a .url file needs";
@@ -268,7 +268,7 @@ void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine) {
   engine.ExpandTokensInPlace(link.target);
   engine.ExpandTokensInPlace(link.working_directory);
   engine.ExpandTokensInPlace(link.description);
-  engine.ExpandTokensInPlace(spec.LinkFile);
+  engine.ExpandTokensInPlace(spec.link_file);
   engine.ExpandTokensInPlace(link.icon_path);
   engine.ExpandTokensInPlace(link.arguments);
   engine.ExpandTokensInPlace(link.app_user_model_id);

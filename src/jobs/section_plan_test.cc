@@ -26,8 +26,8 @@ class SectionPlanTest : public ::testing::Test {
  protected:
   static constexpr const char* kJob = "C:\\Jobs\\job.ini";
   SectionPlanTest() {
-    settings.JobFile = kJob;
-    settings.TokensOff = true;
+    settings.job_file = kJob;
+    settings.disable_replacements = true;
     fake.files.AddFolder("C:\\Links");
   }
   void Section(int n, const std::string& key, const std::string& value) {
@@ -99,8 +99,8 @@ class SectionDecisionTest : public ::testing::Test {
   static constexpr const char* kLink = "C:\\Links\\a.lnk";
 
   SectionDecisionTest() {
-    settings.JobFile = kJob;
-    settings.TokensOff = true;
+    settings.job_file = kJob;
+    settings.disable_replacements = true;
     fake.files.AddFolder("C:\\Links");
     Set("TargetFile", "C:\\Apps\\app.exe");
     Set("Arguments", "/x");

@@ -76,9 +76,9 @@ enum class Reading { kTimeOfDay, kDate, kOwn };
 // Whether a refresh updates a token, and under which option.
 enum class Refresh {
   kNever,
-  kWithTime,         // when RefreshTime is on
-  kWithDate,         // when RefreshDate is on
-  kWithTimeElseDate  // when RefreshTime is on, or else when RefreshDate is
+  kWithTime,         // when refresh_time is on
+  kWithDate,         // when refresh_date is on
+  kWithTimeElseDate  // when refresh_time is on, or else when refresh_date is
 };
 
 struct DateTimeToken {
@@ -158,7 +158,7 @@ void AddDateTimeTokens(TokenTable& table, Clock& clock) {
   }
 }
 
-void RefreshTimeTokens(TokenTable& table, Clock& clock, const tParms& options) {
+void RefreshTimeTokens(TokenTable& table, Clock& clock, const TokenOptions& options) {
   const RegionalSettings& r = clock.Regional();
   OrderSuspension suspension(table);
   const Readings shared = ReadShared(clock);
@@ -172,11 +172,11 @@ void RefreshTimeTokens(TokenTable& table, Clock& clock, const tParms& options) {
       table.SetValue(token.name, format(MomentFor(token, shared, clock), r));
     }
   };
-  if (options.RefreshTime) {
+  if (options.refresh_time) {
     update([](Refresh k) { return k == Refresh::kWithTime || k == Refresh::kWithTimeElseDate; });
   }
-  if (options.RefreshDate) {
-    if (options.RefreshTime) {
+  if (options.refresh_date) {
+    if (options.refresh_time) {
       update([](Refresh k) { return k == Refresh::kWithDate; });
     } else {
       update([](Refresh k) { return k == Refresh::kWithDate || k == Refresh::kWithTimeElseDate; });

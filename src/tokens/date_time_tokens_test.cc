@@ -32,10 +32,10 @@ LocalTime At(int hour, int minute, int second, int ms) {
   return LocalTime{2002, 1, 5, 6, hour, minute, second, ms};
 }
 
-tParms RefreshOptions(bool refresh_time, bool refresh_date) {
-  tParms options;
-  options.RefreshTime = refresh_time;
-  options.RefreshDate = refresh_date;
+TokenOptions RefreshOptions(bool refresh_time, bool refresh_date) {
+  TokenOptions options;
+  options.refresh_time = refresh_time;
+  options.refresh_date = refresh_date;
   return options;
 }
 

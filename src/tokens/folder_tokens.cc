@@ -123,7 +123,7 @@ std::vector<TokenProvider> FolderTokenProviders() {
   std::vector<TokenProvider> providers;
   for (const FolderRow& row : kRows) {
     providers.push_back(TokenProvider{
-        std::string("folders: ") + row.token, &tParms::FolderTokens,
+        std::string("folders: ") + row.token, &TokenOptions::folder_tokens,
         [&row](TokenTable& t, ProviderContext& c) {
           AddFolderRow(t, row, *c.services.folders, *c.services.registry);
         },

@@ -149,7 +149,7 @@ std::vector<TokenProvider> WmiTokenProviders() {
   std::vector<TokenProvider> providers;
   for (const WmiRow& row : kWmiRows) {
     providers.push_back(TokenProvider{
-        std::string("wmi: ") + row.token, &tParms::WmiTokens,
+        std::string("wmi: ") + row.token, &TokenOptions::wmi_tokens,
         [&row](TokenTable& t, ProviderContext& c) { AddWmiRow(t, row, *c.services.wmi); },
         {row.token}});
   }

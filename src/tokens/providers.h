@@ -24,13 +24,13 @@ class TokenTable;
 class WmiFacts;
 
 // The engine's options; the defaults are what every run of the program uses.
-struct tParms {
-  bool DateTimeTokens = true;  // the engine has the date and time tokens
-  bool RefreshTime = true;     // a refresh updates the time-of-day tokens
-  bool RefreshDate = false;    // every expansion refreshes the clock tokens
-                               // first, and a refresh updates the date tokens
-  bool FolderTokens = true;    // the engine has the special-folder tokens
-  bool WmiTokens = true;       // the engine has the WMI tokens
+struct TokenOptions {
+  bool date_time_tokens = true;  // the engine has the date and time tokens
+  bool refresh_time = true;      // a refresh updates the time-of-day tokens
+  bool refresh_date = false;     // every expansion refreshes the clock tokens
+                                 // first, and a refresh updates the date tokens
+  bool folder_tokens = true;     // the engine has the special-folder tokens
+  bool wmi_tokens = true;        // the engine has the WMI tokens
 };
 
 // What the engine and its providers ask of the system: the parts of the
@@ -54,7 +54,7 @@ struct ProviderContext {
 // than that group needs.
 struct TokenProvider {
   std::string label;             // its line in the LW_TOKEN_TIMING report
-  bool tParms::*option;          // the option that turns it on; nullptr: always on
+  bool TokenOptions::*option;          // the option that turns it on; nullptr: always on
   std::function<void(TokenTable&, ProviderContext&)> add;  // empty: never run
   // Every name it may add (a missing fact may leave one out). A provider
   // with names is gathered the first time one of them occurs in a text being
@@ -65,9 +65,9 @@ struct TokenProvider {
 
 // The standard providers in the order a full gathering runs them: the
 // system, user and device groups (system_tokens.h); network adapters;
-// display; date and time (DateTimeTokens; gathered at the start, so that the
+// display; date and time (date_time_tokens; gathered at the start, so that the
 // clock is read at one moment near it); the special folders, one provider
-// each (FolderTokens); the WMI tokens, one provider each (WmiTokens). The
+// each (folder_tokens); the WMI tokens, one provider each (wmi_tokens). The
 // table sorts itself, so the order decides only when each reads the system.
 std::vector<TokenProvider> StandardTokenProviders();
 
@@ -87,10 +87,10 @@ void AddFolderTokens(TokenTable& table, FolderFacts& folders,
                      RegistryFacts& registry);                     // folder_tokens.cc
 void AddWmiTokens(TokenTable& table, WmiFacts& wmi);               // hardware_tokens.cc
 
-// Brings the clock tokens up to date as `options` ask (RefreshTime,
-// RefreshDate); the expansion calls it only when RefreshDate is on.
+// Brings the clock tokens up to date as `options` ask (refresh_time,
+// refresh_date); the expansion calls it only when refresh_date is on.
 void RefreshTimeTokens(TokenTable& table, Clock& clock,
-                       const tParms& options);  // date_time_tokens.cc
+                       const TokenOptions& options);  // date_time_tokens.cc
 
 }  // namespace lw
 

@@ -59,7 +59,7 @@ std::vector<TokenProvider> StandardTokenProviders() {
                          AddDisplayTokens(t, *c.services.display);
                        },
                        {"#VIDEORES#", "#VIDFREQ#", "#VIDDEPTH#"}});
-  providers.push_back({"date and time", &tParms::DateTimeTokens,
+  providers.push_back({"date and time", &TokenOptions::date_time_tokens,
                        [](TokenTable& t, ProviderContext& c) {
                          AddDateTimeTokens(t, *c.services.clock);
                        }});
@@ -68,7 +68,7 @@ std::vector<TokenProvider> StandardTokenProviders() {
   return providers;
 }
 
-TokenEngine::TokenEngine(const TokenServices& services, const tParms& options,
+TokenEngine::TokenEngine(const TokenServices& services, const TokenOptions& options,
                          std::vector<TokenProvider> providers)
     : services_(services), options_(options), providers_(std::move(providers)) {}
 
@@ -183,7 +183,7 @@ std::string TokenEngine::ExpandTokens(const std::string& text) {
 
 void TokenEngine::ExpandTokensInPlace(std::string& text) {
   TokenTable& table = Table();
-  if (options_.RefreshDate) RefreshTimeTokens(table, *services_.clock, options_);
+  if (options_.refresh_date) RefreshTimeTokens(table, *services_.clock, options_);
 
   // Environment variables first, so that their values may hold tokens. A
   // text without "%" cannot change, and skipping the call spares two system

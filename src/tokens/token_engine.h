@@ -33,7 +33,7 @@ class TokenEngine {
  public:
   // `providers`: the groups the engine gathers, in their order; the standard
   // ones unless a test puts others in their place.
-  explicit TokenEngine(const TokenServices& services, const tParms& options = tParms{},
+  explicit TokenEngine(const TokenServices& services, const TokenOptions& options = TokenOptions{},
                        std::vector<TokenProvider> providers = StandardTokenProviders());
   ~TokenEngine();
   TokenEngine(const TokenEngine&) = delete;
@@ -71,13 +71,13 @@ class TokenEngine {
   // and those of the providers not gathered yet. Gathers nothing.
   std::vector<std::string> Names() const;
 
-  const tParms& Options() const { return options_; }
+  const TokenOptions& Options() const { return options_; }
   const TokenServices& Services() const { return services_; }
 
   // The text with its %NAME% environment references expanded once, then
   // every table entry's name replaced by its value (case ignored), entry by
   // entry in table order; the clock tokens are refreshed first when
-  // RefreshDate is on. Needs a running engine (std::logic_error otherwise).
+  // refresh_date is on. Needs a running engine (std::logic_error otherwise).
   std::string ExpandTokens(const std::string& text);
   // The same, in place.
   void ExpandTokensInPlace(std::string& text);
@@ -86,7 +86,7 @@ class TokenEngine {
   void Gather(size_t index);
 
   TokenServices services_;
-  tParms options_;
+  TokenOptions options_;
   std::vector<TokenProvider> providers_;
   RandomGenerator random_;
 

@@ -53,11 +53,11 @@ class TokenEngineTest : public ::testing::Test {
          {"#USER#", "#RANDOM#"}},
         {"adapters", nullptr, stand_in("adapters", {"#MAC#=02:FC:00:00:00:01"}), {"#MAC#"}},
         {"display", nullptr, stand_in("display", {"#SCREEN#=1024x768"}), {"#SCREEN#"}},
-        {"date and time", &tParms::DateTimeTokens,
+        {"date and time", &TokenOptions::date_time_tokens,
          stand_in("date_time", {"#DATE#=1/5/2002", "#DAY#=05", "#BLANK#=", "#ZERO#="})},
-        {"folders", &tParms::FolderTokens,
+        {"folders", &TokenOptions::folder_tokens,
          stand_in("folders", {"#DESKTOP#=C:\\Users\\#user#\\Desktop"}), {"#DESKTOP#"}},
-        {"wmi", &tParms::WmiTokens, stand_in("wmi", {"#MODEL#="}), {"#MODEL#"}},
+        {"wmi", &TokenOptions::wmi_tokens, stand_in("wmi", {"#MODEL#="}), {"#MODEL#"}},
     };
   }
 
@@ -72,14 +72,14 @@ class TokenEngineTest : public ::testing::Test {
 };
 
 TEST_F(TokenEngineTest, StartGathersOnlyWhatHasNoNamesAndTheRestWaits) {
-  TokenEngine engine(fake.platform, tParms{}, StandIns());
+  TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
   engine.Start();
-  const tParms& o = engine.Options();
-  EXPECT_TRUE(o.DateTimeTokens);
-  EXPECT_FALSE(o.RefreshDate);
-  EXPECT_TRUE(o.RefreshTime);
-  EXPECT_TRUE(o.FolderTokens);
-  EXPECT_TRUE(o.WmiTokens);
+  const TokenOptions& o = engine.Options();
+  EXPECT_TRUE(o.date_time_tokens);
+  EXPECT_FALSE(o.refresh_date);
+  EXPECT_TRUE(o.refresh_time);
+  EXPECT_TRUE(o.folder_tokens);
+  EXPECT_TRUE(o.wmi_tokens);
   EXPECT_THAT(calls, ElementsAre("date_time"));
   EXPECT_THAT(Names(engine), ElementsAre("#BLANK#", "#DATE#", "#DAY#", "#ZERO#"));
   // Every name the engine can have, gathered or not, in table order.
@@ -105,11 +105,11 @@ TEST_F(TokenEngineTest, StartGathersOnlyWhatHasNoNamesAndTheRestWaits) {
 
 TEST_F(TokenEngineTest, ProvidersTurnedOffAreNeverGathered) {
   TokenEngine engine(fake.platform,
-                     tParms{.DateTimeTokens = false, .RefreshTime = false, .RefreshDate = false,
-                            .FolderTokens = false, .WmiTokens = false},
+                     TokenOptions{.date_time_tokens = false, .refresh_time = false, .refresh_date = false,
+                            .folder_tokens = false, .wmi_tokens = false},
                      StandIns());
   engine.Start();
-  EXPECT_FALSE(engine.Options().DateTimeTokens);
+  EXPECT_FALSE(engine.Options().date_time_tokens);
   EXPECT_THAT(engine.Names(), ElementsAre("#MAC#", "#RANDOM#", "#SCREEN#", "#USER#"));
   EXPECT_EQ(engine.ExpandTokens("#DESKTOP# #MODEL# #DAY#"), "#DESKTOP# #MODEL# #DAY#");
   EXPECT_EQ(engine.Value("#MODEL#"), std::nullopt);
@@ -120,7 +120,7 @@ TEST_F(TokenEngineTest, ProvidersTurnedOffAreNeverGathered) {
 
 TEST_F(TokenEngineTest, RandomGeneratorIsSeededFromTheClockAtTheStart) {
   fake.clock.utc_ms = 32703007;
-  TokenEngine engine(fake.platform, tParms{}, StandIns());
+  TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
   engine.Start();
   fake.clock.utc_ms = 1;  // a later reading does not matter
   RandomGenerator expected(32703007);
@@ -140,7 +140,7 @@ TEST_F(TokenEngineTest, TimingSwitchReportsEachGatheringOnStandardError) {
   for (const auto& c : cases) {
     FakePlatform local;
     if (!c.variable.empty()) local.environment.block.push_back(c.variable);
-    TokenEngine engine(local.platform, tParms{}, StandIns());
+    TokenEngine engine(local.platform, TokenOptions{}, StandIns());
     engine.Start();
     engine.Value("#USER#");
     EXPECT_THAT(local.console.lines, IsEmpty()) << c.variable;
@@ -156,7 +156,7 @@ TEST_F(TokenEngineTest, TimingSwitchReportsEachGatheringOnStandardError) {
 }
 
 TEST_F(TokenEngineTest, ValueGathersOnlyTheOwningProvider) {
-  TokenEngine engine(fake.platform, tParms{}, StandIns());
+  TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
   engine.Start();
   EXPECT_EQ(engine.Value("#Screen#"), "1024x768");
   EXPECT_EQ(engine.Value("#MODEL#"), "");
@@ -173,7 +173,7 @@ TEST_F(TokenEngineTest, AProviderFailureReachesTheCallerThatGathersIt) {
     t.Add("#DESKTOP#=half");
     throw std::runtime_error("folder lookup failed");
   };
-  TokenEngine engine(fake.platform, tParms{}, providers);
+  TokenEngine engine(fake.platform, TokenOptions{}, providers);
   engine.Start();
   EXPECT_EQ(engine.ExpandTokens("#USER#"), "root");
   EXPECT_THROW(engine.ExpandTokens("#DESKTOP#\\#USER#"), std::runtime_error);
@@ -183,12 +183,12 @@ TEST_F(TokenEngineTest, AProviderFailureReachesTheCallerThatGathersIt) {
 
   // One gathered at the start fails the start.
   providers[3].add = [](TokenTable&, ProviderContext&) { throw std::runtime_error("no clock"); };
-  TokenEngine failing(fake.platform, tParms{}, providers);
+  TokenEngine failing(fake.platform, TokenOptions{}, providers);
   EXPECT_THROW(failing.Start(), std::runtime_error);
 }
 
 TEST_F(TokenEngineTest, RestartBuildsAFreshTableAndGathersAgain) {
-  TokenEngine engine(fake.platform, tParms{}, StandIns());
+  TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
   engine.Start();
   EXPECT_EQ(engine.ExpandTokens("#MAC#"), "02:FC:00:00:00:01");
   engine.Table().Add("#EXTRA#=1");
@@ -238,7 +238,7 @@ TEST_F(TokenEngineTest, ExpansionCasesAndWhatEachGathers) {
   };
   for (const Case& c : cases) {
     calls.clear();
-    TokenEngine engine(fake.platform, tParms{}, StandIns());
+    TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
     engine.Start();
     EXPECT_EQ(engine.ExpandTokens(c.text), c.expected) << c.text;
     std::vector<std::string> gathered(calls.begin() + 1, calls.end());
@@ -250,14 +250,14 @@ TEST_F(TokenEngineTest, ExpansionCasesAndWhatEachGathers) {
 }
 
 TEST_F(TokenEngineTest, TokenValuesAreNotEnvironmentExpanded) {
-  TokenEngine engine(fake.platform, tParms{}, StandIns());
+  TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
   engine.Start();
   engine.Table().Add("#ODD#=%windir%");
   EXPECT_EQ(engine.ExpandTokens("#ODD#"), "%windir%");
 }
 
 TEST_F(TokenEngineTest, FailedEnvironmentExpansionKeepsTheTextAndGoesOnWithTokens) {
-  TokenEngine engine(fake.platform, tParms{}, StandIns());
+  TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
   engine.Start();
   fake.environment.fail_expansion = true;
   EXPECT_EQ(engine.ExpandTokens("%windir%\\#DAY#"), "%windir%\\05");
@@ -271,7 +271,7 @@ TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
   providers[0].add = [](TokenTable& t, ProviderContext&) { t.Add("#USER#=J\xFCrgen"); };
   for (bool unicode : {false, true}) {
     TokenEngine engine(fake.InTextForm(unicode ? TextForm::kUtf8 : TextForm::kSystemCodePage),
-                       tParms{}, providers);
+                       TokenOptions{}, providers);
     engine.Start();
     EXPECT_EQ(engine.ExpandTokens("\xD0\xAF #USER#"), unicode ? "\xD0\xAF J\xC3\xBCrgen" : "\xD0\xAF J\xFCrgen");
     const std::vector<std::string> names = Names(engine);
@@ -282,7 +282,7 @@ TEST_F(TokenEngineTest, AUnicodeRunGetsTheValuesInUtf8) {
 }
 
 TEST_F(TokenEngineTest, ChangesToTheTableAreSeenByTheNextExpansion) {
-  TokenEngine engine(fake.platform, tParms{}, StandIns());
+  TokenEngine engine(fake.platform, TokenOptions{}, StandIns());
   engine.Start();
   EXPECT_EQ(engine.ExpandTokens("#DAY#"), "05");
   engine.Table().SetValue("#DAY#", "06");
@@ -306,13 +306,13 @@ TEST_F(TokenEngineTest, RefreshRunsBeforeEachExpansionOnlyWithRefreshDate) {
     fake.clock.now.day_of_week = 0;
   };
 
-  TokenEngine plain(fake.platform, tParms{}, providers);
+  TokenEngine plain(fake.platform, TokenOptions{}, providers);
   plain.Start();
   next_day();
   EXPECT_EQ(plain.ExpandTokens("#DAY# #DAYOFWEEK#"), "05 SATURDAY");  // the default: no refresh
 
   fake.clock.now = start;
-  TokenEngine refreshing(fake.platform, tParms{.RefreshDate = true}, providers);
+  TokenEngine refreshing(fake.platform, TokenOptions{.refresh_date = true}, providers);
   refreshing.Start();
   next_day();
   EXPECT_EQ(refreshing.ExpandTokens("#DAY# #DAYOFWEEK# #HOUR24# #USER#"), "06 SUNDAY 9 root");

@@ -70,7 +70,7 @@ class TokenListingTest : public ::testing::Test {
   // adds the entries `add` adds.
   TokenEngine& Started(void (*add)(TokenTable&) = AddTwoTokens) {
     engine = std::make_unique<TokenEngine>(
-        fake.platform, tParms{},
+        fake.platform, TokenOptions{},
         std::vector<TokenProvider>{
             {"system", nullptr, [add](TokenTable& t, ProviderContext&) { add(t); }}});
     engine->Start();

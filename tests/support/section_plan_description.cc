@@ -16,18 +16,18 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
     case SectionAction::kNotRead:
       return {section + " not read: " + plan.problem};
     case SectionAction::kSkip:
-      return {section + " skip " + spec.LinkFile + ": " + plan.condition + " not met"};
+      return {section + " skip " + spec.link_file + ": " + plan.condition + " not met"};
     case SectionAction::kRefuse:
-      return {section + " refuse " + spec.LinkFile + ": " + plan.problem};
+      return {section + " refuse " + spec.link_file + ": " + plan.problem};
     case SectionAction::kUnchanged:
-      return {section + " unchanged " + spec.LinkFile};
+      return {section + " unchanged " + spec.link_file};
     case SectionAction::kDelete:
-      return {section + " delete " + spec.LinkFile};
+      return {section + " delete " + spec.link_file};
     case SectionAction::kPending:
-      return {section + " not decided " + spec.LinkFile};
+      return {section + " not decided " + spec.link_file};
     case SectionAction::kWrite:
       head = section + (plan.outcome == WriteOutcome::kUpdated ? " update " : " write ") +
-             spec.LinkFile;
+             spec.link_file;
       if (!plan.changes.empty()) head += " (" + JoinTexts(plan.changes, ", ") + ")";
       break;
   }
@@ -49,7 +49,7 @@ std::vector<std::string> DescribeSectionPlan(const SectionPlan& plan) {
   add(KeyName(JobKey::kRunAsAdmin), link.run_as_admin ? "1" : "0");
   add(KeyName(JobKey::kAppUserModelId), link.app_user_model_id);
   add(KeyName(JobKey::kPreventPinning), link.prevent_pinning ? "1" : "0");
-  add(KeyName(JobKey::kForceDir), spec.MakeFolder ? "1" : "0");
+  add(KeyName(JobKey::kForceDir), spec.force_dir ? "1" : "0");
   return lines;
 }
 
