@@ -355,8 +355,8 @@ def state_native(args, other, work, lwbuild):
     """The bulk job of args.state_n sections with a StateFile against the
     same job without one, each run from an empty output folder (the state
     file in it, so the run records every link and writes the whole state),
-    then each run again over the links and the state it left (every section
-    unchanged, every record looked up)."""
+    then each run again over the links and the state it left (the bulk
+    job's Replace writes every link again; every record is looked up)."""
     n = args.state_n
     out = os.path.join(work, "state-out")
     plain = os.path.join(work, f"state-plain{n}.ini")
@@ -382,7 +382,8 @@ def state_native(args, other, work, lwbuild):
         again[name] = median(runs)
     clear(out)
     ratio = again["with"] / again["without"]
-    other.add(f"StateFile, N = {n:,}, run again (all unchanged), with / without (x{rounds})",
+    other.add(f"StateFile, N = {n:,}, run again (every link replaced, every record found), "
+              f"with / without (x{rounds})",
               ms(again["with"]), ms(again["without"]), f"{ratio:.2f}", f"<= {STATE_TARGET}",
               verdict(ratio <= STATE_TARGET))
 

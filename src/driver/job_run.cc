@@ -49,8 +49,10 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   run.com->Initialize();
   // Sections are read and expanded while the ones before are written, where
   // the link saver can be used from a second thread.
+  BeforeWrite journal;
+  if (state.Keeps()) journal = [&state](const std::vector<const SectionPlan*>& plans) { state.Journal(plans); };
   SectionCounts counts = RunSections(step, job.engine(), run.links->UsableFromAnyThread(),
-                                     state.Keeps() ? &outcomes : nullptr);
+                                     state.Keeps() ? &outcomes : nullptr, journal);
   run.com->Uninitialize();
   state.Finish(outcomes, counts);
 

@@ -8,6 +8,7 @@
 #include "jobs/job_forecast.h"
 #include "jobs/job_keys.h"
 #include "jobs/result_text.h"
+#include "jobs/section_plan.h"
 #include "jobs/run_context.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
@@ -99,7 +100,37 @@ RunState::RunState(const RunContext& run, Teller& teller, std::string path)
     return;
   }
   previous_ = std::move(loaded.records);
+  // What a run that ended before it wrote the state was about to write: its
+  // links are this job's too, to be kept or retired as the records are.
+  const std::vector<JournalEntry> journal = LoadJournal(files, path_);
+  RecoverFromJournal(files, *run_.text, journal, previous_);
+  journal_started_ = files.EntryAt(StateJournalPath(path_)).kind == FileSystem::EntryFacts::Kind::kFile &&
+                     !journal.empty();
+  if (!journal_started_) files.RemoveFile(StateJournalPath(path_));  // none, or not ours to append to
   usable_ = true;
+}
+
+void RunState::Journal(const std::vector<const SectionPlan*>& plans) {
+  if (!usable_) return;
+  FileSystem& files = *run_.files;
+  std::string lines;
+  for (const SectionPlan* plan : plans) {
+    // A plan not decided yet (kPending) is decided as it is carried out, and
+    // may well write.
+    const bool may_write = plan->action == SectionAction::kWrite || plan->action == SectionAction::kPending;
+    if (!may_write || plan->spec.link_file.empty()) continue;
+    lines += FormatJournalEntry(JournalEntryFor(files, *run_.text, plan->number, plan->spec.link_file));
+  }
+  if (lines.empty()) return;
+  if (!journal_) {
+    // Opened at the first write: a run that writes nothing leaves none.
+    journal_ = files.OpenForAppend(StateJournalPath(path_));
+    if (!journal_) return;  // the run goes on; only a kill would miss it
+  }
+  if (!journal_started_) lines.insert(0, JournalHeaderLine());
+  // A journal that cannot be written loses only what a killed run would
+  // have told the next; the run goes on.
+  if (journal_->Append(lines)) journal_started_ = true;
 }
 
 void RunState::Trouble(const std::string& line) {
@@ -130,7 +161,12 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
     ++counts.failed;
   }
   const std::string problem = SaveStateFile(files, path_, NextState(files, *run_.text, outcomes, retirements));
-  if (!problem.empty()) Trouble("Error - cannot write the state file " + path_ + ": " + problem);
+  if (!problem.empty()) {
+    Trouble("Error - cannot write the state file " + path_ + ": " + problem);
+  } else if (journal_started_) {
+    journal_.reset();
+    files.RemoveFile(StateJournalPath(path_));  // all it told is in the state now
+  }
   lock_.reset();
   return retirements;
 }
@@ -151,7 +187,10 @@ std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, con
     ++counts.failed;
     return {};
   }
-  std::vector<Retirement> retirements = DecideRetirements(files, text, loaded.records, outcomes);
+  // The links a killed run made count as the run will count them.
+  std::vector<StateRecord> records = loaded.records;
+  RecoverFromJournal(files, text, LoadJournal(files, path), records);
+  std::vector<Retirement> retirements = DecideRetirements(files, text, records, outcomes);
   for (const Retirement& r : retirements) {
     if (r.action == RetirementAction::kRemove) {
       teller.Section(Retired(r, SectionResult::kDeleted, "Would remove"));

@@ -24,6 +24,8 @@
 
 namespace lw {
 
+struct SectionPlan;
+
 class RunText;
 struct RunContext;
 struct SectionForecast;
@@ -52,6 +54,11 @@ class RunState {
   // lock, the reading or the writing failed.
   bool ok() const { return ok_; }
 
+  // Before `plans` are carried out: each link one of them writes is added
+  // to the journal beside the state file (jobs/retirement.h), in one write.
+  // Called on the thread that writes the links.
+  void Journal(const std::vector<const SectionPlan*>& plans);
+
  private:
   void Trouble(const std::string& line);
 
@@ -60,6 +67,8 @@ class RunState {
   const std::string path_;
   std::unique_ptr<FileSystem::HeldLock> lock_;
   std::vector<StateRecord> previous_;
+  std::unique_ptr<FileSystem::AppendHandle> journal_;  // open from the first link on
+  bool journal_started_ = false;  // the journal holds its header (and this run's entries follow)
   bool usable_ = false;  // locked and read (or missing): removals and writing go ahead
   bool ok_ = true;
 };

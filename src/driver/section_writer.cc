@@ -34,8 +34,8 @@ LinkFate FateOf(SectionResult result) {
 }  // namespace
 
 SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background,
-                          std::vector<LinkOutcome>* outcomes) {
-  SectionWriter writer(step, background, outcomes);
+                          std::vector<LinkOutcome>* outcomes, BeforeWrite before_write) {
+  SectionWriter writer(step, background, outcomes, std::move(before_write));
   const JobSettings& settings = step.settings;
   FileSystem& files = *step.run.files;
   // All that preparing a section is given: it cannot write, nor look at what
@@ -96,7 +96,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
         }
         pending.exact = true;  // nothing for the writer to check again
       }
-      DecideSection(files, *step.run.text, *step.run.user_groups, pending.plan);
+      DecideSection(files, *step.run.text, *step.run.user_groups, *step.run.registry, pending.plan);
     }
     const bool last = n >= settings.number_of_shortcuts;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {
@@ -116,8 +116,9 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
   return writer.summary();
 }
 
-SectionWriter::SectionWriter(const ApplyStep& step, bool background, std::vector<LinkOutcome>* outcomes)
-    : step_(step), outcomes_(outcomes), background_(background) {
+SectionWriter::SectionWriter(const ApplyStep& step, bool background, std::vector<LinkOutcome>* outcomes,
+                             BeforeWrite before_write)
+    : step_(step), outcomes_(outcomes), before_write_(std::move(before_write)), background_(background) {
   if (background_) thread_ = std::thread([this] { Work(); });
 }
 
@@ -160,6 +161,7 @@ std::optional<SectionWriter::Rewind> SectionWriter::TakeOutcome() {
 
 std::optional<SectionWriter::Rewind> SectionWriter::Apply(Pending pending) {
   if (!background_) {
+    if (before_write_) before_write_({&pending.plan});
     ApplyNow(pending.plan);
     return std::nullopt;
   }
@@ -197,7 +199,20 @@ void SectionWriter::Work() {
     progress_.notify_one();
     std::exception_ptr failure;
     std::optional<Rewind> rewind;
+    if (before_write_) {
+      // One look for the whole batch: a plan dropped below was told too,
+      // which costs nothing but a look at its file later.
+      std::vector<const SectionPlan*> plans;
+      plans.reserve(batch.size());
+      for (const Pending& pending : batch) plans.push_back(&pending.plan);
+      try {
+        before_write_(plans);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
     for (const Pending& pending : batch) {
+      if (failure) break;
       if (!StillCurrent(pending)) {
         rewind = Rewind{pending.plan.number};
         break;

@@ -130,6 +130,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -153,9 +154,12 @@ class TokenEngine;
 // (SectionSources): nothing a carried-out plan changes. With `background`
 // false every section is carried out before the next is read.
 // `outcomes`, when given, gets each section carried out, in order, as the
-// state file sees it (driver/job_state_run.h).
+// state file sees it (driver/job_state_run.h); `before_write`, when given,
+// is told the plans about to be carried out before any of them is (the
+// state's journal), on the thread that carries them out.
+using BeforeWrite = std::function<void(const std::vector<const SectionPlan*>&)>;
 SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool background,
-                          std::vector<LinkOutcome>* outcomes = nullptr);
+                          std::vector<LinkOutcome>* outcomes = nullptr, BeforeWrite before_write = {});
 
 // The carrying out of plans, in the order handed over, on a second thread.
 // Used by RunSections; its own tests drive it directly.
@@ -183,7 +187,10 @@ class SectionWriter {
   // carried out at once, on the caller's thread.
   // `outcomes`, when given, gets each plan carried out (its section, link
   // and fate), on the writer's thread; read it after Drain.
-  SectionWriter(const ApplyStep& step, bool background, std::vector<LinkOutcome>* outcomes = nullptr);
+  // `before_write`, when given, is told each batch of plans before the
+  // first of them is carried out.
+  SectionWriter(const ApplyStep& step, bool background, std::vector<LinkOutcome>* outcomes = nullptr,
+                BeforeWrite before_write = {});
   // Carries out what was handed over and is not done yet (as a run that
   // ends early would have done before it ends; see 5 above), then ends the
   // thread; an error raised then is lost.
@@ -221,6 +228,7 @@ class SectionWriter {
   KnownFolders folders_;
   SectionCounts summary_;
   std::vector<LinkOutcome>* const outcomes_;  // the writer's, as summary_
+  const BeforeWrite before_write_;
 
   const bool background_;
   std::mutex mutex_;

@@ -88,6 +88,50 @@ bool NamesAnyGroup(const std::string& names, const std::vector<GroupFact>& group
   }
 }
 
+std::optional<RegistryCondition> ParseRegistryCondition(const std::string& value) {
+  static const struct {
+    const char* short_name;
+    const char* long_name;
+    RegistryHive hive;
+  } kHives[] = {
+      {"HKLM", "HKEY_LOCAL_MACHINE", RegistryHive::kLocalMachine},
+      {"HKCU", "HKEY_CURRENT_USER", RegistryHive::kCurrentUser},
+      {"HKCR", "HKEY_CLASSES_ROOT", RegistryHive::kClassesRoot},
+      {"HKU", "HKEY_USERS", RegistryHive::kUsers},
+      {"HKCC", "HKEY_CURRENT_CONFIG", RegistryHive::kCurrentConfig},
+  };
+  RegistryCondition c;
+  const size_t equals = value.find('=');
+  std::string path = value.substr(0, equals);
+  if (equals != std::string::npos) c.data = value.substr(equals + 1);
+  const size_t slash = path.find('\\');
+  if (slash == std::string::npos || slash + 1 >= path.size()) return std::nullopt;
+  const std::string hive = path.substr(0, slash);
+  bool known = false;
+  for (const auto& h : kHives) {
+    if (SameAsciiNoCase(hive, h.short_name) || SameAsciiNoCase(hive, h.long_name)) {
+      c.hive = h.hive;
+      known = true;
+    }
+  }
+  if (!known) return std::nullopt;
+  c.path = path.substr(slash + 1);
+  return c;
+}
+
+bool RegistryConditionHolds(const RegistryCondition& condition, RegistryFacts& registry) {
+  const size_t last = condition.path.rfind('\\');
+  const std::string key = last == std::string::npos ? std::string() : condition.path.substr(0, last);
+  const std::string name = last == std::string::npos ? condition.path : condition.path.substr(last + 1);
+  if (!condition.data) {
+    if (registry.KeyExists(condition.hive, condition.path)) return true;
+    return !key.empty() && registry.KeyValue(condition.hive, key, name).kind != RegistryValue::Kind::kMissing;
+  }
+  if (key.empty()) return false;
+  const RegistryValue value = registry.KeyValue(condition.hive, key, name);
+  return value.kind == RegistryValue::Kind::kText && WildcardMatch(*condition.data, value.text);
+}
+
 const std::vector<GroupFact>& UserGroupList::Groups() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!groups_) groups_ = facts_.UserGroups();

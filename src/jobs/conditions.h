@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/group_facts.h"
+#include "platform/registry_facts.h"
 
 namespace lw {
 
@@ -42,6 +43,24 @@ bool TextConditionHolds(const TextCondition& condition);
 // SID's text does) is also compared with each group's SID text, so a group is
 // always found by its SID, named or not.
 bool NamesAnyGroup(const std::string& names, const std::vector<GroupFact>& groups);
+
+// An OnlyIfRegistry value: "HIVE\KEY" or "HIVE\KEY\VALUE", then "=DATA"
+// or nothing. HIVE is HKLM, HKCU, HKCR, HKU or HKCC, or its long name
+// (HKEY_LOCAL_MACHINE...), in any letter case.
+struct RegistryCondition {
+  RegistryHive hive = RegistryHive::kLocalMachine;
+  std::string path;                 // below the hive, as written
+  std::optional<std::string> data;  // after the first "=": a WildcardMatch pattern
+};
+
+// nullopt when `value` does not begin with a hive and a key.
+std::optional<RegistryCondition> ParseRegistryCondition(const std::string& value);
+
+// Without data: true when `path` is a key, or its last part a value of the
+// key before it. With data: true when the last part is a value of the key
+// before it (the key's default value when the path ends in "") whose text
+// (a number in decimal) matches the pattern.
+bool RegistryConditionHolds(const RegistryCondition& condition, RegistryFacts& registry);
 
 // The user's groups for a run: asked of the system the first time a
 // membership condition is tested, and kept for the rest of the run, so a job

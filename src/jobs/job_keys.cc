@@ -197,6 +197,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      nullptr, &AddCondition<K::kOnlyIfMemberOf>},
     {K::kOnlyIfNotMemberOf, "OnlyIfNotMemberOf", S::kShortcut, Kind::kGroupNames, "none",
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
+    {K::kOnlyIfRegistry, "OnlyIfRegistry", S::kShortcut, Kind::kRegistryTest, "none", kWhenListed,
+     nullptr, &AddCondition<K::kOnlyIfRegistry>},
     {K::kSafetyAllow, "SafetyAllow", S::kShortcut, Kind::kText, "none", kWhenListed, nullptr,
      &SetSafetyAllow},
 };
@@ -341,6 +343,8 @@ std::string_view KindName(KeyKind kind) {
       return "hot key";
     case KeyKind::kCondition:
       return "condition";
+    case KeyKind::kRegistryTest:
+      return "registry test";
     case KeyKind::kGroupNames:
       return "group names";
   }

@@ -61,6 +61,7 @@ enum class JobKey : uint8_t {
   kOnlyIf,
   kOnlyIfMemberOf,
   kOnlyIfNotMemberOf,
+  kOnlyIfRegistry,
   kSafetyAllow,
 };
 constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kSafetyAllow) + 1;
@@ -95,6 +96,8 @@ enum class KeyKind : uint8_t {
   kCondition,  // "TEXT=PATTERNS" or "TEXT!=PATTERNS" (conditions.h)
   // "NAME;DOMAIN\NAME;S-1-5-32-544": groups, wildcards allowed (conditions.h)
   kGroupNames,
+  // "HKLM\KEY[\VALUE][=DATA]": a registry key or value (conditions.h)
+  kRegistryTest,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).

@@ -221,7 +221,7 @@ std::string ElementXml(const XmlElement& element) {
 
 // One condition a filter comes to, as the job's keys say it.
 struct Clause {
-  enum Kind { kMemberOf, kNotMemberOf, kExists, kNotExists, kTextIs, kTextIsNot } kind;
+  enum Kind { kMemberOf, kNotMemberOf, kExists, kNotExists, kTextIs, kTextIsNot, kRegistry } kind;
   std::string text;                   // kTextIs/kTextIsNot: what is tested; kExists: the path
   std::vector<std::string> patterns;  // the ";" list: groups or patterns
   // The text is made of names that can never hold "|" (a computer's or a
@@ -237,6 +237,7 @@ Clause Negated(Clause c) {
     case Clause::kNotExists: c.kind = Clause::kExists; break;
     case Clause::kTextIs: c.kind = Clause::kTextIsNot; break;
     case Clause::kTextIsNot: c.kind = Clause::kTextIs; break;
+    case Clause::kRegistry: break;  // never negated: FilterOf refuses it first
   }
   return c;
 }
@@ -303,6 +304,34 @@ Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int d
     if (value.empty() || HasAny(value, ";*?")) return Cannot("a variable's value that is empty or holds ; * or ?");
     t.clauses.push_back({Clause::kTextIs, Translate("%" + variable + "%", Field::kRun, unknown),
                          {Translate(value, Field::kRun, unknown)}});
+  } else if (kind == "FilterRegistry") {
+    // OnlyIfRegistry=HIVE\KEY[\VALUE][=DATA]; a test of a value's text is
+    // said only for text values compared as written.
+    if (On(f, "not")) return Cannot("a registry test negated, which OnlyIfRegistry cannot say");
+    const std::string type = f.Attribute("type").value_or("");
+    const std::string hive = f.Attribute("hive").value_or("");
+    const std::string key = f.Attribute("key").value_or("");
+    const std::string value_name = f.Attribute("valueName").value_or("");
+    if (hive.empty() || key.empty() || HasAny(hive + key + value_name, "=")) {
+      return Cannot("a registry test without a hive and key, or with = in them");
+    }
+    std::string test = hive + "\\" + key;
+    if (SameName(type, "KEYEXISTS")) {
+      // the key alone
+    } else if (SameName(type, "VALUEEXISTS") && !value_name.empty()) {
+      test += "\\" + value_name + "=*";
+    } else if (SameName(type, "MATCHVALUE") && !value_name.empty()) {
+      const std::string value_type = f.Attribute("valueType").value_or("REG_SZ");
+      const std::string data = f.Attribute("valueData").value_or("");
+      if (!(SameName(value_type, "REG_SZ") || SameName(value_type, "REG_EXPAND_SZ")) || HasAny(data, "*?")) {
+        return Cannot("a registry value compared as a number or with * or ?");
+      }
+      test += "\\" + value_name + "=" + data;
+    } else {
+      return Cannot("a registry test of type " + CommentText(type) + ", which OnlyIfRegistry cannot say");
+    }
+    t.clauses.push_back({Clause::kRegistry, test, {}});
+    return t;
   } else {
     return Cannot(CommentText(kind) + ", which no condition of the job tests");
   }
@@ -368,7 +397,7 @@ std::string Joined(const std::vector<std::string>& items, std::string_view separ
 // OnlyIf. nullopt (with `why`) when two clauses need the same key.
 std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const std::vector<Clause>& clauses,
                                                                        std::string& why) {
-  std::optional<Clause> member, not_member, exists, not_exists, text;
+  std::optional<Clause> member, not_member, exists, not_exists, text, registry;
   for (const Clause& c : clauses) {
     auto once = [&](std::optional<Clause>& slot, std::string_view what) {
       if (slot) {
@@ -394,6 +423,9 @@ std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const s
         break;
       case Clause::kNotExists:
         if (!once(not_exists, "file")) return std::nullopt;
+        break;
+      case Clause::kRegistry:
+        if (!once(registry, "registry")) return std::nullopt;
         break;
       case Clause::kTextIs:
       case Clause::kTextIsNot:
@@ -428,6 +460,7 @@ std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const s
   }
   if (member) keys.emplace_back(JobKey::kOnlyIfMemberOf, Joined(member->patterns, ";"));
   if (not_member) keys.emplace_back(JobKey::kOnlyIfNotMemberOf, Joined(not_member->patterns, ";"));
+  if (registry) keys.emplace_back(JobKey::kOnlyIfRegistry, registry->text);
   return keys;
 }
 

@@ -213,7 +213,22 @@ TEST(PreferenceImportTest, TargetingBecomesConditions) {
        "<FilterCollection bool=\"AND\" not=\"1\"><FilterVariable bool=\"AND\" not=\"0\" variableName=\"DEPT\" "
        "value=\"Sales\"/></FilterCollection>",
        {"OnlyIf=%DEPT%!=Sales"}},
-      {"a registry test", "<FilterRegistry bool=\"AND\" not=\"0\" type=\"KEYEXISTS\" hive=\"HKEY_LOCAL_MACHINE\" key=\"SOFTWARE\\A\"/>",
+      {"a registry key", "<FilterRegistry bool=\"AND\" not=\"0\" type=\"KEYEXISTS\" hive=\"HKEY_LOCAL_MACHINE\" key=\"SOFTWARE\\A\"/>",
+       {"OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\A"}},
+      {"a registry value",
+       "<FilterRegistry bool=\"AND\" not=\"0\" type=\"VALUEEXISTS\" hive=\"HKEY_CURRENT_USER\" key=\"SOFTWARE\\A\" "
+       "valueName=\"Mode\"/>",
+       {"OnlyIfRegistry=HKEY_CURRENT_USER\\SOFTWARE\\A\\Mode=*"}},
+      {"a registry value's text, and a group",
+       "<FilterRegistry bool=\"AND\" not=\"0\" type=\"MATCHVALUE\" hive=\"HKEY_LOCAL_MACHINE\" key=\"SOFTWARE\\A\" "
+       "valueName=\"Edition\" valueType=\"REG_SZ\" valueData=\"Pro\"/><FilterGroup bool=\"AND\" not=\"0\" name=\"G\"/>",
+       {"OnlyIfMemberOf=G", "OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\Edition=Pro"}},
+      {"not a registry key", "<FilterRegistry bool=\"AND\" not=\"1\" type=\"KEYEXISTS\" hive=\"HKEY_LOCAL_MACHINE\" key=\"SOFTWARE\\A\"/>",
+       {"OnlyIf=0=1"}},
+      {"a registry number", "<FilterRegistry bool=\"AND\" not=\"0\" type=\"MATCHVALUE\" hive=\"HKEY_LOCAL_MACHINE\" key=\"S\" "
+       "valueName=\"V\" valueType=\"REG_DWORD\" valueData=\"1\"/>",
+       {"OnlyIf=0=1"}},
+      {"an operating system", "<FilterOs bool=\"AND\" not=\"0\" class=\"NT\" version=\"WIN10\" type=\"NE\" edition=\"NE\" sp=\"NE\"/>",
        {"OnlyIf=0=1"}},
       {"AND and OR mixed",
        "<FilterGroup bool=\"AND\" not=\"0\" name=\"A\"/><FilterGroup bool=\"OR\" not=\"0\" name=\"B\"/>"

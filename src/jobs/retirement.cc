@@ -219,4 +219,56 @@ std::string SaveStateFile(FileSystem& files, const std::string& path, const std:
   return files.SaveWholeFile(path, FormatStateFile(records));
 }
 
+std::string StateJournalPath(const std::string& state_path) { return state_path + ".journal"; }
+
+JournalEntry JournalEntryFor(FileSystem& files, RunText& text, int32_t section, const std::string& link_file) {
+  JournalEntry entry;
+  entry.section = ShortcutSection(section);
+  // The path as written where it is full already (the common case, no
+  // look at the disk: the next run resolves it); resolved where it is not.
+  const std::string path = files.SystemPathForm(link_file);
+  entry.path = text.ToUtf8(files.FullPath(path) == path ? path : files.ResolvedPath(path));
+  const std::optional<std::string> bytes = files.ReadFileBytes(link_file, kMaxLinkFileBytes + 1);
+  if (bytes && bytes->size() <= kMaxLinkFileBytes) entry.before = Sha256Hex(*bytes);
+  return entry;
+}
+
+std::vector<JournalEntry> LoadJournal(FileSystem& files, const std::string& state_path) {
+  const std::string path = StateJournalPath(state_path);
+  if (files.EntryAt(path).kind != FileSystem::EntryFacts::Kind::kFile) return {};
+  const std::optional<std::string> bytes = files.ReadFileBytes(path, kMaxStateFileBytes);
+  if (!bytes) return {};
+  return ParseJournal(*bytes).value_or(std::vector<JournalEntry>());
+}
+
+void RecoverFromJournal(FileSystem& files, RunText& text, const std::vector<JournalEntry>& entries,
+                        std::vector<StateRecord>& records) {
+  if (entries.empty()) return;
+  std::vector<std::string> held;
+  std::vector<size_t> held_index;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (std::optional<std::string> path = text.FromUtf8(records[i].path)) {
+      held.push_back(std::move(*path));
+      held_index.push_back(i);
+    }
+  }
+  std::unordered_map<std::string, size_t> where;
+  const std::vector<FileSystem::PathNames> names = files.NamesOf(held);
+  for (size_t k = 0; k < names.size(); ++k) where.emplace(names[k].key, held_index[k]);
+  for (const JournalEntry& entry : entries) {
+    const std::optional<std::string> path = text.FromUtf8(entry.path);
+    if (!path) continue;
+    const std::optional<std::string> bytes = files.ReadFileBytes(*path, kMaxLinkFileBytes + 1);
+    if (!bytes || bytes->size() > kMaxLinkFileBytes || !IsShortcutFile(*path, *bytes)) continue;
+    StateRecord record{Sha256Hex(*bytes), entry.section, text.ToUtf8(files.ResolvedPath(*path))};
+    if (record.hash == entry.before) continue;  // not changed by that run
+    const auto [at, added] = where.try_emplace(files.ComparisonKey(*path), records.size());
+    if (added) {
+      records.push_back(std::move(record));
+    } else {
+      records[at->second] = std::move(record);
+    }
+  }
+}
+
 }  // namespace lw

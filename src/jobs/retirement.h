@@ -118,6 +118,30 @@ std::string UntrustedStateProblem(FileSystem& files, const std::string& path);
 // (FileSystem::SaveWholeFile). An empty text on success, otherwise why not.
 std::string SaveStateFile(FileSystem& files, const std::string& path, const std::vector<StateRecord>& records);
 
+// --- the journal: links a run made that its state may not know ----------------
+
+// The journal beside the state file: PATH + ".journal" (jobs/state_file.h
+// gives its text). A run appends to it, before it writes them, the links it
+// is about to write, and removes it once the state is written; a journal
+// found at the start is what a run that ended before writing its state (a
+// killed one) was about to write.
+std::string StateJournalPath(const std::string& state_path);
+
+// The entry for the link at `link_file` (the run's text), about to be
+// written by section `section`: what is there now, by its hash.
+JournalEntry JournalEntryFor(FileSystem& files, RunText& text, int32_t section, const std::string& link_file);
+
+// The journal's entries; empty when there is none or it is no journal.
+std::vector<JournalEntry> LoadJournal(FileSystem& files, const std::string& state_path);
+
+// `records` with what `entries` says an earlier run made: each path whose
+// file is now a shortcut other than the one there before the entry was
+// written (a link that run wrote) is recorded with its bytes as they are
+// now, in place of an older record of the same file; an entry whose file is
+// gone, unchanged or no shortcut adds nothing.
+void RecoverFromJournal(FileSystem& files, RunText& text, const std::vector<JournalEntry>& entries,
+                        std::vector<StateRecord>& records);
+
 }  // namespace lw
 
 #endif  // LW_JOBS_RETIREMENT_H_

@@ -34,10 +34,13 @@ bool Exists(FileSystem& files, const std::string& written) {
 // The user's groups are asked for only when a membership condition is
 // reached.
 std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files, RunText& text,
-                            UserGroupList& groups) {
+                            UserGroupList& groups, RegistryFacts& registry) {
   for (const SectionCondition& c : spec.conditions) {
     bool holds = true;
-    if (c.key == JobKey::kOnlyIfExists) {
+    if (c.key == JobKey::kOnlyIfRegistry) {
+      const std::optional<RegistryCondition> r = ParseRegistryCondition(c.expanded);
+      holds = r && RegistryConditionHolds(*r, registry);
+    } else if (c.key == JobKey::kOnlyIfExists) {
       holds = Exists(files, c.expanded);
     } else if (c.key == JobKey::kOnlyIfNotExists) {
       holds = !Exists(files, c.expanded);
@@ -56,6 +59,9 @@ std::string MalformedCondition(const ShortcutSpec& spec) {
   for (const SectionCondition& c : spec.conditions) {
     if (c.key == JobKey::kOnlyIf && !ParseTextCondition(c.expanded)) {
       return KeyText(c.key, c.value) + " has no \"=\" or \"!=\"";
+    }
+    if (c.key == JobKey::kOnlyIfRegistry && !ParseRegistryCondition(c.expanded)) {
+      return KeyText(c.key, c.value) + " does not begin with HKLM\\, HKCU\\, HKCR\\, HKU\\ or HKCC\\ and a key";
     }
   }
   return std::string();
@@ -246,9 +252,20 @@ bool DecisionLooksAtFiles(const SectionPlan& plan) {
          (action != LinkAction::kReplace && action != LinkAction::kInvalid);
 }
 
-void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, SectionPlan& plan) {
+void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, RegistryFacts& registry,
+                   SectionPlan& plan) {
   if (plan.action != SectionAction::kPending) return;
-  plan.condition = FailedCondition(plan.spec, files, text, groups);
+  // A registry test where there is no registry is refused, never taken as
+  // a key that is missing.
+  if (!registry.HasRegistry()) {
+    for (const SectionCondition& c : plan.spec.conditions) {
+      if (c.key != JobKey::kOnlyIfRegistry) continue;
+      plan.action = SectionAction::kNotRead;
+      plan.problem = KeyText(c.key, c.value) + " cannot be tested: this build has no registry";
+      return;
+    }
+  }
+  plan.condition = FailedCondition(plan.spec, files, text, groups, registry);
   if (!plan.condition.empty()) {
     plan.action = SectionAction::kSkip;
     return;

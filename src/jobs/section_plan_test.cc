@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
                         TokenEngine* engine) {
   SectionPlan plan = PrepareSection({*run.profile, *run.files}, settings, n, engine);
-  DecideSection(*run.files, *run.text, *run.user_groups, plan);
+  DecideSection(*run.files, *run.text, *run.user_groups, *run.registry, plan);
   return plan;
 }
 
@@ -302,6 +302,17 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
       {{{"OnlyIfNotMemberOf", "Users"}, {"OnlyIfMemberOf", "Nobody"}}, SectionAction::kSkip,
        "OnlyIfMemberOf=Nobody"},
       {{{"OnlyIfMemberOf", "Users"}, {"OnlyIf", "A=B"}}, SectionAction::kSkip, "OnlyIf=A=B"},
+      // The fake registry holds HKLM\SOFTWARE\Acme, its value Version=2.5.
+      {{{"OnlyIfRegistry", "HKLM\\SOFTWARE\\Acme"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfRegistry", "hkey_local_machine\\SOFTWARE\\Acme\\Version"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfRegistry", "HKLM\\SOFTWARE\\Acme\\Version=2.*"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfRegistry", "HKLM\\SOFTWARE\\Acme\\Version=3.*"}}, SectionAction::kSkip,
+       "OnlyIfRegistry=HKLM\\SOFTWARE\\Acme\\Version=3.*"},
+      {{{"OnlyIfRegistry", "HKCU\\SOFTWARE\\Acme"}}, SectionAction::kSkip, "OnlyIfRegistry=HKCU\\SOFTWARE\\Acme"},
+      // With data the last part is a value: a key of that name is not one.
+      {{{"OnlyIfRegistry", "HKLM\\SOFTWARE\\Acme=*"}}, SectionAction::kSkip, "OnlyIfRegistry=HKLM\\SOFTWARE\\Acme=*"},
+      {{{"OnlyIfRegistry", "SOFTWARE\\Acme"}}, SectionAction::kNotRead,
+       "OnlyIfRegistry=SOFTWARE\\Acme does not begin with HKLM\\, HKCU\\, HKCR\\, HKU\\ or HKCC\\ and a key"},
   };
   for (const auto& c : cases) {
     FakePlatform local;
@@ -312,10 +323,22 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
       local.profile.Set(kJob, "SHORTCUT1", key, fake.profile.ReadString(kJob, "SHORTCUT1", key));
     }
     for (const auto& [key, value] : c.conditions) local.profile.Set(kJob, "SHORTCUT1", key, value);
+    local.registry.keys = {"HKLM\\SOFTWARE\\Acme"};
+    local.registry.key_values[{"HKLM\\SOFTWARE\\Acme", "Version"}] = {RegistryValue::Kind::kText, "2.5"};
     const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 1, nullptr);
     EXPECT_EQ(plan.action, c.expected) << c.conditions.front().second;
     EXPECT_EQ(c.expected == SectionAction::kNotRead ? plan.problem : plan.condition, c.detail);
   }
+}
+
+// Where there is no registry (the native build) a registry test fails its
+// section rather than being taken for a key that is missing.
+TEST_F(SectionDecisionTest, ARegistryTestWithoutARegistryIsRefused) {
+  Set("OnlyIfRegistry", "HKLM\\SOFTWARE\\Acme");
+  fake.registry.has_registry = false;
+  const SectionPlan plan = Plan(1);
+  EXPECT_EQ(plan.action, SectionAction::kNotRead);
+  EXPECT_EQ(plan.problem, "OnlyIfRegistry=HKLM\\SOFTWARE\\Acme cannot be tested: this build has no registry");
 }
 
 }  // namespace

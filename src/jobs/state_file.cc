@@ -153,4 +153,38 @@ std::optional<std::vector<StateRecord>> ParseStateFile(std::string_view text, st
   return records;
 }
 
+std::string JournalHeaderLine() { return std::string(kJournalHeader) + "\n"; }
+
+std::string FormatJournalEntry(const JournalEntry& entry) {
+  return (entry.before.empty() ? std::string("-") : entry.before) + "\t" + Escape(entry.section) + "\t" +
+         Escape(entry.path) + "\n";
+}
+
+std::optional<std::vector<JournalEntry>> ParseJournal(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const size_t first = text.find('\n');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view header = text.substr(0, first);
+  if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
+  if (header != kJournalHeader) return std::nullopt;
+  std::vector<JournalEntry> entries;
+  size_t at = first + 1;
+  for (;;) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;  // cut off, or the end
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos) break;
+    const std::string_view before = line.substr(0, tab1);
+    std::optional<std::string> section = Unescape(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    std::optional<std::string> path = Unescape(line.substr(tab2 + 1));
+    if ((before != "-" && !IsHash(before)) || !section || !path || path->empty()) break;
+    entries.push_back({before == "-" ? std::string() : std::string(before), std::move(*section), std::move(*path)});
+  }
+  return entries;
+}
+
 }  // namespace lw

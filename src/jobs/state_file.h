@@ -42,6 +42,34 @@ std::string FormatStateFile(const std::vector<StateRecord>& records);
 // given ("line 3 is not a record"...).
 std::optional<std::vector<StateRecord>> ParseStateFile(std::string_view text, std::string* why = nullptr);
 
+// The journal beside the state file (PATH.journal): what a run is about to
+// write, each entry appended before the link is written, so that the next
+// run knows every link a run that was killed (or could not write its
+// state) made. Its text:
+//
+//   Linkwright journal 1
+//   <sha-256 of the bytes there before, or "-" for nothing>\t<section>\t<full path>
+//   ...
+//
+// escaped as the state file is. There is no end line: a run may be killed
+// at any moment, so a last line without its line feed is left out.
+struct JournalEntry {
+  std::string before;   // Sha256Hex of what was at the path before the write; empty: nothing
+  std::string section;  // "SHORTCUT3"
+  std::string path;     // full path, UTF-8
+  bool operator==(const JournalEntry&) const = default;
+};
+
+constexpr std::string_view kJournalHeader = "Linkwright journal 1";
+
+// The journal's first line, with its line feed.
+std::string JournalHeaderLine();
+// One entry's line, with its line feed.
+std::string FormatJournalEntry(const JournalEntry& entry);
+// The entries of a journal's text, up to the first line that is not a whole
+// entry; nullopt when the text is no journal this program wrote.
+std::optional<std::vector<JournalEntry>> ParseJournal(std::string_view text);
+
 }  // namespace lw
 
 #endif  // LW_JOBS_STATE_FILE_H_

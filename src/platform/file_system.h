@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ascii_case.h"
@@ -231,6 +232,33 @@ class FileSystem : public PathForm {
   virtual LockAttempt TryLock(const std::string& path) {
     (void)path;
     return {};
+  }
+
+  // A file kept open for appending to it, closed when the object goes.
+  class AppendHandle {
+   public:
+    virtual ~AppendHandle() = default;
+    // Appends `bytes` in one write; false when the disk did not take it all.
+    virtual bool Append(const std::string& bytes) = 0;
+  };
+  // The regular file at `path` opened to append to, made (only the run's
+  // account may read it) when missing; never through a symbolic link or
+  // reparse point at `path`, never a FIFO or device; nullptr when it cannot
+  // be. For a file written many times in a run (the state's journal), one
+  // open instead of one per write. The default: AppendToFile per write.
+  virtual std::unique_ptr<AppendHandle> OpenForAppend(const std::string& path) {
+    class ByAppendToFile : public AppendHandle {
+     public:
+      ByAppendToFile(FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+      bool Append(const std::string& bytes) override {
+        return files_.AppendToFile(path_, bytes) == AppendResult::kOk;
+      }
+
+     private:
+      FileSystem& files_;
+      const std::string path_;
+    };
+    return std::make_unique<ByAppendToFile>(*this, path);
   }
 
   // One entry FindFiles reports: a file, or what stands where a file could be.

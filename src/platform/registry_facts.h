@@ -22,9 +22,25 @@ struct RegistryValue {
   std::string text;
 };
 
+// The registry's root keys a job's registry test can name.
+enum class RegistryHive { kLocalMachine, kCurrentUser, kClassesRoot, kUsers, kCurrentConfig };
+
 class RegistryFacts {
  public:
   virtual ~RegistryFacts() = default;
+
+  // False when the build has no registry to read (POSIX): a job's registry
+  // test is then refused, never taken for a missing key.
+  virtual bool HasRegistry() = 0;
+
+  // True when `key` (below `hive`, "SOFTWARE\Acme") opens for reading.
+  virtual bool KeyExists(RegistryHive hive, const std::string& key) = 0;
+
+  // The value `name` ("" for the key's default value) of `key` below `hive`,
+  // read afresh with read access only: text (REG_SZ, REG_EXPAND_SZ as
+  // stored), or a number (REG_DWORD, REG_QWORD) as its decimal text, both
+  // kText; any other type kOther.
+  virtual RegistryValue KeyValue(RegistryHive hive, const std::string& key, const std::string& name) = 0;
 
   // The value `name` under HKEY_LOCAL_MACHINE\`key`, read afresh with read
   // access only; a value that is not text is never read. POSIX: always

@@ -117,11 +117,23 @@ class ImportTest(lwtest.TempDirTestCase):
              False, True),
             # What the conditions cannot say is never applied, whatever the
             # policy would have done.
-            ("a registry key", f("FilterRegistry", type="KEYEXISTS", hive="HKEY_LOCAL_MACHINE", key="SOFTWARE"),
+            ("an operating system", f("FilterOs", **{"class": "NT", "version": "WIN10", "type": "NE"}),
              True, False),
             ("AND and OR mixed", f("FilterFile", path=path_arg(present)) + f("FilterGroup", "OR", name=group)
              + f("FilterUser", name=user), True, False),
         ]
+        if lwtest.IS_WINDOWS:
+            # The registry Wine's prefix holds; the native build has none
+            # (test_registry_targeting_fails_where_there_is_no_registry).
+            table += [
+                ("a registry key there", f("FilterRegistry", type="KEYEXISTS", hive="HKEY_LOCAL_MACHINE",
+                                           key="SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"), True, True),
+                ("a registry value there", f("FilterRegistry", type="VALUEEXISTS", hive="HKEY_LOCAL_MACHINE",
+                                             key="SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                                             valueName="CurrentBuildNumber"), True, True),
+                ("a registry key missing", f("FilterRegistry", type="KEYEXISTS", hive="HKEY_LOCAL_MACHINE",
+                                             key="SOFTWARE\\lw-no-such-vendor"), False, True),
+            ]
         items = [item(what, [("pidl", ""), ("targetType", "FILESYSTEM"), ("action", "U"), ("comment", what),
                              ("targetPath", "C:\\Windows\\notepad.exe"), ("shortcutPath", self.link(n))], filters)
                  for n, (what, filters, _, _) in enumerate(table, 1)]
@@ -152,6 +164,26 @@ class ImportTest(lwtest.TempDirTestCase):
         self.assertEqual(code, 0, console)
         made = set(os.listdir(os.path.join(self.dir, "links")))
         self.assertEqual(made, {"%d.lnk" % n for n, applies in enumerate(expected, 1) if applies})
+
+    def test_registry_targeting_fails_where_there_is_no_registry(self):
+        if lwtest.IS_WINDOWS:
+            self.skipTest("the Windows build reads the registry (the targeting table above)")
+        filters = filter_xml("FilterRegistry", type="KEYEXISTS", hive="HKEY_LOCAL_MACHINE", key="SOFTWARE\\Acme")
+        source = self.write("Shortcuts.xml", document([item("App", [
+            ("targetPath", "C:\\x.exe"), ("shortcutPath", self.link(1))], filters)]), newline="", encoding="utf-8")
+        text, code = self.import_job(source)
+        self.assertEqual(code, 0)
+        self.assertIn("OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme", console_lines(text))
+        job = os.path.join(self.dir, "imported.ini")
+        with open(job, "wb") as out:
+            out.write(text)
+        console, code = self.run_job(job, "/C")
+        self.assertEqual(code, 5, console)
+        self.assertIn("Error [SHORTCUT1]: OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme cannot be tested: "
+                      "this build has no registry", console)
+        console, code = self.run_job(job)
+        self.assertEqual(code, 5, console)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "links")))
 
     def test_imported_run_and_exported_gives_the_fields_back(self):
         links = os.path.join(self.dir, "links")

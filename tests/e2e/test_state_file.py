@@ -171,6 +171,43 @@ class StateFileTest(lwtest.TempDirTestCase):
                     recorded = os.path.join(os.path.realpath(os.path.dirname(link)), os.path.basename(link))
                 self.assertEqual(read_state(self.state), [(sha256(self.link(first)), "SHORTCUT1", recorded)])
 
+    def test_the_links_of_a_killed_run_are_known_to_the_next(self):
+        if lwtest.IS_WINDOWS:
+            self.skipTest("killing the program under Wine's harness does not stop it at once")
+        import signal
+        import subprocess
+        import time
+        names = ["K%05d.lnk" % i for i in range(20000)]
+        job = self.job([self.section(name, TargetFile="\\\\apps.example\\share\\k.exe") for name in names])
+        proc = subprocess.Popen([lwtest.PROGRAM, job], cwd=self.dir, stdout=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while len(os.listdir(self.links)) < 50 and time.monotonic() < deadline:
+            time.sleep(0.002)
+        proc.send_signal(signal.SIGKILL)
+        proc.wait()
+        made = sorted(n for n in os.listdir(self.links) if n.endswith(".lnk"))
+        self.assertTrue(0 < len(made) < len(names), len(made))
+        self.assertFalse(os.path.exists(self.state), "killed before it wrote the state")
+        self.assertTrue(os.path.exists(self.state + ".journal"))
+
+        # The job's next version has none of those sections: the check
+        # foresees, and the run removes, every link the killed run made.
+        second = self.job([self.section("Other.lnk")], name="job2.ini")
+        check, code = self.run_job(second, "/C")
+        self.assertEqual(sorted(line for line in check if line.startswith("Would remove")),
+                         ["Would remove [no longer applied]: " + self.shown(n) for n in made])
+        lines, code = self.run_job(second)
+        self.assertEqual(code, 0, lines[-3:])
+        self.assertEqual(sorted(line for line in lines if line.startswith("Removed")),
+                         ["Removed [no longer applied]: " + self.shown(n) for n in made])
+        self.assertEqual(lines[-1], done(created=1, deleted=len(made)))
+        # Nothing else is left: not a link, not the killed write's temporary file.
+        self.assertEqual(os.listdir(self.links), ["Other.lnk"])
+        self.assertFalse(os.path.exists(self.state + ".journal"))
+        self.assertEqual(read_state(self.state), [(sha256(self.link("Other.lnk")), "SHORTCUT1",
+                                                   self.shown("Other.lnk"))])
+
     def test_an_unreadable_state_file_is_left_as_it_is(self):
         os.makedirs(os.path.dirname(self.state))
         with open(self.state, "wb") as f:

@@ -103,6 +103,24 @@ RegistryValue FakeRegistryFacts::MachineRegistryValue(const std::string& key,
   return it == values.end() ? RegistryValue{} : it->second;
 }
 
+namespace {
+std::string HiveKey(RegistryHive hive, const std::string& key) {
+  static const char* const kNames[] = {"HKLM", "HKCU", "HKCR", "HKU", "HKCC"};
+  return std::string(kNames[static_cast<int>(hive)]) + "\\" + key;
+}
+}  // namespace
+
+bool FakeRegistryFacts::KeyExists(RegistryHive hive, const std::string& key) {
+  Enter("KeyExists", HiveKey(hive, key));
+  return keys.count(HiveKey(hive, key)) > 0;
+}
+
+RegistryValue FakeRegistryFacts::KeyValue(RegistryHive hive, const std::string& key, const std::string& name) {
+  Enter("KeyValue", name);
+  auto it = key_values.find({HiveKey(hive, key), name});
+  return it == key_values.end() ? RegistryValue{} : it->second;
+}
+
 std::optional<std::vector<AdapterAddress>> FakeAdapterFacts::AdapterAddresses() {
   Enter("AdapterAddresses");
   return addresses;

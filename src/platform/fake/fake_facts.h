@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,8 +84,17 @@ class FakeRegistryFacts : public RegistryFacts, public FakeCallLog {
  public:
   // detail: the value's name
   RegistryValue MachineRegistryValue(const std::string& key, const std::string& name) override;
+  bool HasRegistry() override { return has_registry; }
+  bool KeyExists(RegistryHive hive, const std::string& key) override;
+  // detail: the value's name
+  RegistryValue KeyValue(RegistryHive hive, const std::string& key, const std::string& name) override;
 
-  std::map<std::pair<std::string, std::string>, RegistryValue> values;  // (key, name)
+  std::map<std::pair<std::string, std::string>, RegistryValue> values;  // (key, name), of HKLM
+  bool has_registry = true;
+  // The keys of the job's registry tests, "HKCU\SOFTWARE\Acme": a value's key
+  // is there too. Letter case counts here, unlike in a registry.
+  std::set<std::string> keys;
+  std::map<std::pair<std::string, std::string>, RegistryValue> key_values;  // ("HKCU\key", name)
 };
 
 class FakeAdapterFacts : public AdapterFacts, public FakeCallLog {

@@ -381,6 +381,28 @@ class PosixFileSystem : public FileSystem {
     return key;
   }
 
+  std::unique_ptr<AppendHandle> OpenForAppend(const std::string& path) override {
+    if (IsNetworkPath(path)) return nullptr;
+    const int fd = open(ToPosixPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0600);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return nullptr;
+    }
+    class FdAppend : public AppendHandle {
+     public:
+      explicit FdAppend(int fd) : fd_(fd) {}
+      ~FdAppend() override { close(fd_); }
+      bool Append(const std::string& bytes) override { return WriteAll(fd_, bytes); }
+
+     private:
+      const int fd_;
+    };
+    return std::make_unique<FdAppend>(fd);
+  }
+
   std::vector<FoundFile> FindFiles(const std::string& folder) override {
     std::vector<FoundFile> found;
     if (IsNetworkPath(folder)) return found;

@@ -11,6 +11,9 @@ class PosixRegistryFacts : public RegistryFacts {
   RegistryValue MachineRegistryValue(const std::string&, const std::string&) override {
     return RegistryValue{};
   }
+  bool HasRegistry() override { return false; }
+  bool KeyExists(RegistryHive, const std::string&) override { return false; }
+  RegistryValue KeyValue(RegistryHive, const std::string&, const std::string&) override { return RegistryValue{}; }
 };
 
 }  // namespace

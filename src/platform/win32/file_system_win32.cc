@@ -295,6 +295,34 @@ class Win32FileSystem : public FileSystem {
   // here, and the bytes are the run's text, which the calls here take.
   std::string SystemPathForm(const std::string& path) override { return path; }
 
+  std::unique_ptr<AppendHandle> OpenForAppend(const std::string& path) override {
+    const std::wstring wide = WideFromText(form_, path);
+    const HANDLE h = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool reparse = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+                         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (reparse || GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return nullptr;
+    }
+    class HandleAppend : public AppendHandle {
+     public:
+      explicit HandleAppend(HANDLE h) : h_(h) {}
+      ~HandleAppend() override { CloseHandle(h_); }
+      bool Append(const std::string& bytes) override {
+        DWORD written = 0;
+        return WriteFile(h_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size();
+      }
+
+     private:
+      const HANDLE h_;
+    };
+    return std::make_unique<HandleAppend>(h);
+  }
+
   std::optional<FileIdentity> IdentityOf(const std::string& path) override {
     const HANDLE h = OpenEntry(WideFromText(form_, path));
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
