@@ -24,6 +24,7 @@ class Clock;
 class Com;
 class Console;
 class Environment;
+class EventLog;
 class FileSystem;
 class FolderAccess;
 class LinkSaver;
@@ -59,6 +60,8 @@ struct Platform {
   GroupFacts* groups = nullptr;
   // Who may write in a folder, for the safety check of all-users links.
   FolderAccess* folder_access = nullptr;
+  // The Windows Application log (platform/event_log.h).
+  EventLog* events = nullptr;
   // The form in which the parts above take and answer text.
   TextForm text_form = TextForm::kSystemCodePage;
 };

@@ -14,6 +14,7 @@ class Clock;
 class Com;
 class Console;
 class Environment;
+class EventLog;
 class FileSystem;
 class FolderAccess;
 class LinkSaver;
@@ -54,6 +55,7 @@ DisplayFacts* NewSystemDisplayFacts();
 FolderFacts* NewSystemFolderFacts();
 WmiFacts* NewSystemWmiFacts();
 GroupFacts* NewSystemGroupFacts();
+EventLog* NewSystemEventLog();
 
 }  // namespace lw
 

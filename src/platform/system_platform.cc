@@ -17,6 +17,7 @@ Platform MakeSharedParts() {
   p.folders = NewSystemFolderFacts();
   p.wmi = NewSystemWmiFacts();
   p.groups = NewSystemGroupFacts();
+  p.events = NewSystemEventLog();
   return p;
 }
 

@@ -540,11 +540,52 @@ class KilledRunTest(FaultTestCase):
 
 
     def test_a_later_run_removes_the_temporary_files_killed_runs_left(self):
-        if lwtest.IS_WINDOWS:
-            self.skipTest("the temporary file names are the native writer's")
         folder = os.path.join(self.dir, "links")
         os.makedirs(folder)
-        # A run killed while it wrote: its temporary file is left.
+        left = []
+        if not lwtest.IS_WINDOWS:  # killing the program under Wine's harness does not stop it at once
+            left = self.killed_while_writing(folder)
+        # What a later run must leave alone, beside what it must remove:
+        # files of a process id no process has, of this test's own process,
+        # newer than the run, a symbolic link, names of another form.
+        dead = 999999996
+        alive = os.getpid()
+        target = os.path.join(self.dir, "precious")
+        with open(target, "wb") as f:
+            f.write(b"keep me")
+        planted = {".lw%d-0.tmp" % dead: False, ".lw%d-1.tmp" % dead: True,  # newer than the run
+                   ".lw%d-2.tmp" % dead: True,  # a symbolic link
+                   ".lwx-0.tmp": True, ".lw%d-0.tmp~" % dead: True, "lw%d-0.tmp" % dead: True}
+        if not lwtest.IS_WINDOWS:
+            planted[".lw%d-0.tmp" % alive] = True  # Wine's process ids are not Linux's
+        else:
+            del planted[".lw%d-2.tmp" % dead]  # Wine shows a symbolic link as the file it leads to
+        old = time.time() - 100
+        for name in planted:
+            path = os.path.join(folder, name)
+            if name == ".lw%d-2.tmp" % dead:
+                os.symlink(target, path)
+                os.utime(path, (old, old), follow_symlinks=False)
+                continue
+            with open(path, "wb") as f:
+                f.write(b"left")
+            stamp = old if name != ".lw%d-1.tmp" % dead else time.time() + 3600
+            os.utime(path, (stamp, stamp))
+        small = self.job([{"TargetFile": "C:\\Apps\\run.exe",
+                           "ShortcutFile": path_arg(os.path.join(folder, "new.lnk"))}], name="small.ini")
+        result = lwtest.run_program([path_arg(small)], cwd=self.dir)
+        self.assertEqual(result.returncode, 0)
+        names = set(os.listdir(folder))
+        for name in left:
+            self.assertNotIn(name, names)
+        for name, kept in planted.items():
+            self.assertEqual(name in names, kept, name)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"keep me")
+
+    def killed_while_writing(self, folder):
+        """Kills bulk runs writing into `folder` until one is killed while it
+        writes; the names of the temporary files it left."""
         sections = [{"TargetFile": "C:\\Apps\\run.exe", "Arguments": "/n %d" % n + " x" * 3000,
                      "ShortcutFile": os.path.join(folder, "s%d.lnk" % (n % 20))} for n in range(1, 20001)]
         big = self.job(sections, {"Quiet": "1"}, name="big.ini")
@@ -561,38 +602,8 @@ class KilledRunTest(FaultTestCase):
             if left:
                 break
         self.assertTrue(left, "no run was killed while it wrote")
-        # What a later run must leave alone, beside what it must remove.
-        dead = subprocess.Popen(["true"])
-        dead.wait()
-        alive = os.getpid()
-        target = os.path.join(self.dir, "precious")
-        with open(target, "wb") as f:
-            f.write(b"keep me")
-        planted = {".lw%d-0.tmp" % dead.pid: False, ".lw%d-1.tmp" % dead.pid: True,  # newer than the run
-                   ".lw%d-0.tmp" % alive: True, ".lw%d-2.tmp" % dead.pid: True,  # a symbolic link
-                   ".lwx-0.tmp": True, ".lw%d-0.tmp~" % dead.pid: True, "lw%d-0.tmp" % dead.pid: True}
-        old = time.time() - 100
-        for name in planted:
-            path = os.path.join(folder, name)
-            if name == ".lw%d-2.tmp" % dead.pid:
-                os.symlink(target, path)
-                os.utime(path, (old, old), follow_symlinks=False)
-                continue
-            with open(path, "wb") as f:
-                f.write(b"left")
-            stamp = old if name != ".lw%d-1.tmp" % dead.pid else time.time() + 3600
-            os.utime(path, (stamp, stamp))
-        small = self.job([{"TargetFile": "C:\\Apps\\run.exe", "ShortcutFile": os.path.join(folder, "new.lnk")}],
-                         name="small.ini")
-        result = lwtest.run_program([small], cwd=self.dir)
-        self.assertEqual(result.returncode, 0)
-        names = set(os.listdir(folder))
-        for name in left:
-            self.assertNotIn(name, names)
-        for name, kept in planted.items():
-            self.assertEqual(name in names, kept, name)
-        with open(target, "rb") as f:
-            self.assertEqual(f.read(), b"keep me")
+        return left
+
 
 if __name__ == "__main__":
     lwtest.main()

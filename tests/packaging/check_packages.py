@@ -3,9 +3,11 @@ Debian package installs into a scratch root (dpkg -x) and its lwbuild runs
 from there; the Windows ZIP holds both programs, each with its version
 resource and manifest; the two MSIs' tables (msiinfo) and files (msiextract)
 are what a per-machine install of this version needs, and under Wine, in a
-private prefix, the x64 one installs, its program runs, a newer version
-replaces it and the uninstall removes every file. Every package holds the
-documents, and their links lead to documents the package holds. The times
+private prefix, the x64 one installs (its program and the event source it
+registers, read back from the registry), its program runs, a newer version
+replaces it and the uninstall removes every file and the source. Every
+package holds the documents, and their links lead to documents the package
+holds. The times
 written in the packages are the commit's, SHA256SUMS holds every package
 file's hash, the bill of materials passes CycloneDX's schema and names what
 the programs are made of. Without LW_SIGNING_CA the programs and MSIs carry
@@ -367,6 +369,15 @@ class WindowsInstallerPackageTest(unittest.TestCase):
                 codes.add(code)
         self.assertEqual(len(codes), 2)
 
+    def test_registers_the_event_source(self):
+        for arch in PROGRAM_FILES:
+            with self.subTest(arch=arch):
+                rows = msi_table(msi_path(arch), "Registry")
+                values = {r["Name"]: r["Value"] for r in rows}
+                self.assertEqual({r["Root"] for r in rows}, {"2"})   # HKEY_LOCAL_MACHINE
+                self.assertEqual({r["Key"].rstrip("\\") for r in rows}, {EVENT_SOURCE_KEY[len("HKLM\\"):]})
+                self.assertEqual(values, {"EventMessageFile": "[#LWBUILD.EXE]", "TypesSupported": "#7"})
+
     def test_standard_actions_and_major_upgrade_only(self):
         for arch in PROGRAM_FILES:
             with self.subTest(arch=arch):
@@ -387,6 +398,8 @@ class WindowsInstallerPackageTest(unittest.TestCase):
 
 
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+# The Application log's event source the MSIs register.
+EVENT_SOURCE_KEY = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Linkwright"
 
 
 class WindowsInstallerUnderWineTest(unittest.TestCase):
@@ -440,6 +453,15 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         match = re.search(rb"DisplayVersion\s+REG_SZ\s+(\S+)", result.stdout)
         return match.group(1).decode() if match else ""
 
+    def event_source(self):
+        """The registered event source's values as `reg query` shows them
+        ({name: (type, data)}), None when its key is not there."""
+        result = self.wine("reg", "query", EVENT_SOURCE_KEY, "/reg:64")
+        if result.returncode != 0:
+            return None
+        return {name.decode(): (kind.decode(), data.decode().strip())
+                for name, kind, data in re.findall(rb"(?m)^\s+(\w+)\s+(REG_\w+)\s+(.*)$", result.stdout)}
+
     def test_x64_installs_runs_upgrades_and_uninstalls(self):
         package = msi_path("x64")
         code = msi_properties(package)["ProductCode"]
@@ -452,6 +474,10 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         result = self.wine("C:\\Program Files\\Linkwright\\LWBUILD.EXE", "--version")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.decode().splitlines(), ["Linkwright " + VERSION])
+        # The event source, its messages in the installed program.
+        self.assertEqual(self.event_source(), {
+            "EventMessageFile": ("REG_SZ", "C:\\Program Files\\Linkwright\\LWBUILD.EXE"),
+            "TypesSupported": ("REG_DWORD", "0x7")})
 
         # A newer version replaces it whole: one product listed, its files there.
         newer, version, newer_code = self.newer_x64_package()
@@ -460,6 +486,7 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertIsNone(self.registered_version(code))
         self.assertEqual(self.registered_version(newer_code), version)
         self.assertEqual(files_below(folder), MSI_FILES)
+        self.assertIsNotNone(self.event_source())
 
         # The older package does not go back over it.
         self.assertNotEqual(self.msiexec("/i", package), 0)
@@ -469,6 +496,7 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertEqual(self.msiexec("/x", newer), 0)
         self.assertFalse(os.path.exists(folder), files_below(folder))
         self.assertIsNone(self.registered_version(newer_code))
+        self.assertIsNone(self.event_source())   # the key goes with its values
 
     def test_x86_installs_and_a_newer_x64_replaces_it(self):
         # Into the 32-bit Program Files of a 64-bit system. Its program is not
@@ -479,6 +507,10 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertEqual(self.msiexec("/i", package), 0)
         self.assertEqual(files_below(folder), MSI_FILES)
         self.assertEqual(self.registered_version(code, view="32"), VERSION)
+        # The SYSTEM hive has one view: the 32-bit package's source is the
+        # same key, naming the 32-bit program.
+        self.assertEqual(self.event_source()["EventMessageFile"],
+                         ("REG_SZ", "C:\\Program Files (x86)\\Linkwright\\LWBUILD.EXE"))
 
         # Both architectures are one product to Windows Installer.
         newer, version, newer_code = self.newer_x64_package()
@@ -486,8 +518,11 @@ class WindowsInstallerUnderWineTest(unittest.TestCase):
         self.assertFalse(os.path.exists(folder), files_below(folder))
         self.assertIsNone(self.registered_version(code, view="32"))
         self.assertEqual(self.registered_version(newer_code), version)
+        self.assertEqual(self.event_source()["EventMessageFile"],
+                         ("REG_SZ", "C:\\Program Files\\Linkwright\\LWBUILD.EXE"))
 
         self.assertEqual(self.msiexec("/x", newer), 0)
+        self.assertIsNone(self.event_source())
         self.assertFalse(os.path.exists(os.path.join(self.drive_c, "Program Files", "Linkwright")))
         self.assertIsNone(self.registered_version(newer_code))
 

@@ -131,6 +131,15 @@ std::optional<DisplayModeFacts> FakeDisplayFacts::DisplayMode() {
   return mode;
 }
 
+// --- the event log -------------------------------------------------------------
+
+EventWritten FakeEventLog::Write(EventId id, EventLevel level, const std::vector<std::string>& strings) {
+  Enter("Write");
+  if (!why_not.empty()) return {false, why_not};
+  events.push_back({id, level, strings});
+  return {true, ""};
+}
+
 // --- folders ----------------------------------------------------------------
 
 std::string FakeFolderFacts::ShellFolderPath(int csidl) {

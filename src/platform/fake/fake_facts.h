@@ -17,6 +17,7 @@
 
 #include "platform/adapter_facts.h"
 #include "platform/display_facts.h"
+#include "platform/event_log.h"
 #include "platform/folder_access.h"
 #include "platform/folder_facts.h"
 #include "platform/group_facts.h"
@@ -109,6 +110,20 @@ class FakeDisplayFacts : public DisplayFacts, public FakeCallLog {
   std::optional<DisplayModeFacts> DisplayMode() override;
 
   std::optional<DisplayModeFacts> mode;  // nullopt: the settings cannot be read
+};
+
+// Keeps each event written; `why_not` set: writes none and answers that.
+class FakeEventLog : public EventLog, public FakeCallLog {
+ public:
+  EventWritten Write(EventId id, EventLevel level, const std::vector<std::string>& strings) override;
+
+  struct Event {
+    EventId id;
+    EventLevel level;
+    std::vector<std::string> strings;
+  };
+  std::vector<Event> events;
+  std::string why_not;
 };
 
 class FakeFolderFacts : public FolderFacts, public FakeCallLog {

@@ -220,6 +220,7 @@ class FakePlatform : public Platforms {
   FakeWmiFacts wmi;
   FakeGroupFacts groups;
   FakeFolderAccess folder_access;
+  FakeEventLog events;
   FakeRunText text;                       // the system's code page
   FakeRunText utf8_text{TextForm::kUtf8};  // a Unicode run's
   // The fakes in the system's code page; a test may put other parts in.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "lnk/internet_shortcut.h"
@@ -106,6 +107,56 @@ HRESULT SetAppUserModel(TextForm form, IUnknown* link, const LinkProperties& pro
 std::wstring TempFilePrefix() { return L"\\.lw" + std::to_wstring(GetCurrentProcessId()) + L"-"; }
 std::atomic<unsigned> g_temp_count{0};
 
+// The process id in `name` when it is a temporary file's name of that form;
+// 0 otherwise.
+DWORD TempFileProcess(const std::wstring& name) {
+  if (name.size() <= 7 || name.compare(0, 3, L".lw") != 0 || name.compare(name.size() - 4, 4, L".tmp") != 0) {
+    return 0;
+  }
+  const std::wstring middle = name.substr(3, name.size() - 7);
+  const size_t dash = middle.find(L'-');
+  if (dash == 0 || dash == std::wstring::npos || dash + 1 == middle.size() || dash > 9) return 0;
+  for (size_t i = 0; i < middle.size(); ++i) {
+    if (i != dash && (middle[i] < L'0' || middle[i] > L'9')) return 0;
+  }
+  DWORD pid = 0;
+  for (size_t i = 0; i < dash; ++i) pid = pid * 10 + static_cast<DWORD>(middle[i] - L'0');
+  return pid;
+}
+
+// True when no process `pid` runs any more.
+bool ProcessGone(DWORD pid) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool gone = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return gone;
+}
+
+// Removes from `folder` (a long-form path) the temporary files that runs
+// killed while writing left: of that name form, plain files (never a
+// reparse point), last written before this process began, of a process that
+// is gone; as the native writer does, the first time a run writes there.
+void RemoveDeadTempFiles(const std::wstring& folder) {
+  static std::set<std::wstring> swept;
+  if (!swept.insert(folder).second) return;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return;
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW((folder + L"\\.lw*.tmp").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    const DWORD pid = TempFileProcess(name);
+    if (pid == 0 || pid == GetCurrentProcessId()) continue;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (CompareFileTime(&data.ftLastWriteTime, &created) >= 0) continue;
+    if (ProcessGone(pid)) DeleteFileW((folder + L"\\" + name).c_str());
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
 // The form of a full path that no MAX_PATH limit applies to, so that the
 // temporary file's longer name fits wherever the target's does.
 std::wstring LongForm(const std::wstring& full) {
@@ -146,6 +197,7 @@ int32_t WriteWhole(TextForm form, const std::string& bytes, const std::string& p
     return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
   }
 
+  RemoveDeadTempFiles(folder);
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
