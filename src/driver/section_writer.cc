@@ -96,7 +96,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
         }
         pending.exact = true;  // nothing for the writer to check again
       }
-      DecideSection(files, *step.run.text, *step.run.user_groups, *step.run.registry, pending.plan);
+      DecideSection(files, *step.run.text, *step.run.user_groups, *step.run.registry, *step.run.wmi, pending.plan);
     }
     const bool last = n >= settings.number_of_shortcuts;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {

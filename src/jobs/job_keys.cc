@@ -199,6 +199,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
     {K::kOnlyIfRegistry, "OnlyIfRegistry", S::kShortcut, Kind::kRegistryTest, "none", kWhenListed,
      nullptr, &AddCondition<K::kOnlyIfRegistry>},
+    {K::kOnlyIfWmi, "OnlyIfWmi", S::kShortcut, Kind::kWmiQuery, "none", kWhenListed, nullptr,
+     &AddCondition<K::kOnlyIfWmi>},
     {K::kSafetyAllow, "SafetyAllow", S::kShortcut, Kind::kText, "none", kWhenListed, nullptr,
      &SetSafetyAllow},
 };
@@ -345,6 +347,8 @@ std::string_view KindName(KeyKind kind) {
       return "condition";
     case KeyKind::kRegistryTest:
       return "registry test";
+    case KeyKind::kWmiQuery:
+      return "WMI query";
     case KeyKind::kGroupNames:
       return "group names";
   }

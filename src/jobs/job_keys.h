@@ -62,6 +62,7 @@ enum class JobKey : uint8_t {
   kOnlyIfMemberOf,
   kOnlyIfNotMemberOf,
   kOnlyIfRegistry,
+  kOnlyIfWmi,
   kSafetyAllow,
 };
 constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kSafetyAllow) + 1;
@@ -98,6 +99,8 @@ enum class KeyKind : uint8_t {
   kGroupNames,
   // "HKLM\KEY[\VALUE][=DATA]": a registry key or value (conditions.h)
   kRegistryTest,
+  // "SELECT ... FROM ...": a WQL query of root\cimv2
+  kWmiQuery,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).

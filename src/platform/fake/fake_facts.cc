@@ -174,6 +174,13 @@ std::optional<std::vector<std::optional<std::string>>> FakeWmiFacts::WmiProperty
   return it->second;
 }
 
+std::optional<bool> FakeWmiFacts::WmiQueryHasRow(const std::string& query) {
+  Enter("WmiQueryHasRow", query);
+  auto it = queries.find(query);
+  if (it == queries.end()) return std::nullopt;
+  return it->second;
+}
+
 // --- groups -------------------------------------------------------------------
 
 std::vector<GroupFact> FakeGroupFacts::UserGroups() {

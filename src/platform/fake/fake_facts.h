@@ -149,6 +149,13 @@ class FakeWmiFacts : public WmiFacts, public FakeCallLog {
   // (class, property) -> values; classes not listed, or another server: the
   // query fails.
   std::map<std::pair<std::string, std::string>, std::vector<std::optional<std::string>>> values;
+
+  bool HasWmi() override { return has_wmi; }
+  // detail: the query
+  std::optional<bool> WmiQueryHasRow(const std::string& query) override;
+  bool has_wmi = true;
+  // query -> whether it returns a row; a query not listed fails.
+  std::map<std::string, bool> queries;
 };
 
 class FakeFolderAccess : public FolderAccess, public FakeCallLog {
