@@ -36,6 +36,9 @@ enum class JobKey : uint8_t {
   kLogFormat,
   kStateFile,
   kSafetyCheck,
+  kProfiles,
+  kProfilesExcept,
+  kProfilesRoot,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,

@@ -29,6 +29,7 @@ class FileSystem;
 class FolderAccess;
 class LinkSaver;
 class Profile;
+class UserProfiles;
 // What the token providers ask of the system, one interface per provider.
 class AdapterFacts;
 class DisplayFacts;
@@ -60,6 +61,8 @@ struct Platform {
   GroupFacts* groups = nullptr;
   // Who may write in a folder, for the safety check of all-users links.
   FolderAccess* folder_access = nullptr;
+  // The machine's user profiles and their hives, for a run for every user.
+  UserProfiles* user_profiles = nullptr;
   // The Windows Application log (platform/event_log.h).
   EventLog* events = nullptr;
   // The form in which the parts above take and answer text.

@@ -19,6 +19,7 @@ class FileSystem;
 class FolderAccess;
 class LinkSaver;
 class Profile;
+class UserProfiles;
 class AdapterFacts;
 class DisplayFacts;
 class FolderFacts;
@@ -39,6 +40,7 @@ LinkSaver* NewSystemLinkSaver(TextForm form = TextForm::kSystemCodePage);
 Environment* NewSystemEnvironment(TextForm form = TextForm::kSystemCodePage);
 RunText* NewSystemRunText(TextForm form = TextForm::kSystemCodePage);
 FolderAccess* NewSystemFolderAccess(TextForm form = TextForm::kSystemCodePage);
+UserProfiles* NewSystemUserProfiles(TextForm form = TextForm::kSystemCodePage);
 
 // The profile lookup, taking and answering names and values in `form` (on
 // Windows its calls are the ANSI ones in the code page form and the Unicode

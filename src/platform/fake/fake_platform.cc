@@ -340,6 +340,7 @@ FakePlatform::FakePlatform() {
   platform.wmi = &wmi;
   platform.groups = &groups;
   platform.folder_access = &folder_access;
+  platform.user_profiles = &user_profiles;
   platform.events = &events;
   links.files = &files;
 }

@@ -220,6 +220,7 @@ class FakePlatform : public Platforms {
   FakeWmiFacts wmi;
   FakeGroupFacts groups;
   FakeFolderAccess folder_access;
+  FakeUserProfiles user_profiles;
   FakeEventLog events;
   FakeRunText text;                       // the system's code page
   FakeRunText utf8_text{TextForm::kUtf8};  // a Unicode run's
