@@ -14,6 +14,7 @@
 #include "driver/teller.h"
 #include "jobs/job_check.h"
 #include "jobs/link_audit.h"
+#include "platform/file_system.h"
 
 namespace lw {
 
@@ -34,10 +35,11 @@ struct RunReport {
   std::vector<AuditedLink> audit;
 };
 
-// The sink that keeps what is told as a RunReport.
+// The sink that keeps what is told as a RunReport, each section's link made
+// a full path by `paths` (null: left as it is).
 class ReportTeller : public Teller {
  public:
-  explicit ReportTeller(RunReport& report) : report_(report) {}
+  explicit ReportTeller(RunReport& report, FileSystem* paths = nullptr) : report_(report), paths_(paths) {}
   void Job(const JobNotice& notice) override;
   void Section(const SectionOutcome& outcome) override;
   void ProfileFinished(const ProfileCounts& counts) override;
@@ -46,6 +48,7 @@ class ReportTeller : public Teller {
 
  private:
   RunReport& report_;
+  FileSystem* paths_;
 };
 
 }  // namespace lw

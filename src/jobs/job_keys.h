@@ -36,6 +36,7 @@ enum class JobKey : uint8_t {
   kLogFormat,
   kStateFile,
   kSafetyCheck,
+  kDefaultAction,
   kProfiles,
   kProfilesExcept,
   kProfilesRoot,
