@@ -87,6 +87,10 @@ std::optional<bool> ConditionHolds(JobKey key, const std::string& expanded, cons
       return !Exists(facts.files, expanded);
     case JobKey::kOnlyIfMemberOf:
     case JobKey::kOnlyIfNotMemberOf:
+      if (!facts.groups.unanswerable().empty()) {
+        problem = KeyText(key, expanded) + " cannot be tested: " + facts.groups.unanswerable();
+        return std::nullopt;
+      }
       return NamesAnyGroup(facts.text.ToUtf8(expanded), facts.groups.Groups()) == (key == JobKey::kOnlyIfMemberOf);
     default: {
       const std::optional<TextCondition> t = ParseTextCondition(expanded);
@@ -104,9 +108,8 @@ std::string FailedCondition(const ShortcutSpec& spec, const ConditionFacts& fact
     const std::optional<bool> holds = ConditionHolds(c.key, c.expanded, facts, problem);
     if (!holds) {
       // Named as written, as the other findings of the section are.
-      if (c.key == JobKey::kOnlyIfWmi || c.key == JobKey::kOnlyIfRegistry) {
-        problem = KeyText(c.key, c.value) + problem.substr(KeyText(c.key, c.expanded).size());
-      }
+      const std::string tested = KeyText(c.key, c.expanded);
+      if (problem.rfind(tested, 0) == 0) problem = KeyText(c.key, c.value) + problem.substr(tested.size());
       return std::string();
     }
     if (!*holds) return KeyText(c.key, c.value);
