@@ -18,7 +18,6 @@ folder, name each profile in its lines, and (Windows) leave no hive loaded.
 """
 
 import getpass
-import json
 import lzma
 import os
 import shutil
@@ -236,7 +235,7 @@ class ProfilesTest(lwtest.TempDirTestCase):
     def test_json_names_each_sections_profile_and_counts_each_profile(self):
         job = self.job("All")
         result = lwtest.run_program(["--json", path_arg(job)])
-        report = json.loads(result.stdout.decode("utf-8"))
+        report = lwtest.json_report(result.stdout)  # valid against the shipped schema
         self.assertEqual(report["exit_code"], 5)
         self.assertEqual([(s["profile"], s["number"], s["result"]) for s in report["sections"]],
                          [("ann", 1, "created"), ("ann", 2, "created"), ("bob", 1, "created"),
