@@ -67,6 +67,7 @@ enum class JobKey : uint8_t {
   kOnlyIfNotMemberOf,
   kOnlyIfRegistry,
   kOnlyIfWmi,
+  kOnlyIfAny,
   kSafetyAllow,
 };
 constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kSafetyAllow) + 1;
@@ -105,6 +106,8 @@ enum class KeyKind : uint8_t {
   kRegistryTest,
   // "SELECT ... FROM ...": a WQL query of root\cimv2
   kWmiQuery,
+  // "[NOT ]KEY=VALUE OR [NOT ]KEY=VALUE...": any of the conditions (conditions.h)
+  kConditionList,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).
