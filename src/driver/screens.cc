@@ -66,12 +66,13 @@ void ShowOptionList(Console& console, const std::string& command) {
       more + "--json JOBFILE.INI       run a job file, and print one JSON report",
       more + "--json -C JOBFILE.INI    check a job file, and print one JSON report",
       more + "-E FOLDER                print a job file that makes the shortcuts under FOLDER",
+      more + "-A FOLDER                audit every shortcut under FOLDER",
       more + "-I FILE                  print a job file for the group policy shortcuts of FILE",
       more + "-L                       list the tokens and environment variables with their values",
       more + "-D                       write the demo job file " + std::string(kDemoFileName),
       more + "--help                   show this list",
       more + "--version                show the version",
-      "Options may be written with \"/\" too (/C, /WhatIf, /E, /I, /L, /D, /?); \"--\" ends them.",
+      "Options may be written with \"/\" too (/C, /WhatIf, /E, /A, /I, /L, /D, /?); \"--\" ends them.",
       // The manual page is installed under the package's name, whatever the
       // program was started as.
       "The job file keys, the tokens, the files and the exit codes: man lwbuild",
