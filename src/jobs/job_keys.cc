@@ -204,6 +204,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      nullptr, &AddCondition<K::kOnlyIfRegistry>},
     {K::kOnlyIfWmi, "OnlyIfWmi", S::kShortcut, Kind::kWmiQuery, "none", kWhenListed, nullptr,
      &AddCondition<K::kOnlyIfWmi>},
+    {K::kOnlyIfAny, "OnlyIfAny", S::kShortcut, Kind::kConditionList, "none", kWhenListed, nullptr,
+     &AddCondition<K::kOnlyIfAny>},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -350,6 +352,8 @@ std::string_view KindName(KeyKind kind) {
       return "registry test";
     case KeyKind::kWmiQuery:
       return "WMI query";
+    case KeyKind::kConditionList:
+      return "condition list";
     case KeyKind::kGroupNames:
       return "group names";
   }

@@ -66,8 +66,9 @@ enum class JobKey : uint8_t {
   kOnlyIfNotMemberOf,
   kOnlyIfRegistry,
   kOnlyIfWmi,
+  kOnlyIfAny,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfWmi) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfAny) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;
@@ -103,6 +104,8 @@ enum class KeyKind : uint8_t {
   kRegistryTest,
   // "SELECT ... FROM ...": a WQL query of root\cimv2
   kWmiQuery,
+  // "[NOT ]KEY=VALUE OR [NOT ]KEY=VALUE...": any of the conditions (conditions.h)
+  kConditionList,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).

@@ -316,6 +316,25 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
       {{{"OnlyIfWmi", "SELECT * FROM Win32_Tape"}}, SectionAction::kSkip, "OnlyIfWmi=SELECT * FROM Win32_Tape"},
       {{{"OnlyIfWmi", "SELEKT"}}, SectionAction::kNotRead,
        "OnlyIfWmi=SELEKT cannot be run: WMI refuses the query or does not answer"},
+      // Any of a list; NOT turns one round.
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR OnlyIfExists=C:\\Apps\\app.exe"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR onlyifexists=C:\\nope"}}, SectionAction::kSkip,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR onlyifexists=C:\\nope"},
+      {{{"OnlyIfAny", "NOT OnlyIfRegistry=HKLM\\SOFTWARE\\Acme"}}, SectionAction::kSkip,
+       "OnlyIfAny=NOT OnlyIfRegistry=HKLM\\SOFTWARE\\Acme"},
+      {{{"OnlyIfAny", "NOT OnlyIfWmi=SELECT * FROM Win32_Tape OR OnlyIf=A=B"}}, SectionAction::kWrite, ""},
+      // A second OnlyIf, which the section's own key cannot be.
+      {{{"OnlyIf", "A=A"}, {"OnlyIfAny", "OnlyIf=B=C"}}, SectionAction::kSkip, "OnlyIfAny=OnlyIf=B=C"},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR OnlyIfWmi=SELEKT"}}, SectionAction::kNotRead,
+       "OnlyIfWmi=SELEKT cannot be run: WMI refuses the query or does not answer"},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales or OnlyIfExists=C:\\x"}}, SectionAction::kSkip,
+       "OnlyIfAny=OnlyIfMemberOf=Sales or OnlyIfExists=C:\\x"},  // "or": one group name "Sales or..."
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR Frobnicate=1"}}, SectionAction::kNotRead,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR Frobnicate=1 names Frobnicate, which is no condition it can hold"},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR OnlyIf=no operator"}}, SectionAction::kNotRead,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR OnlyIf=no operator: OnlyIf=no operator has no \"=\" or \"!=\""},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR  OR OnlyIf=A=A"}}, SectionAction::kNotRead,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR  OR OnlyIf=A=A is not a list of KEY=VALUE conditions joined by \" OR \""},
       {{{"OnlyIfRegistry", "SOFTWARE\\Acme"}}, SectionAction::kNotRead,
        "OnlyIfRegistry=SOFTWARE\\Acme does not begin with HKLM\\, HKCU\\, HKCR\\, HKU\\ or HKCC\\ and a key"},
   };
