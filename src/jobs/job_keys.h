@@ -35,6 +35,7 @@ enum class JobKey : uint8_t {
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
   kStateFile,
+  kSafetyCheck,
   kDefaultAction,
   kProfiles,
   kProfilesExcept,
@@ -67,8 +68,9 @@ enum class JobKey : uint8_t {
   kOnlyIfRegistry,
   kOnlyIfWmi,
   kOnlyIfAny,
+  kSafetyAllow,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfAny) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kSafetyAllow) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;

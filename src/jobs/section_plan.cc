@@ -7,6 +7,7 @@
 #include "jobs/conditions.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/link_safety.h"
 #include "jobs/run_context.h"
 #include "jobs/write_problems.h"
 #include "lnk/internet_shortcut.h"
@@ -311,6 +312,13 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   }
   plan.problem = MalformedCondition(plan.spec);
   if (!plan.problem.empty()) return plan;
+  plan.writable_target = WritableTargetCheck(settings, plan.spec);
+  const std::vector<lnk::LinkRisk> risks = UnallowedRisks(settings, plan.spec);
+  if (settings.safety_check == SafetyCheck::kError) {
+    plan.unsafe = SafetyRefusal(risks);
+  } else {
+    for (const lnk::LinkRisk& risk : risks) plan.risk_warnings.push_back(SafetyText(risk));
+  }
   plan.action = SectionAction::kPending;
   return plan;
 }
@@ -348,6 +356,13 @@ void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, Regi
     return;
   }
   DecideAction(plan, files, text);
+  // Only a link the run would leave or write is refused for its risks: a
+  // skipped section writes nothing, and a refusal already stands.
+  if (!plan.unsafe.empty() &&
+      (plan.action == SectionAction::kWrite || plan.action == SectionAction::kUnchanged)) {
+    plan.action = SectionAction::kRefuse;
+    plan.problem = plan.unsafe;
+  }
 }
 
 void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine) {

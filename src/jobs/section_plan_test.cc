@@ -482,3 +482,50 @@ TEST_F(SectionDecisionTest, GroupNamesBeyondAsciiCompareInEitherTextForm) {
 
 }  // namespace
 }  // namespace lw
+
+namespace lw {
+namespace {
+
+// SafetyCheck=Error refuses a risky link where the run would write it or
+// leave it, and nowhere else: not a skipped section, not a deletion, not a
+// risk the section allows by name.
+TEST_F(SectionPlanTest, SafetyCheckErrorRefusesOnlyWhatWouldBeWrittenOrKept) {
+  settings.safety_check = SafetyCheck::kError;
+  const struct {
+    const char* action;
+    const char* only_if_exists;  // empty: no condition
+    const char* allow;
+    SectionAction expected;
+  } cases[] = {
+      {"Replace", "", "", SectionAction::kRefuse},
+      {"Create", "", "", SectionAction::kRefuse},
+      {"Update", "", "", SectionAction::kRefuse},
+      {"Replace", "C:\\Nowhere", "", SectionAction::kSkip},
+      {"Delete", "", "", SectionAction::kUnchanged},  // nothing there to delete
+      {"Replace", "", "remoteicon", SectionAction::kWrite},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    Section(n, "TargetFile", "C:\\Apps\\app.exe");
+    Section(n, "IconFile", "\\\\server\\icons\\app.ico");
+    Section(n, "ShortcutFile", "C:\\Links\\app" + std::to_string(n) + ".lnk");
+    Section(n, "Action", c.action);
+    if (*c.only_if_exists) Section(n, "OnlyIfExists", c.only_if_exists);
+    if (*c.allow) Section(n, "SafetyAllow", c.allow);
+    const SectionPlan plan = Plan(n);
+    EXPECT_EQ(plan.action, c.expected) << c.action << " " << c.only_if_exists << " " << c.allow;
+    if (c.expected == SectionAction::kRefuse) {
+      EXPECT_EQ(plan.problem.rfind("a link SafetyCheck=Error refuses: unsafe link (RemoteIcon): ", 0), 0u)
+          << plan.problem;
+    }
+  }
+  // The same sections warned about instead leave every plan as it was.
+  settings.safety_check = SafetyCheck::kWarn;
+  EXPECT_EQ(Plan(1).action, SectionAction::kWrite);
+  EXPECT_TRUE(Plan(1).unsafe.empty());
+  ExpectNothingWritten();
+}
+
+}  // namespace
+}  // namespace lw
