@@ -1,5 +1,6 @@
 #include "driver/job_check_run.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,13 @@ namespace lw {
 namespace {
 
 void CountFindings(const std::vector<CheckFinding>& findings, SectionCounts& counts) {
-  for (const CheckFinding& f : findings) ++(f.error ? counts.failed : counts.warnings);
+  for (const CheckFinding& f : findings) {
+    if (f.error) {
+      counts.Count(SectionResult::kFailed);
+    } else {
+      ++counts.warnings;
+    }
+  }
 }
 
 // What a run would do with the plan of `forecast`: its outcome in the
@@ -53,7 +60,7 @@ SectionOutcome PlanOutcome(const SectionForecast& forecast, SectionCounts& count
                                                  : OutcomeOf(plan, R::kCreated, "Would create");
       break;
   }
-  counts.Count(o.result);
+  counts.Count(o.result, SectionsOf(o));
   return o;
 }
 
@@ -119,6 +126,7 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
     const SectionForecast forecast = ForeseeSection(run, files, settings, n, job.engine(), context);
     teller.Section(ForecastOutcome(forecast, counts));
     if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
+    n = std::max(n, forecast.plan.last_number);  // a range of missing sections: all told
   } while (n < settings.number_of_shortcuts);
   // What the run removes after its last section, from the disk as the
   // sections will have left it.

@@ -1,28 +1,42 @@
 #include "driver/teller.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "jobs/job_keys.h"
 
 namespace lw {
+namespace {
 
-void SectionCounts::Count(SectionResult result) {
+// A range of missing sections counts up to INT32_MAX sections at once, and
+// a check's findings or a state file's removals come on top: a count stops
+// at the largest int rather than wrap.
+void AddCapped(int& total, int32_t sections) {
+  total = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(total) + sections, INT_MAX));
+}
+
+}  // namespace
+
+void SectionCounts::Count(SectionResult result, int32_t sections) {
   switch (result) {
     case SectionResult::kCreated:
-      ++created;
+      AddCapped(created, sections);
       break;
     case SectionResult::kUpdated:
-      ++updated;
+      AddCapped(updated, sections);
       break;
     case SectionResult::kUnchanged:
-      ++unchanged;
+      AddCapped(unchanged, sections);
       break;
     case SectionResult::kDeleted:
-      ++deleted;
+      AddCapped(deleted, sections);
       break;
     case SectionResult::kSkipped:
-      ++skipped;
+      AddCapped(skipped, sections);
       break;
     case SectionResult::kFailed:
-      ++failed;
+      AddCapped(failed, sections);
       break;
   }
 }
@@ -53,6 +67,7 @@ SectionStart StartOf(const SectionPlan& plan) {
 SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::string_view outcome) {
   SectionOutcome o;
   o.number = plan.number;
+  o.last_number = plan.last_number;
   o.result = result;
   o.outcome = outcome;
   o.tokens_on = plan.tokens_on;
@@ -89,6 +104,15 @@ std::string SectionName(int32_t number) {
 }
 
 std::string SectionTag(int32_t number) { return "[" + SectionName(number) + "]"; }
+
+std::string OutcomeTag(const SectionOutcome& o) {
+  if (o.last_number <= o.number) return SectionTag(o.number);
+  return SectionTag(o.number) + " to " + SectionTag(o.last_number);
+}
+
+int32_t SectionsOf(const SectionOutcome& o) {
+  return o.last_number > o.number ? o.last_number - o.number + 1 : 1;
+}
 
 Teller& NoTeller() {
   static SilentTeller silent;
