@@ -199,9 +199,9 @@ class JobRunTest(lwtest.TempDirTestCase):
                 "[Shortcut3]", "TargetFile=" + target, "ShortcutFile=" + path_arg(os.path.join(links, "b.lnk")),
             ]) + "\r\n"
 
-        head = ["Created [SHORTCUT1]: " + shown_path(os.path.join(links, "a.lnk")),
+        head = ["Created [SHORTCUT1]: " + path_arg(os.path.join(links, "a.lnk")),
                 "Error reading [SHORTCUT2]: section missing",
-                "Created [SHORTCUT3]: " + shown_path(os.path.join(links, "b.lnk"))]
+                "Created [SHORTCUT3]: " + path_arg(os.path.join(links, "b.lnk"))]
         each = lambda last: ["Error reading [SHORTCUT%d]: section missing" % n for n in range(4, last + 1)]
         rng = lambda last: ["Error reading [SHORTCUT4] to [SHORTCUT%d]: sections missing "
                             "(the job file holds no section numbered 4 or higher)" % last]
