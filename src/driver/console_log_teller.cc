@@ -65,7 +65,7 @@ std::vector<std::string> ConsoleLogTeller::StartLines(const SectionStart& s) {
                               : "==> Varisigns are disabled, and may not be used.");
   if (s.skipped) return lines;
   lines.push_back(JoinTexts({"==> Trying to ", ActionVerb(s.action), " Shortcut ", std::to_string(s.number),
-                             ", file is"}));
+                             s.profile.empty() ? "" : " for profile " + s.profile, ", file is"}));
   lines.push_back("    " + s.link);
   return lines;
 }
@@ -116,7 +116,7 @@ void ConsoleLogTeller::SayOutcome(const SectionOutcome& o) {
 }
 
 void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
-  const std::string tag = SectionTag(o.number);
+  const std::string tag = SectionTag(o.number, o.profile);
   const bool failed = o.result == SectionResult::kFailed;
   std::vector<std::string> lines;
   LogKind kind = failed ? LogKind::kError : LogKind::kInformation;
@@ -142,7 +142,7 @@ void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
     // for a CMTrace record; made now for a section whose beginning was not
     // told.
     if (started_ != o.number) {
-      lines = StartLines({o.number, o.action, o.link, o.tokens_on, o.result == SectionResult::kSkipped});
+      lines = StartLines({o.number, o.action, o.link, o.tokens_on, o.result == SectionResult::kSkipped, o.profile});
     } else if (log_.format() == LogFormat::kCMTrace) {
       lines = std::move(opening_);
     }
@@ -167,6 +167,13 @@ void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
     }
   }
   log_.WriteEvent(lines, kind);
+}
+
+void ConsoleLogTeller::ProfileFinished(const ProfileCounts& counts) {
+  Say(counts.Line());
+  if (mode_ == Mode::kRun) {
+    log_.Write(counts.Line(), counts.counts.failed > 0 ? LogKind::kError : LogKind::kInformation);
+  }
 }
 
 void ConsoleLogTeller::Finished(const SectionCounts& counts) {

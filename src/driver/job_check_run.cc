@@ -9,6 +9,7 @@
 #include "driver/exit_codes.h"
 #include "driver/job_session.h"
 #include "driver/job_state_run.h"
+#include "driver/profile_runs.h"
 #include "driver/screens.h"
 #include "jobs/foreseen_file_system.h"
 #include "jobs/job_check.h"
@@ -111,6 +112,31 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
   if (!job.settings_ok()) {
     teller.Finished(counts);
     return kExitBadSettings;
+  }
+
+  const ProfileRunPlan profiles = PlanProfileRun(run, settings, teller);
+  if (profiles.refused) return kExitSectionFailed;
+  if (profiles.for_profiles) {
+    // One foreseen disk for every profile: a later profile's sections see
+    // what the earlier ones' will have done, as in the run.
+    ForeseenFileSystem files(*run.files);
+    const SectionCounts profile_counts = RunForEachProfile(
+        run, settings, profiles.profiles, teller, true,
+        [&settings, &files](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
+          SectionCounts own;
+          SectionCheckContext context;
+          int32_t n = 0;
+          do {
+            ++n;
+            const SectionForecast forecast = ForeseeSection(profile_run, files, settings, n, engine, context);
+            profile_teller.Section(ForecastOutcome(forecast, own));
+            n = std::max(n, forecast.plan.last_number);  // a range of missing sections: all told
+          } while (n < settings.number_of_shortcuts);
+          return own;
+        });
+    counts.Add(profile_counts);
+    teller.Finished(counts);
+    return counts.failed == 0 ? kExitDone : kExitSectionFailed;
   }
 
   SectionCheckContext context;

@@ -9,6 +9,7 @@
 #include "driver/exit_codes.h"
 #include "driver/job_session.h"
 #include "driver/job_state_run.h"
+#include "driver/profile_runs.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
 #include "jobs/job_check.h"
@@ -66,6 +67,21 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   for (const CheckFinding& f : CheckJobSettings(*run.profile, settings, true)) {
     if (!f.error) teller.Job(NoticeOf(f));
   }
+  const ProfileRunPlan profiles = PlanProfileRun(run, settings, teller);
+  if (profiles.refused) return kExitSectionFailed;
+  if (profiles.for_profiles) {
+    run.com->Initialize();
+    const bool background = run.links->UsableFromAnyThread();
+    const SectionCounts counts = RunForEachProfile(
+        run, settings, profiles.profiles, teller, false,
+        [&settings, background](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
+          return RunSections({profile_run, settings, profile_teller}, engine, background, nullptr);
+        });
+    run.com->Uninitialize();
+    teller.Finished(counts);
+    return counts.failed == 0 ? kExitDone : kExitSectionFailed;
+  }
+
   const ApplyStep step{run, settings, teller};
   // Locked and read before the first section, written after the last.
   RunState state(run, teller, job.StateFilePath());

@@ -97,7 +97,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
         }
         pending.exact = true;  // nothing for the writer to check again
       }
-      DecideSection(files, *step.run.text, *step.run.user_groups, *step.run.registry, pending.plan);
+      DecideSection(files, *step.run.text, *step.run.user_groups, *step.run.registry, *step.run.wmi, pending.plan);
     }
     // A range of missing sections (PrepareSection) stands for every section
     // up to its last.

@@ -41,6 +41,16 @@ void SectionCounts::Count(SectionResult result, int32_t sections) {
   }
 }
 
+void SectionCounts::Add(const SectionCounts& other) {
+  AddCapped(created, other.created);
+  AddCapped(updated, other.updated);
+  AddCapped(unchanged, other.unchanged);
+  AddCapped(deleted, other.deleted);
+  AddCapped(skipped, other.skipped);
+  AddCapped(failed, other.failed);
+  AddCapped(warnings, other.warnings);
+}
+
 std::string SectionCounts::DoneLine() const {
   return "Done: " + std::to_string(created) + " created, " + std::to_string(updated) +
          " updated, " + std::to_string(unchanged) + " unchanged, " + std::to_string(deleted) +
@@ -105,9 +115,21 @@ std::string SectionName(int32_t number) {
 
 std::string SectionTag(int32_t number) { return "[" + SectionName(number) + "]"; }
 
+std::string SectionTag(int32_t number, const std::string& profile) {
+  if (profile.empty()) return SectionTag(number);
+  return "[" + SectionName(number) + " for " + profile + "]";
+}
+
+std::string ProfileCounts::Line() const {
+  const std::string line = check ? counts.CheckLine() : counts.DoneLine();
+  // The counts without their "Done: " or "Check: ".
+  const size_t colon = line.find(": ");
+  return "Profile " + profile + ": " + (colon == std::string::npos ? line : line.substr(colon + 2));
+}
+
 std::string OutcomeTag(const SectionOutcome& o) {
-  if (o.last_number <= o.number) return SectionTag(o.number);
-  return SectionTag(o.number) + " to " + SectionTag(o.last_number);
+  if (o.last_number <= o.number) return SectionTag(o.number, o.profile);
+  return SectionTag(o.number, o.profile) + " to " + SectionTag(o.last_number, o.profile);
 }
 
 int32_t SectionsOf(const SectionOutcome& o) {
@@ -129,6 +151,10 @@ void Tellers::SectionStarted(const SectionStart& start) {
 
 void Tellers::Section(const SectionOutcome& outcome) {
   for (Teller* sink : sinks_) sink->Section(outcome);
+}
+
+void Tellers::ProfileFinished(const ProfileCounts& counts) {
+  for (Teller* sink : sinks_) sink->ProfileFinished(counts);
 }
 
 void Tellers::Finished(const SectionCounts& counts) {

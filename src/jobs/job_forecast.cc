@@ -22,7 +22,7 @@ SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
   SectionForecast forecast;
   SectionPlan& plan = forecast.plan;
   plan = PrepareSection({*check.profile, *check.files}, settings, n, tokens);
-  DecideSection(*check.files, *check.text, *check.user_groups, *check.registry, plan);
+  DecideSection(*check.files, *check.text, *check.user_groups, *check.registry, *check.wmi, plan);
   const ShortcutSpec& spec = plan.spec;
   if (plan.action == SectionAction::kWrite && spec.force_dir) {
     // As EnsureShortcutFolder makes it; a folder that cannot be made is

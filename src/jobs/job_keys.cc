@@ -68,6 +68,10 @@ void SetStateFile(JobSettings& settings, std::string value) {
   settings.state_file = TrimControls(value);
 }
 
+void SetProfilesRoot(JobSettings& settings, std::string value) {
+  settings.profiles_root = TrimControls(value);
+}
+
 // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
 // that link readers honour. Unknown values open the window normally instead
 // of inheriting the previous section's state.
@@ -134,6 +138,12 @@ constexpr JobKeyDefinition kJobKeys[] = {
     // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
     {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
+    {K::kProfiles, "Profiles", S::kConfig, Kind::kChoice, "Current", kWhenListed,
+     &SetSetting<&JobSettings::profiles>, nullptr},
+    {K::kProfilesExcept, "ProfilesExcept", S::kConfig, Kind::kText, "empty", kWhenListed,
+     &SetSetting<&JobSettings::profiles_except>, nullptr},
+    {K::kProfilesRoot, "ProfilesRoot", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetProfilesRoot,
+     nullptr},
 
     {K::kTargetFile, "TargetFile", S::kShortcut, Kind::kText, "required", kAlways, nullptr,
      &SetLink<&LinkProperties::target>},
@@ -180,6 +190,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      kWhenListed, nullptr, &AddCondition<K::kOnlyIfNotMemberOf>},
     {K::kOnlyIfRegistry, "OnlyIfRegistry", S::kShortcut, Kind::kRegistryTest, "none", kWhenListed,
      nullptr, &AddCondition<K::kOnlyIfRegistry>},
+    {K::kOnlyIfWmi, "OnlyIfWmi", S::kShortcut, Kind::kWmiQuery, "none", kWhenListed, nullptr,
+     &AddCondition<K::kOnlyIfWmi>},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -340,6 +352,8 @@ std::string_view KindName(KeyKind kind) {
       return "condition";
     case KeyKind::kRegistryTest:
       return "registry test";
+    case KeyKind::kWmiQuery:
+      return "WMI query";
     case KeyKind::kGroupNames:
       return "group names";
   }

@@ -35,6 +35,9 @@ enum class JobKey : uint8_t {
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
   kStateFile,
+  kProfiles,
+  kProfilesExcept,
+  kProfilesRoot,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,
@@ -61,8 +64,9 @@ enum class JobKey : uint8_t {
   kOnlyIfMemberOf,
   kOnlyIfNotMemberOf,
   kOnlyIfRegistry,
+  kOnlyIfWmi,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfRegistry) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfWmi) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;
@@ -100,6 +104,8 @@ enum class KeyKind : uint8_t {
   kGroupNames,
   // "HKLM\KEY[\VALUE][=DATA]": a registry key or value (conditions.h)
   kRegistryTest,
+  // "SELECT ... FROM ...": a WQL query of root\cimv2
+  kWmiQuery,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).

@@ -221,7 +221,7 @@ std::string ElementXml(const XmlElement& element) {
 
 // One condition a filter comes to, as the job's keys say it.
 struct Clause {
-  enum Kind { kMemberOf, kNotMemberOf, kExists, kNotExists, kTextIs, kTextIsNot, kRegistry } kind;
+  enum Kind { kMemberOf, kNotMemberOf, kExists, kNotExists, kTextIs, kTextIsNot, kRegistry, kWmi } kind;
   std::string text;                   // kTextIs/kTextIsNot: what is tested; kExists: the path
   std::vector<std::string> patterns;  // the ";" list: groups or patterns
   // The text is made of names that can never hold "|" (a computer's or a
@@ -237,7 +237,9 @@ Clause Negated(Clause c) {
     case Clause::kNotExists: c.kind = Clause::kExists; break;
     case Clause::kTextIs: c.kind = Clause::kTextIsNot; break;
     case Clause::kTextIsNot: c.kind = Clause::kTextIs; break;
-    case Clause::kRegistry: break;  // never negated: FilterOf refuses it first
+    case Clause::kRegistry:
+    case Clause::kWmi:
+      break;  // never negated: FilterOf refuses it first
   }
   return c;
 }
@@ -332,6 +334,20 @@ Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int d
     }
     t.clauses.push_back({Clause::kRegistry, test, {}});
     return t;
+  } else if (kind == "FilterWmi") {
+    if (On(f, "not")) return Cannot("a WMI query negated, which OnlyIfWmi cannot say");
+    const std::string space = f.Attribute("nameSpace").value_or("root\\cimv2");
+    const std::string query = f.Attribute("query").value_or("");
+    if (!SameName(space, "root\\cimv2") || query.empty()) {
+      return Cannot("a WMI query of a namespace other than root\\cimv2, or none");
+    }
+    // A query over several lines is the same query on one.
+    std::string one_line = query;
+    for (char& c : one_line) {
+      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    }
+    t.clauses.push_back({Clause::kWmi, one_line, {}});
+    return t;
   } else {
     return Cannot(CommentText(kind) + ", which no condition of the job tests");
   }
@@ -397,7 +413,7 @@ std::string Joined(const std::vector<std::string>& items, std::string_view separ
 // OnlyIf. nullopt (with `why`) when two clauses need the same key.
 std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const std::vector<Clause>& clauses,
                                                                        std::string& why) {
-  std::optional<Clause> member, not_member, exists, not_exists, text, registry;
+  std::optional<Clause> member, not_member, exists, not_exists, text, registry, wmi;
   for (const Clause& c : clauses) {
     auto once = [&](std::optional<Clause>& slot, std::string_view what) {
       if (slot) {
@@ -426,6 +442,9 @@ std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const s
         break;
       case Clause::kRegistry:
         if (!once(registry, "registry")) return std::nullopt;
+        break;
+      case Clause::kWmi:
+        if (!once(wmi, "WMI")) return std::nullopt;
         break;
       case Clause::kTextIs:
       case Clause::kTextIsNot:
@@ -461,6 +480,7 @@ std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const s
   if (member) keys.emplace_back(JobKey::kOnlyIfMemberOf, Joined(member->patterns, ";"));
   if (not_member) keys.emplace_back(JobKey::kOnlyIfNotMemberOf, Joined(not_member->patterns, ";"));
   if (registry) keys.emplace_back(JobKey::kOnlyIfRegistry, registry->text);
+  if (wmi) keys.emplace_back(JobKey::kOnlyIfWmi, wmi->text);
   return keys;
 }
 

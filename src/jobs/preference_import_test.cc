@@ -228,6 +228,12 @@ TEST(PreferenceImportTest, TargetingBecomesConditions) {
       {"a registry number", "<FilterRegistry bool=\"AND\" not=\"0\" type=\"MATCHVALUE\" hive=\"HKEY_LOCAL_MACHINE\" key=\"S\" "
        "valueName=\"V\" valueType=\"REG_DWORD\" valueData=\"1\"/>",
        {"OnlyIf=0=1"}},
+      {"a WMI query over two lines",
+       "<FilterWmi bool=\"AND\" not=\"0\" query=\"SELECT * FROM Win32_Battery&#10;WHERE Availability = 2\" "
+       "nameSpace=\"Root\\cimv2\" property=\"\" variableName=\"\"/>",
+       {"OnlyIfWmi=SELECT * FROM Win32_Battery WHERE Availability = 2"}},
+      {"a WMI query of another namespace",
+       "<FilterWmi bool=\"AND\" not=\"0\" query=\"SELECT * FROM X\" nameSpace=\"root\\wmi\"/>", {"OnlyIf=0=1"}},
       {"an operating system", "<FilterOs bool=\"AND\" not=\"0\" class=\"NT\" version=\"WIN10\" type=\"NE\" edition=\"NE\" sp=\"NE\"/>",
        {"OnlyIf=0=1"}},
       {"AND and OR mixed",

@@ -16,6 +16,7 @@
 #include "lnk/shell_object.h"
 #include "platform/file_system.h"
 #include "platform/profile.h"
+#include "platform/wmi_facts.h"
 #include "tokens/token_engine.h"
 
 namespace lw {
@@ -31,14 +32,22 @@ bool Exists(FileSystem& files, const std::string& written) {
 }
 
 // The first condition that does not hold, as "Key=value" as written; empty
-// when all hold. A malformed OnlyIf is a problem of the definition instead.
+// when all hold (or when one cannot be tested, which `problem` then says). A malformed OnlyIf is a problem of the definition instead.
 // The user's groups are asked for only when a membership condition is
 // reached.
 std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files, RunText& text,
-                            UserGroupList& groups, RegistryFacts& registry) {
+                            UserGroupList& groups, RegistryFacts& registry, WmiFacts& wmi,
+                            std::string& problem) {
   for (const SectionCondition& c : spec.conditions) {
     bool holds = true;
-    if (c.key == JobKey::kOnlyIfRegistry) {
+    if (c.key == JobKey::kOnlyIfWmi) {
+      const std::optional<bool> row = wmi.WmiQueryHasRow(c.expanded);
+      if (!row) {
+        problem = KeyText(c.key, c.value) + " cannot be run: WMI refuses the query or does not answer";
+        return std::string();
+      }
+      holds = *row;
+    } else if (c.key == JobKey::kOnlyIfRegistry) {
       const std::optional<RegistryCondition> r = ParseRegistryCondition(c.expanded);
       holds = r && RegistryConditionHolds(*r, registry);
     } else if (c.key == JobKey::kOnlyIfExists) {
@@ -46,6 +55,10 @@ std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files, RunText
     } else if (c.key == JobKey::kOnlyIfNotExists) {
       holds = !Exists(files, c.expanded);
     } else if (c.key == JobKey::kOnlyIfMemberOf || c.key == JobKey::kOnlyIfNotMemberOf) {
+      if (!groups.unanswerable().empty()) {
+        problem = KeyText(c.key, c.value) + " cannot be tested: " + groups.unanswerable();
+        return std::string();
+      }
       const bool member = NamesAnyGroup(text.ToUtf8(c.expanded), groups.Groups());
       holds = member == (c.key == JobKey::kOnlyIfMemberOf);
     } else if (std::optional<TextCondition> t = ParseTextCondition(c.expanded)) {
@@ -262,19 +275,26 @@ bool DecisionLooksAtFiles(const SectionPlan& plan) {
 }
 
 void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, RegistryFacts& registry,
-                   SectionPlan& plan) {
+                   WmiFacts& wmi, SectionPlan& plan) {
   if (plan.action != SectionAction::kPending) return;
-  // A registry test where there is no registry is refused, never taken as
-  // a key that is missing.
-  if (!registry.HasRegistry()) {
-    for (const SectionCondition& c : plan.spec.conditions) {
-      if (c.key != JobKey::kOnlyIfRegistry) continue;
-      plan.action = SectionAction::kNotRead;
-      plan.problem = KeyText(c.key, c.value) + " cannot be tested: this build has no registry";
-      return;
-    }
+  // A registry or WMI test where there is none is refused, never taken as a
+  // key that is missing or a query that returns nothing.
+  for (const SectionCondition& c : plan.spec.conditions) {
+    const char* missing = c.key == JobKey::kOnlyIfRegistry && !registry.HasRegistry() ? "registry"
+                          : c.key == JobKey::kOnlyIfWmi && !wmi.HasWmi()            ? "WMI"
+                                                                                     : nullptr;
+    if (missing == nullptr) continue;
+    plan.action = SectionAction::kNotRead;
+    plan.problem = KeyText(c.key, c.value) + " cannot be tested: this build has no " + missing;
+    return;
   }
-  plan.condition = FailedCondition(plan.spec, files, text, groups, registry);
+  std::string problem;
+  plan.condition = FailedCondition(plan.spec, files, text, groups, registry, wmi, problem);
+  if (!problem.empty()) {
+    plan.action = SectionAction::kNotRead;
+    plan.problem = std::move(problem);
+    return;
+  }
   if (!plan.condition.empty()) {
     plan.action = SectionAction::kSkip;
     return;

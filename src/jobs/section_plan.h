@@ -24,6 +24,7 @@ class RunText;
 class TokenEngine;
 class UserGroupList;
 class RegistryFacts;
+class WmiFacts;
 struct RunContext;
 
 // What the run does with a section.
@@ -122,11 +123,12 @@ bool DecisionLooksAtFiles(const SectionPlan& plan);
 // `text` reads an existing link back): the run's file system, or check
 // mode's as the earlier sections will have left it
 // (jobs/foreseen_file_system.h). The membership conditions ask `groups`, the
-// run's, the registry tests `registry`; where there is no registry a plan
-// with a registry test becomes kNotRead, its `problem` saying so. Other plans
+// run's, the registry tests `registry`, the WMI tests `wmi`; where there is
+// no registry (no WMI) a plan with such a test becomes kNotRead, its
+// `problem` saying so, as does one whose query WMI cannot run. Other plans
 // are left as they are.
 void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, RegistryFacts& registry,
-                   SectionPlan& plan);
+                   WmiFacts& wmi, SectionPlan& plan);
 
 // Passes the link's target, working folder, description, the link file, the
 // icon file and the arguments, in this order, through the token engine; then

@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 SectionPlan PlanSection(const RunContext& run, const JobSettings& settings, int32_t n,
                         TokenEngine* engine) {
   SectionPlan plan = PrepareSection({*run.profile, *run.files}, settings, n, engine);
-  DecideSection(*run.files, *run.text, *run.user_groups, *run.registry, plan);
+  DecideSection(*run.files, *run.text, *run.user_groups, *run.registry, *run.wmi, plan);
   return plan;
 }
 
@@ -349,6 +349,11 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
       {{{"OnlyIfRegistry", "HKCU\\SOFTWARE\\Acme"}}, SectionAction::kSkip, "OnlyIfRegistry=HKCU\\SOFTWARE\\Acme"},
       // With data the last part is a value: a key of that name is not one.
       {{{"OnlyIfRegistry", "HKLM\\SOFTWARE\\Acme=*"}}, SectionAction::kSkip, "OnlyIfRegistry=HKLM\\SOFTWARE\\Acme=*"},
+      // The fake WMI answers two queries; any other fails.
+      {{{"OnlyIfWmi", "SELECT * FROM Win32_Battery"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfWmi", "SELECT * FROM Win32_Tape"}}, SectionAction::kSkip, "OnlyIfWmi=SELECT * FROM Win32_Tape"},
+      {{{"OnlyIfWmi", "SELEKT"}}, SectionAction::kNotRead,
+       "OnlyIfWmi=SELEKT cannot be run: WMI refuses the query or does not answer"},
       {{{"OnlyIfRegistry", "SOFTWARE\\Acme"}}, SectionAction::kNotRead,
        "OnlyIfRegistry=SOFTWARE\\Acme does not begin with HKLM\\, HKCU\\, HKCR\\, HKU\\ or HKCC\\ and a key"},
   };
@@ -362,6 +367,7 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
     }
     for (const auto& [key, value] : c.conditions) local.profile.Set(kJob, "SHORTCUT1", key, value);
     local.registry.keys = {"HKLM\\SOFTWARE\\Acme"};
+    local.wmi.queries = {{"SELECT * FROM Win32_Battery", true}, {"SELECT * FROM Win32_Tape", false}};
     local.registry.key_values[{"HKLM\\SOFTWARE\\Acme", "Version"}] = {RegistryValue::Kind::kText, "2.5"};
     const SectionPlan plan = PlanSection(RunContextOf(local.platform), settings, 1, nullptr);
     EXPECT_EQ(plan.action, c.expected) << c.conditions.front().second;
@@ -371,12 +377,20 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
 
 // Where there is no registry (the native build) a registry test fails its
 // section rather than being taken for a key that is missing.
-TEST_F(SectionDecisionTest, ARegistryTestWithoutARegistryIsRefused) {
+TEST_F(SectionDecisionTest, ARegistryOrWmiTestWithoutThemIsRefused) {
   Set("OnlyIfRegistry", "HKLM\\SOFTWARE\\Acme");
   fake.registry.has_registry = false;
-  const SectionPlan plan = Plan(1);
+  SectionPlan plan = Plan(1);
   EXPECT_EQ(plan.action, SectionAction::kNotRead);
   EXPECT_EQ(plan.problem, "OnlyIfRegistry=HKLM\\SOFTWARE\\Acme cannot be tested: this build has no registry");
+  fake.registry.has_registry = true;
+  fake.registry.keys = {"HKLM\\SOFTWARE\\Acme"};
+  Set("OnlyIfWmi", "SELECT * FROM Win32_Battery");
+  fake.wmi.has_wmi = false;
+  plan = Plan(1);
+  EXPECT_EQ(plan.action, SectionAction::kNotRead);
+  EXPECT_EQ(plan.problem, "OnlyIfWmi=SELECT * FROM Win32_Battery cannot be tested: this build has no WMI");
+  EXPECT_TRUE(fake.wmi.calls.empty());
 }
 
 }  // namespace

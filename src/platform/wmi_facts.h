@@ -29,6 +29,15 @@ class WmiFacts {
   // when unreadable or for anything else.
   virtual std::optional<std::vector<std::optional<std::string>>> WmiPropertyValues(
       const std::string& server, const std::string& class_name, const std::string& property) = 0;
+
+  // False when the build has no WMI (POSIX): a job's WMI test is then
+  // refused, never taken for a query that returns nothing.
+  virtual bool HasWmi() = 0;
+
+  // Whether the WQL `query` (ANSI text) on the local computer's "root\cimv2"
+  // returns at least one object; only the first is asked for. nullopt when
+  // the query cannot be run (no WMI, COM not usable, a query WMI refuses).
+  virtual std::optional<bool> WmiQueryHasRow(const std::string& query) = 0;
 };
 
 }  // namespace lw

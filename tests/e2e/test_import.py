@@ -133,6 +133,10 @@ class ImportTest(lwtest.TempDirTestCase):
                                              valueName="CurrentBuildNumber"), True, True),
                 ("a registry key missing", f("FilterRegistry", type="KEYEXISTS", hive="HKEY_LOCAL_MACHINE",
                                              key="SOFTWARE\\lw-no-such-vendor"), False, True),
+                ("a WMI query with a row", f("FilterWmi", query="SELECT * FROM Win32_OperatingSystem",
+                                              nameSpace="Root\\cimv2"), True, True),
+                ("a WMI query without", f("FilterWmi", query="SELECT * FROM Win32_OperatingSystem WHERE "
+                                          "Caption = 'lw-no-such-system'", nameSpace="Root\\cimv2"), False, True),
             ]
         items = [item(what, [("pidl", ""), ("targetType", "FILESYSTEM"), ("action", "U"), ("comment", what),
                              ("targetPath", "C:\\Windows\\notepad.exe"), ("shortcutPath", self.link(n))], filters)
@@ -165,15 +169,18 @@ class ImportTest(lwtest.TempDirTestCase):
         made = set(os.listdir(os.path.join(self.dir, "links")))
         self.assertEqual(made, {"%d.lnk" % n for n, applies in enumerate(expected, 1) if applies})
 
-    def test_registry_targeting_fails_where_there_is_no_registry(self):
+    def test_registry_and_wmi_targeting_fail_where_there_are_none(self):
         if lwtest.IS_WINDOWS:
-            self.skipTest("the Windows build reads the registry (the targeting table above)")
-        filters = filter_xml("FilterRegistry", type="KEYEXISTS", hive="HKEY_LOCAL_MACHINE", key="SOFTWARE\\Acme")
-        source = self.write("Shortcuts.xml", document([item("App", [
-            ("targetPath", "C:\\x.exe"), ("shortcutPath", self.link(1))], filters)]), newline="", encoding="utf-8")
+            self.skipTest("the Windows build reads the registry and WMI (the targeting table above)")
+        filters = [filter_xml("FilterRegistry", type="KEYEXISTS", hive="HKEY_LOCAL_MACHINE", key="SOFTWARE\\Acme"),
+                   filter_xml("FilterWmi", query="SELECT * FROM Win32_Battery", nameSpace="Root\\cimv2")]
+        source = self.write("Shortcuts.xml", document([item("App%d" % n, [
+            ("targetPath", "C:\\x.exe"), ("shortcutPath", self.link(n))], f) for n, f in enumerate(filters, 1)]),
+            newline="", encoding="utf-8")
         text, code = self.import_job(source)
         self.assertEqual(code, 0)
         self.assertIn("OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme", console_lines(text))
+        self.assertIn("OnlyIfWmi=SELECT * FROM Win32_Battery", console_lines(text))
         job = os.path.join(self.dir, "imported.ini")
         with open(job, "wb") as out:
             out.write(text)
@@ -181,6 +188,8 @@ class ImportTest(lwtest.TempDirTestCase):
         self.assertEqual(code, 5, console)
         self.assertIn("Error [SHORTCUT1]: OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\Acme cannot be tested: "
                       "this build has no registry", console)
+        self.assertIn("Error [SHORTCUT2]: OnlyIfWmi=SELECT * FROM Win32_Battery cannot be tested: "
+                      "this build has no WMI", console)
         console, code = self.run_job(job)
         self.assertEqual(code, 5, console)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "links")))

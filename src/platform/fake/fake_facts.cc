@@ -174,11 +174,44 @@ std::optional<std::vector<std::optional<std::string>>> FakeWmiFacts::WmiProperty
   return it->second;
 }
 
+std::optional<bool> FakeWmiFacts::WmiQueryHasRow(const std::string& query) {
+  Enter("WmiQueryHasRow", query);
+  auto it = queries.find(query);
+  if (it == queries.end()) return std::nullopt;
+  return it->second;
+}
+
 // --- groups -------------------------------------------------------------------
 
 std::vector<GroupFact> FakeGroupFacts::UserGroups() {
   Enter("UserGroups");
   return groups;
+}
+
+std::string FakeUserProfiles::WhyOthersUnreadable(const std::string&) {
+  Enter("WhyOthersUnreadable");
+  return unreadable;
+}
+
+UserProfileListing FakeUserProfiles::List(const std::string& root) {
+  Enter("List");
+  roots.push_back(root);
+  return listing;
+}
+
+UserProfileEntry FakeUserProfiles::DefaultProfile(const std::string&) {
+  Enter("DefaultProfile");
+  return default_profile;
+}
+
+std::string FakeUserProfiles::ReadHive(const UserProfileEntry& profile, UserHiveValues& values) {
+  Enter("ReadHive");
+  const auto problem = hive_problems.find(profile.hive);
+  if (problem != hive_problems.end()) return problem->second;
+  const auto found = hives.find(profile.hive);
+  if (found == hives.end()) return "its hive " + profile.hive + " is missing";
+  values = found->second;
+  return std::string();
 }
 
 }  // namespace lw

@@ -23,6 +23,7 @@
 #include "platform/machine_facts.h"
 #include "platform/printer_facts.h"
 #include "platform/registry_facts.h"
+#include "platform/user_profiles.h"
 #include "platform/wmi_facts.h"
 
 namespace lw {
@@ -148,6 +149,13 @@ class FakeWmiFacts : public WmiFacts, public FakeCallLog {
   // (class, property) -> values; classes not listed, or another server: the
   // query fails.
   std::map<std::pair<std::string, std::string>, std::vector<std::optional<std::string>>> values;
+
+  bool HasWmi() override { return has_wmi; }
+  // detail: the query
+  std::optional<bool> WmiQueryHasRow(const std::string& query) override;
+  bool has_wmi = true;
+  // query -> whether it returns a row; a query not listed fails.
+  std::map<std::string, bool> queries;
 };
 
 class FakeGroupFacts : public GroupFacts, public FakeCallLog {
@@ -157,6 +165,23 @@ class FakeGroupFacts : public GroupFacts, public FakeCallLog {
   // A plain user's token: everyone's group and the local users.
   std::vector<GroupFact> groups = {{"", "Everyone", "S-1-1-0"},
                                    {"BUILTIN", "Users", "S-1-5-32-545"}};
+};
+
+// The machine's profiles as fields; a hive's values by its path, or the
+// reason it cannot be read.
+class FakeUserProfiles : public UserProfiles, public FakeCallLog {
+ public:
+  std::string WhyOthersUnreadable(const std::string& root) override;
+  UserProfileListing List(const std::string& root) override;
+  UserProfileEntry DefaultProfile(const std::string& root) override;
+  std::string ReadHive(const UserProfileEntry& profile, UserHiveValues& values) override;
+
+  std::string unreadable;  // what WhyOthersUnreadable answers
+  UserProfileListing listing;
+  UserProfileEntry default_profile;
+  std::map<std::string, UserHiveValues> hives;        // by UserProfileEntry::hive
+  std::map<std::string, std::string> hive_problems;  // by hive: why it cannot be read
+  std::vector<std::string> roots;  // the root of each List call
 };
 
 }  // namespace lw

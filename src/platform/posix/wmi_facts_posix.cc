@@ -31,6 +31,8 @@ class PosixWmiFacts : public WmiFacts {
     if (!ok) return std::nullopt;
     return std::vector<std::optional<std::string>>{value};
   }
+  bool HasWmi() override { return false; }
+  std::optional<bool> WmiQueryHasRow(const std::string&) override { return std::nullopt; }
 };
 
 }  // namespace

@@ -135,44 +135,56 @@ IDispatch* CallForObject(IDispatch* object, const wchar_t* name, std::vector<VAR
   return TakeObject(*result);
 }
 
+// The object set of WQL `wql` in root\cimv2 on `server` (empty: this
+// computer), through the locator and a connection, which are released when
+// it is made; throws ComFailure.
+IDispatch* ExecQuery(const std::string& server, const std::string& wql) {
+  Ref<IDispatch> locator;
+  Check(CoCreateInstance(kClsidSWbemLocator, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                         kIidISWbemLocator, reinterpret_cast<void**>(locator.Out())));
+
+  std::vector<VARIANT> connect(8);
+  Variant::Text(&connect[0], Wide(server).c_str());
+  Variant::Text(&connect[1], L"root\\cimv2");
+  Variant::Text(&connect[2], L"");  // user
+  Variant::Text(&connect[3], L"");  // password
+  Variant::Text(&connect[4], L"");  // locale
+  Variant::Text(&connect[5], L"");  // authority
+  Variant::Long(&connect[6], 0);    // security flags
+  Variant::NoObject(&connect[7]);   // no named-value context
+  Ref<IDispatch> services(CallForObject(locator.get(), L"ConnectServer", std::move(connect)));
+
+  std::vector<VARIANT> query(4);
+  Variant::Text(&query[0], Wide(wql).c_str());
+  Variant::Text(&query[1], L"WQL");
+  Variant::Long(&query[2], 0);
+  Variant::NoObject(&query[3]);
+  return CallForObject(services.get(), L"ExecQuery", std::move(query));
+}
+
+// The object set's enumerator (owned by the caller); throws ComFailure.
+IEnumVARIANT* Enumerate(IDispatch* set) {
+  Variant enum_holder;
+  std::vector<VARIANT> none;
+  InvokeId(set, DISPID_NEWENUM, none, enum_holder.get());
+  const VARIANT& holder = *enum_holder;
+  IUnknown* unknown = holder.vt == VT_UNKNOWN    ? holder.punkVal
+                      : holder.vt == VT_DISPATCH ? holder.pdispVal
+                                                 : nullptr;
+  if (!unknown) throw ComFailure(E_NOINTERFACE);
+  IEnumVARIANT* items = nullptr;
+  Check(unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items)));
+  return items;
+}
+
 // One property of every object of a class, through the locator, a
 // connection, the query and the object set's enumerator, each released
 // before the call returns.
 std::optional<std::vector<std::optional<std::string>>> WmiQueryPropertyValues(
     const std::string& server, const std::string& class_name, const std::string& property) {
   try {
-    Ref<IDispatch> locator;
-    Check(CoCreateInstance(kClsidSWbemLocator, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                           kIidISWbemLocator, reinterpret_cast<void**>(locator.Out())));
-
-    std::vector<VARIANT> connect(8);
-    Variant::Text(&connect[0], Wide(server).c_str());
-    Variant::Text(&connect[1], L"root\\cimv2");
-    Variant::Text(&connect[2], L"");  // user
-    Variant::Text(&connect[3], L"");  // password
-    Variant::Text(&connect[4], L"");  // locale
-    Variant::Text(&connect[5], L"");  // authority
-    Variant::Long(&connect[6], 0);    // security flags
-    Variant::NoObject(&connect[7]);   // no named-value context
-    Ref<IDispatch> services(CallForObject(locator.get(), L"ConnectServer", std::move(connect)));
-
-    std::vector<VARIANT> query(4);
-    Variant::Text(&query[0], Wide("SELECT * FROM " + class_name).c_str());
-    Variant::Text(&query[1], L"WQL");
-    Variant::Long(&query[2], 0);
-    Variant::NoObject(&query[3]);
-    Ref<IDispatch> set(CallForObject(services.get(), L"ExecQuery", std::move(query)));
-
-    Variant enum_holder;
-    std::vector<VARIANT> none;
-    InvokeId(set.get(), DISPID_NEWENUM, none, enum_holder.get());
-    const VARIANT& holder = *enum_holder;
-    IUnknown* unknown = holder.vt == VT_UNKNOWN    ? holder.punkVal
-                        : holder.vt == VT_DISPATCH ? holder.pdispVal
-                                                   : nullptr;
-    if (!unknown) throw ComFailure(E_NOINTERFACE);
-    Ref<IEnumVARIANT> items;
-    Check(unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(items.Out())));
+    Ref<IDispatch> set(ExecQuery(server, "SELECT * FROM " + class_name));
+    Ref<IEnumVARIANT> items(Enumerate(set.get()));
 
     const std::wstring wide_property = Wide(property);
     std::vector<std::optional<std::string>> values;
@@ -213,6 +225,22 @@ class Win32WmiFacts : public WmiFacts {
       const std::string& server, const std::string& class_name,
       const std::string& property) override {
     return WmiQueryPropertyValues(server, class_name, property);
+  }
+
+  bool HasWmi() override { return true; }
+
+  std::optional<bool> WmiQueryHasRow(const std::string& query) override {
+    try {
+      Ref<IDispatch> set(ExecQuery("", query));
+      Ref<IEnumVARIANT> items(Enumerate(set.get()));
+      Variant item;
+      ULONG fetched = 0;
+      const HRESULT hr = items->Next(1, item.get(), &fetched);
+      Check(hr);
+      return hr == S_OK && fetched == 1;
+    } catch (const ComFailure&) {
+      return std::nullopt;
+    }
   }
 };
 
