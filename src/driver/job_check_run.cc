@@ -16,6 +16,7 @@
 #include "jobs/job_forecast.h"
 #include "jobs/run_log.h"
 #include "jobs/section_plan.h"
+#include "platform/com.h"
 
 namespace lw {
 namespace {
@@ -59,6 +60,7 @@ SectionOutcome PlanOutcome(const SectionForecast& forecast, SectionCounts& count
     case SectionAction::kWrite:
       o = plan.outcome == WriteOutcome::kUpdated ? OutcomeOf(plan, R::kUpdated, "Would update")
                                                  : OutcomeOf(plan, R::kCreated, "Would create");
+      o.bytes_changed = forecast.bytes_changed;
       break;
   }
   counts.Count(o.result, SectionsOf(o));
@@ -120,9 +122,12 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
     // One foreseen disk for every profile: a later profile's sections see
     // what the earlier ones' will have done, as in the run.
     ForeseenFileSystem files(*run.files);
+    const std::string state_path = job.StateFilePath();
+    std::vector<LinkOutcome> outcomes;
+    std::vector<std::string> folders_run;
     const SectionCounts profile_counts = RunForEachProfile(
         run, settings, profiles.profiles, teller, true,
-        [&settings, &files](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
+        [&](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
           SectionCounts own;
           SectionCheckContext context;
           int32_t n = 0;
@@ -130,11 +135,14 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
             ++n;
             const SectionForecast forecast = ForeseeSection(profile_run, files, settings, n, engine, context);
             profile_teller.Section(ForecastOutcome(forecast, own));
+            if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
             n = std::max(n, forecast.plan.last_number);  // a range of missing sections: all told
           } while (n < settings.number_of_shortcuts);
           return own;
-        });
+        },
+        &folders_run);
     counts.Add(profile_counts);
+    ForeseeRetirements(files, *run.text, state_path, outcomes, counts, teller, &folders_run);
     teller.Finished(counts);
     return counts.failed == 0 ? kExitDone : kExitSectionFailed;
   }
@@ -147,6 +155,9 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
   const std::string state_path = job.StateFilePath();
   std::vector<LinkOutcome> outcomes;
   int32_t n = 0;
+  // The link saver makes the bytes each write will put on disk (the shell's
+  // link object on Windows).
+  run.com->Initialize();
   do {
     ++n;
     const SectionForecast forecast = ForeseeSection(run, files, settings, n, job.engine(), context);
@@ -154,6 +165,7 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
     if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
     n = std::max(n, forecast.plan.last_number);  // a range of missing sections: all told
   } while (n < settings.number_of_shortcuts);
+  run.com->Uninitialize();
   // What the run removes after its last section, from the disk as the
   // sections will have left it.
   ForeseeRetirements(files, *run.text, state_path, outcomes, counts, teller);

@@ -70,16 +70,27 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   const ProfileRunPlan profiles = PlanProfileRun(run, settings, teller);
   if (profiles.refused) return kExitSectionFailed;
   if (profiles.for_profiles) {
+    // One state for the whole run: its records know their profile by their
+    // folder, and a profile not run this time keeps its records.
+    RunState state(run, teller, job.StateFilePath());
+    std::vector<LinkOutcome> outcomes;
+    std::vector<std::string> folders_run;
+    BeforeWrite journal;
+    if (state.Keeps()) journal = [&state](const std::vector<const SectionPlan*>& plans) { state.Journal(plans); };
     run.com->Initialize();
     const bool background = run.links->UsableFromAnyThread();
-    const SectionCounts counts = RunForEachProfile(
+    SectionCounts counts = RunForEachProfile(
         run, settings, profiles.profiles, teller, false,
-        [&settings, background](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
-          return RunSections({profile_run, settings, profile_teller}, engine, background, nullptr);
-        });
+        [&](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
+          return RunSections({profile_run, settings, profile_teller}, engine, background,
+                             state.Keeps() ? &outcomes : nullptr, journal);
+        },
+        &folders_run);
     run.com->Uninitialize();
+    state.KeepRecordsOutside(folders_run);
+    state.Finish(outcomes, counts);
     teller.Finished(counts);
-    return counts.failed == 0 ? kExitDone : kExitSectionFailed;
+    return counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
   }
 
   const ApplyStep step{run, settings, teller};

@@ -76,15 +76,6 @@ ProfileRunPlan PlanProfileRun(const RunContext& run, const JobSettings& settings
   }
   if (scope->current) return plan;
   plan.for_profiles = true;
-  if (!settings.state_file.empty()) {
-    // Each record would have to know its profile, so that a profile gone or
-    // left out is no reason to remove its links; until the state file keeps
-    // that, such a job is refused rather than left to remove the wrong links.
-    plan.refused = true;
-    teller.Job(EndingLine("Error - " + std::string(KeyName(JobKey::kStateFile)) + " cannot be kept by a job with " +
-                          key + ": nothing is written"));
-    return plan;
-  }
   ProfileSelection selection =
       SelectProfiles(*run.user_profiles, *scope, settings.profiles_except, settings.profiles_root);
   if (!selection.problem.empty()) {
@@ -99,7 +90,7 @@ ProfileRunPlan PlanProfileRun(const RunContext& run, const JobSettings& settings
 
 SectionCounts RunForEachProfile(const RunContext& run, const JobSettings& settings,
                                 const std::vector<RunProfile>& profiles, Teller& teller, bool check,
-                                const ProfileSections& sections) {
+                                const ProfileSections& sections, std::vector<std::string>* folders_run) {
   SectionCounts total;
   for (const RunProfile& p : profiles) {
     UserHiveValues hive;
@@ -109,6 +100,7 @@ SectionCounts RunForEachProfile(const RunContext& run, const JobSettings& settin
       ++total.failed;
       continue;
     }
+    if (folders_run) folders_run->push_back(p.entry.folder);
     const ProfileParts parts(run, ResolveProfileFacts(p, hive, *run.environment));
     ProfileStamp stamp(teller, p.name);
     ProfileEngine engine(parts.context(), settings.disable_replacements);

@@ -43,8 +43,8 @@ struct ProfileRunPlan {
 
 // Reads Profiles=, ProfilesExcept= and ProfilesRoot= of `settings` and
 // finds the profiles, telling `teller` what ends the run (an unknown value,
-// an account that may not read other profiles, no profile left, a job with
-// a StateFile) and the warnings about left-out profiles.
+// an account that may not read other profiles, no profile left) and the
+// warnings about left-out profiles.
 ProfileRunPlan PlanProfileRun(const RunContext& run, const JobSettings& settings, Teller& teller);
 
 // One profile's section loop: its context, its engine (null when
@@ -54,10 +54,11 @@ using ProfileSections = std::function<SectionCounts(const RunContext& run, Token
 // Runs `sections` for each profile of `profiles` in turn, then tells each
 // profile's counts (`check`: in a check's words); a profile whose hive
 // cannot be read gets one error line, counts as one failure, and the others
-// go on. Answers every profile's counts together.
+// go on. Answers every profile's counts together; `folders_run` (when
+// given) gets the folder of each profile whose sections ran.
 SectionCounts RunForEachProfile(const RunContext& run, const JobSettings& settings,
                                 const std::vector<RunProfile>& profiles, Teller& teller, bool check,
-                                const ProfileSections& sections);
+                                const ProfileSections& sections, std::vector<std::string>* folders_run = nullptr);
 
 }  // namespace lw
 

@@ -12,6 +12,7 @@
 #include "platform/folder_facts.h"
 #include "platform/machine_facts.h"
 #include "platform/percent_expansion.h"
+#include "platform/run_text.h"
 
 namespace lw {
 namespace {
@@ -291,6 +292,38 @@ ProfileFacts ResolveProfileFacts(const RunProfile& profile, const UserHiveValues
   for (const UserFolderRow& row : UserFolderRows()) facts.folders[row.csidl] = resolve(row);
   facts.variables = names;
   return facts;
+}
+
+namespace {
+
+// A path as folders are compared: one separator, ASCII letters in upper
+// case, without the "\\?\" that a resolved Windows path may begin with.
+std::string ComparablePath(std::string path) {
+  if (path.rfind("\\\\?\\", 0) == 0) path.erase(0, 4);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  while (path.size() > 1 && path.back() == '\\') path.pop_back();
+  return AsciiUpper(std::move(path));
+}
+
+}  // namespace
+
+std::vector<LinkOutcome> RecordsToKeep(const std::vector<StateRecord>& records,
+                                       const std::vector<std::string>& folders, RunText& text) {
+  std::vector<std::string> inside;
+  for (const std::string& f : folders) inside.push_back(ComparablePath(text.ToUtf8(f)) + "\\");
+  std::vector<LinkOutcome> keep;
+  for (const StateRecord& r : records) {
+    const std::string path = ComparablePath(r.path);
+    bool ours = false;
+    for (const std::string& f : inside) ours = ours || path.rfind(f, 0) == 0;
+    if (ours) continue;
+    const std::optional<std::string> named = text.FromUtf8(r.path);
+    // Section 0 is no section: only the record's own path is kept.
+    if (named) keep.push_back(LinkOutcome{0, *named, LinkFate::kFailed});
+  }
+  return keep;
 }
 
 struct ProfileParts::Parts {

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "jobs/job_file.h"
+#include "jobs/retirement.h"
 #include "jobs/run_context.h"
+#include "jobs/state_file.h"
 #include "platform/user_profiles.h"
 
 namespace lw {
@@ -93,6 +95,16 @@ struct ProfileFacts {
 // form ("/mnt/c/Users/ann") gets its folders with "/", and a folder value
 // that names a drive or a share there is unreachable (empty).
 ProfileFacts ResolveProfileFacts(const RunProfile& profile, const UserHiveValues& hive, Environment& machine);
+
+// A state file's records that a run for `folders` (its profiles' folders,
+// in the run's text) must keep whatever its sections did: each record whose
+// link is in none of them (a profile gone from the machine, left out by
+// ProfilesExcept, a hive that could not be read, a link outside every
+// profile), as a failed outcome of its path, which keeps its record
+// (jobs/retirement.h). Folders and paths compare without regard to the
+// letter case of a to z, "/" and "\" alike.
+std::vector<LinkOutcome> RecordsToKeep(const std::vector<StateRecord>& records,
+                                       const std::vector<std::string>& folders, RunText& text);
 
 // The parts of a profile's run that answer its facts, over the machine's,
 // and the run context made of them. Lives as long as the context is used.

@@ -215,5 +215,26 @@ TEST_F(ProfileFactsTest, TheProfilesContextAnswersItsOwnAndTheMachinesFacts) {
   EXPECT_EQ(run.folders->ShellFolderPath(16), "C:\\Windows\\system32\\config\\systemprofile\\Desktop");
 }
 
+TEST(RecordsToKeepTest, OnlyTheRecordsInAProfileRunThisTimeMayGo) {
+  FakeRunText text;
+  const std::vector<StateRecord> records = {
+      {"h", "SHORTCUT1", "C:\\Users\\ann\\Desktop\\a.lnk"},
+      {"h", "SHORTCUT1", "c:/users/ANN/Desktop/b.lnk"},            // another spelling of ann's folder
+      {"h", "SHORTCUT1", "\\\\?\\C:\\Users\\ann\\c.lnk"},       // a resolved path
+      {"h", "SHORTCUT1", "C:\\Users\\bob\\Desktop\\a.lnk"},      // bob was not run
+      {"h", "SHORTCUT2", "C:\\Users\\annette\\Desktop\\a.lnk"},  // a folder beginning as ann's
+      {"h", "SHORTCUT2", "D:\\Redirected\\ann\\a.lnk"},            // outside every profile
+  };
+  const std::vector<LinkOutcome> keep = RecordsToKeep(records, {"C:\\Users\\ann\\"}, text);
+  std::vector<std::string> kept;
+  for (const LinkOutcome& o : keep) {
+    EXPECT_EQ(o.fate, LinkFate::kFailed);
+    EXPECT_EQ(o.section, 0);
+    kept.push_back(o.link_file);
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"C:\\Users\\bob\\Desktop\\a.lnk", "C:\\Users\\annette\\Desktop\\a.lnk",
+                                            "D:\\Redirected\\ann\\a.lnk"}));
+}
+
 }  // namespace
 }  // namespace lw

@@ -252,8 +252,6 @@ class ProfilesTest(lwtest.TempDirTestCase):
         cases = [
             ("an unknown value", {"Profiles": "Everyone"},
              "Error - Profiles=Everyone is none of Current, All, Default and All;Default: nothing is written"),
-            ("a state file", {"StateFile": path_arg(os.path.join(self.dir, "job.state"))},
-             "Error - StateFile cannot be kept by a job with Profiles=All: nothing is written"),
         ]
         if not lwtest.IS_WINDOWS:
             missing = os.path.join(self.dir, "nowhere")
@@ -275,6 +273,35 @@ class ProfilesTest(lwtest.TempDirTestCase):
                 self.assertEqual(code, 5, out)
                 self.assertIn(line, out)
                 self.assertEqual(tree(self.dir), before)
+
+    def test_the_state_file_removes_per_profile_and_keeps_a_left_out_profiles_links(self):
+        state = path_arg(os.path.join(self.dir, "state", "job.state"))
+        first = self.job("All", StateFile=state)
+        code, _ = self.run_job(path_arg(first))
+        expected = self.expected_links()
+        self.assertEqual(links_under(self.users), set(expected.values()))
+        # Section 2 is gone from the job and bob is left out now: ann's
+        # second link is removed, bob's are his still, recorded as before.
+        second = self.write("second.ini", ini_text(
+            {"Profiles": "All", "ProfilesExcept": "bob;DAV*;" + getpass.getuser(), "StateFile": state,
+             **({} if lwtest.IS_WINDOWS else {"ProfilesRoot": self.users})},
+            [{"TargetFile": "\\\\apps.example\\share\\acme.exe", "ShortcutFile": "#DESKTOP#\\App.lnk",
+              "Description": "for #USERNAME#", "ForceDir": "1"}]))
+        before = tree(self.dir)
+        code, check = self.run_job("/C", path_arg(second))
+        self.assertEqual(tree(self.dir), before)
+        removed = "[no longer applied]: " + self.shown(expected[("ann", 2)])
+        self.assertIn("Would remove " + removed, check)
+        code, run = self.run_job(path_arg(second))
+        self.assertIn("Removed " + removed, run)
+        self.assertEqual([l for l in run if "no longer applied" in l], ["Removed " + removed])
+        self.assertEqual(links_under(self.users),
+                         {expected[("ann", 1)], expected[("bob", 1)], expected[("bob", 2)]})
+        # bob back in the job: his second link, no section's now, goes.
+        third = self.job("All", name="third.ini", StateFile=state, NumberOfShortcuts="1")
+        code, run = self.run_job(path_arg(third))
+        self.assertIn("Removed [no longer applied]: " + self.shown(expected[("bob", 2)]), run)
+        self.assertEqual(links_under(self.users), {expected[("ann", 1)], expected[("bob", 1)]})
 
     def test_a_membership_condition_is_never_judged_by_the_running_account(self):
         # The groups of another profile's user are not asked of the system
