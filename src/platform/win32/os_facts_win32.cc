@@ -14,12 +14,17 @@ using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
 // A text value of the CurrentVersion key in the 64-bit view (a 32-bit
 // program would otherwise read its WOW64 copy); empty when missing.
 std::string CurrentVersionText(const char* name) {
-  char data[256] = {};
-  DWORD size = sizeof data;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", name,
-                   RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, data, &size) != ERROR_SUCCESS) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
     return std::string();
   }
+  char data[256] = {};
+  DWORD size = sizeof data - 1;  // room for the terminator a stored value may lack
+  DWORD type = 0;
+  const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return std::string();
   return std::string(data);
 }
 
