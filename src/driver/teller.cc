@@ -111,4 +111,8 @@ void Tellers::Finished(const SectionCounts& counts) {
   for (Teller* sink : sinks_) sink->Finished(counts);
 }
 
+void Tellers::Ended(int exit_code) {
+  for (Teller* sink : sinks_) sink->Ended(exit_code);
+}
+
 }  // namespace lw

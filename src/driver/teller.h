@@ -137,6 +137,10 @@ class Teller {
   virtual void Section(const SectionOutcome& outcome) = 0;
   // The closing line's counts.
   virtual void Finished(const SectionCounts& counts) = 0;
+  // A run has ended with `exit_code`: the last call of a run, after
+  // Finished (or without it, for a run refused before its sections). A sink
+  // that says no exit code has nothing to do here.
+  virtual void Ended(int exit_code) { (void)exit_code; }
 };
 
 // Tells nobody: where a mode that reports nothing besides its console
@@ -160,6 +164,7 @@ class Tellers : public Teller {
   void SectionStarted(const SectionStart& start) override;
   void Section(const SectionOutcome& outcome) override;
   void Finished(const SectionCounts& counts) override;
+  void Ended(int exit_code) override;
 
  private:
   std::vector<Teller*> sinks_;

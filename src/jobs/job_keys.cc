@@ -133,6 +133,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
     // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
     {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
+    {K::kEventLog, "EventLog", S::kConfig, Kind::kFlag, "0", kWhenListed, &SetSetting<&JobSettings::event_log>,
+     nullptr},
 
     {K::kTargetFile, "TargetFile", S::kShortcut, Kind::kText, "required", kAlways, nullptr,
      &SetLink<&LinkProperties::target>},

@@ -35,6 +35,7 @@ enum class JobKey : uint8_t {
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
   kStateFile,
+  kEventLog,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,
