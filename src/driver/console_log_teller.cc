@@ -64,7 +64,7 @@ std::vector<std::string> ConsoleLogTeller::StartLines(const SectionStart& s) {
                               : "==> Varisigns are disabled, and may not be used.");
   if (s.skipped) return lines;
   lines.push_back(JoinTexts({"==> Trying to ", ActionVerb(s.action), " Shortcut ", std::to_string(s.number),
-                             ", file is"}));
+                             s.profile.empty() ? "" : " for profile " + s.profile, ", file is"}));
   lines.push_back("    " + s.link);
   return lines;
 }
@@ -102,7 +102,7 @@ void ConsoleLogTeller::Section(const SectionOutcome& outcome) {
 void ConsoleLogTeller::SayOutcome(const SectionOutcome& o) {
   if (!o.unmade_folder.empty()) Say("Unable to create directory path: " + o.unmade_folder);
   if (o.findings_only) return;
-  const std::string head = o.outcome + " " + SectionTag(o.number) + ": ";
+  const std::string head = o.outcome + " " + SectionTag(o.number, o.profile) + ": ";
   const bool failed = o.result == SectionResult::kFailed;
   if (o.link.empty()) {
     Say(head + o.reason);  // a section not read: what is wrong with it
@@ -115,7 +115,7 @@ void ConsoleLogTeller::SayOutcome(const SectionOutcome& o) {
 }
 
 void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
-  const std::string tag = SectionTag(o.number);
+  const std::string tag = SectionTag(o.number, o.profile);
   const bool failed = o.result == SectionResult::kFailed;
   std::vector<std::string> lines;
   LogKind kind = failed ? LogKind::kError : LogKind::kInformation;
@@ -137,7 +137,7 @@ void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
     // for a CMTrace record; made now for a section whose beginning was not
     // told.
     if (started_ != o.number) {
-      lines = StartLines({o.number, o.action, o.link, o.tokens_on, o.result == SectionResult::kSkipped});
+      lines = StartLines({o.number, o.action, o.link, o.tokens_on, o.result == SectionResult::kSkipped, o.profile});
     } else if (log_.format() == LogFormat::kCMTrace) {
       lines = std::move(opening_);
     }
@@ -162,6 +162,13 @@ void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
     }
   }
   log_.WriteEvent(lines, kind);
+}
+
+void ConsoleLogTeller::ProfileFinished(const ProfileCounts& counts) {
+  Say(counts.Line());
+  if (mode_ == Mode::kRun) {
+    log_.Write(counts.Line(), counts.counts.failed > 0 ? LogKind::kError : LogKind::kInformation);
+  }
 }
 
 void ConsoleLogTeller::Finished(const SectionCounts& counts) {

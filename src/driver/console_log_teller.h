@@ -34,6 +34,7 @@ class ConsoleLogTeller : public Teller {
   void Job(const JobNotice& notice) override;
   void SectionStarted(const SectionStart& start) override;
   void Section(const SectionOutcome& outcome) override;
+  void ProfileFinished(const ProfileCounts& counts) override;
   void Finished(const SectionCounts& counts) override;
 
  private:

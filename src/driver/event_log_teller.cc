@@ -37,7 +37,10 @@ void EventLogTeller::Section(const SectionOutcome& o) {
   std::string why = o.outcome;
   if (!o.link.empty()) why += " " + o.link;
   if (!o.reason.empty()) why += ": " + o.reason;
-  Write(EventId::kSectionFailed, EventLevel::kError, {job_file_, SectionName(o.number), why});
+  // Its name as its lines bracket it: "SHORTCUT3", "SHORTCUT3 for ann".
+  std::string name = SectionName(o.number);
+  if (!o.profile.empty()) name += " for " + o.profile;
+  Write(EventId::kSectionFailed, EventLevel::kError, {job_file_, name, why});
 }
 
 void EventLogTeller::Finished(const SectionCounts& counts) { closing_ = counts.DoneLine(); }

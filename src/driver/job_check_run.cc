@@ -8,6 +8,7 @@
 #include "driver/exit_codes.h"
 #include "driver/job_session.h"
 #include "driver/job_state_run.h"
+#include "driver/profile_runs.h"
 #include "driver/screens.h"
 #include "jobs/foreseen_file_system.h"
 #include "jobs/job_check.h"
@@ -104,6 +105,42 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
   if (!job.settings_ok()) {
     teller.Finished(counts);
     return kExitBadSettings;
+  }
+
+  const ProfileRunPlan profiles = PlanProfileRun(run, settings, teller);
+  if (profiles.refused) return kExitSectionFailed;
+  if (profiles.for_profiles) {
+    // One foreseen disk for every profile: a later profile's sections see
+    // what the earlier ones' will have done, as in the run.
+    ForeseenFileSystem files(*run.files);
+    const std::string state_path = job.StateFilePath();
+    std::vector<LinkOutcome> outcomes;
+    std::vector<std::string> folders_run;
+    const SectionCounts profile_counts = RunForEachProfile(
+        run, settings, profiles.profiles, teller, true,
+        [&](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
+          SectionCounts own;
+          SectionCheckContext context;
+          int32_t n = 0;
+          do {
+            ++n;
+            const SectionForecast forecast = ForeseeSection(profile_run, files, settings, n, engine, context);
+            profile_teller.Section(ForecastOutcome(forecast, own));
+            if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
+          } while (n < settings.number_of_shortcuts);
+          return own;
+        },
+        &folders_run);
+    counts.created += profile_counts.created;
+    counts.updated += profile_counts.updated;
+    counts.unchanged += profile_counts.unchanged;
+    counts.deleted += profile_counts.deleted;
+    counts.skipped += profile_counts.skipped;
+    counts.failed += profile_counts.failed;
+    counts.warnings += profile_counts.warnings;
+    ForeseeRetirements(files, *run.text, state_path, outcomes, counts, teller, &folders_run);
+    teller.Finished(counts);
+    return counts.failed == 0 ? kExitDone : kExitSectionFailed;
   }
 
   SectionCheckContext context;

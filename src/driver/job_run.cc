@@ -10,6 +10,7 @@
 #include "driver/exit_codes.h"
 #include "driver/job_session.h"
 #include "driver/job_state_run.h"
+#include "driver/profile_runs.h"
 #include "driver/screens.h"
 #include "driver/section_writer.h"
 #include "jobs/job_check.h"
@@ -50,6 +51,37 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   for (const CheckFinding& f : CheckJobSettings(*run.profile, settings, true)) {
     if (!f.error) teller.Job(NoticeOf(f));
   }
+  const ProfileRunPlan profiles = PlanProfileRun(run, settings, teller);
+  if (profiles.refused) {
+    teller.Ended(kExitSectionFailed);
+    return kExitSectionFailed;
+  }
+  if (profiles.for_profiles) {
+    // One state for the whole run: its records know their profile by their
+    // folder, and a profile not run this time keeps its records.
+    RunState state(run, teller, job.StateFilePath());
+    std::vector<LinkOutcome> outcomes;
+    std::vector<std::string> folders_run;
+    BeforeWrite journal;
+    if (state.Keeps()) journal = [&state](const std::vector<const SectionPlan*>& plans) { state.Journal(plans); };
+    run.com->Initialize();
+    const bool background = run.links->UsableFromAnyThread();
+    SectionCounts counts = RunForEachProfile(
+        run, settings, profiles.profiles, teller, false,
+        [&](const RunContext& profile_run, TokenEngine* engine, Teller& profile_teller) {
+          return RunSections({profile_run, settings, profile_teller}, engine, background,
+                             state.Keeps() ? &outcomes : nullptr, journal);
+        },
+        &folders_run);
+    run.com->Uninitialize();
+    state.KeepRecordsOutside(folders_run);
+    state.Finish(outcomes, counts);
+    teller.Finished(counts);
+    const int exit_code = counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
+    teller.Ended(exit_code);
+    return exit_code;
+  }
+
   const ApplyStep step{run, settings, teller};
   // Locked and read before the first section, written after the last.
   RunState state(run, teller, job.StateFilePath());

@@ -12,6 +12,7 @@
 #include "jobs/run_context.h"
 #include "jobs/run_log.h"
 #include "jobs/shortcut_writer.h"
+#include "jobs/user_profile_run.h"
 #include "platform/path_rules.h"
 
 namespace lw {
@@ -141,7 +142,12 @@ void RunState::Trouble(const std::string& line) {
 std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcomes, SectionCounts& counts) {
   if (!usable_) return {};
   FileSystem& files = *run_.files;
-  std::vector<Retirement> retirements = DecideRetirements(files, *run_.text, previous_, outcomes);
+  std::vector<LinkOutcome> all = outcomes;
+  if (profile_folders_) {
+    const std::vector<LinkOutcome> keep = RecordsToKeep(previous_, *profile_folders_, *run_.text);
+    all.insert(all.end(), keep.begin(), keep.end());
+  }
+  std::vector<Retirement> retirements = DecideRetirements(files, *run_.text, previous_, all);
   for (Retirement& r : retirements) {
     if (r.action == RetirementAction::kChanged) {
       teller_.Section(Changed(r, false));
@@ -173,7 +179,7 @@ std::vector<Retirement> RunState::Finish(const std::vector<LinkOutcome>& outcome
 
 std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, const std::string& path,
                                            const std::vector<LinkOutcome>& outcomes, SectionCounts& counts,
-                                           Teller& teller) {
+                                           Teller& teller, const std::vector<std::string>* profile_folders) {
   if (path.empty()) return {};
   const std::string untrusted = UntrustedStateProblem(files, path);
   if (!untrusted.empty()) {
@@ -190,7 +196,12 @@ std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, con
   // The links a killed run made count as the run will count them.
   std::vector<StateRecord> records = loaded.records;
   RecoverFromJournal(files, text, LoadJournal(files, path), records);
-  std::vector<Retirement> retirements = DecideRetirements(files, text, records, outcomes);
+  std::vector<LinkOutcome> all = outcomes;
+  if (profile_folders) {
+    const std::vector<LinkOutcome> keep = RecordsToKeep(records, *profile_folders, text);
+    all.insert(all.end(), keep.begin(), keep.end());
+  }
+  std::vector<Retirement> retirements = DecideRetirements(files, text, records, all);
   for (const Retirement& r : retirements) {
     if (r.action == RetirementAction::kRemove) {
       teller.Section(Retired(r, SectionResult::kDeleted, "Would remove"));

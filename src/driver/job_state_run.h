@@ -42,6 +42,11 @@ class RunState {
 
   bool Keeps() const { return !path_.empty(); }
 
+  // A run for user profiles: the records of links in none of `folders` (the
+  // profiles' folders) are kept as they are, whatever the sections did
+  // (RecordsToKeep, jobs/user_profile_run.h). Before Finish.
+  void KeepRecordsOutside(std::vector<std::string> folders) { profile_folders_ = std::move(folders); }
+
   // After the last section, `outcomes` being every section's: each recorded
   // shortcut no section made or kept removed as DecideRetirements says, and
   // each told as an outcome that names no section; the state written. Removals count as deleted in `counts`,
@@ -69,6 +74,7 @@ class RunState {
   std::vector<StateRecord> previous_;
   std::unique_ptr<FileSystem::AppendHandle> journal_;  // open from the first link on
   bool journal_started_ = false;  // the journal holds its header (and this run's entries follow)
+  std::optional<std::vector<std::string>> profile_folders_;
   bool usable_ = false;  // locked and read (or missing): removals and writing go ahead
   bool ok_ = true;
 };
@@ -78,9 +84,11 @@ class RunState {
 // as the sections will have left it) what a run would remove, and prints
 // what a run would, to `teller`, as "Would remove ..." outcomes and
 // warnings, counting them in `counts`. Returns the retirements foreseen.
+// `profile_folders`: a check for user profiles, as KeepRecordsOutside.
 std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, const std::string& path,
                                            const std::vector<LinkOutcome>& outcomes, SectionCounts& counts,
-                                           Teller& teller);
+                                           Teller& teller,
+                                           const std::vector<std::string>* profile_folders = nullptr);
 
 // A section of a check as the state sees it.
 LinkOutcome ForeseenOutcome(const SectionForecast& forecast);

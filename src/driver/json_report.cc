@@ -117,6 +117,7 @@ Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   }
   if (s.code) out["code"] = HresultHex(*s.code);
   if (!s.reason.empty()) out["reason"] = utf8(s.reason);
+  if (!s.profile.empty()) out["profile"] = utf8(s.profile);
   out["warnings"] = utf8.List(FindingTexts(s.findings, false));
   out["errors"] = utf8.List(FindingTexts(s.findings, true));
   return out;
@@ -138,11 +139,21 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
   Json sections = Json::array();
   for (const SectionOutcome& s : report.sections) sections.push_back(SectionOf(s, utf8));
   doc["sections"] = std::move(sections);
-  const SectionCounts& c = report.counts;
-  Json counts = {{"created", c.created}, {"updated", c.updated},   {"unchanged", c.unchanged},
-                 {"deleted", c.deleted}, {"skipped", c.skipped},   {"failed", c.failed}};
-  if (check) counts["warnings"] = c.warnings;
-  doc["counts"] = std::move(counts);
+  auto counts_of = [check](const SectionCounts& c) {
+    Json counts = {{"created", c.created}, {"updated", c.updated}, {"unchanged", c.unchanged},
+                   {"deleted", c.deleted}, {"skipped", c.skipped}, {"failed", c.failed}};
+    if (check) counts["warnings"] = c.warnings;
+    return counts;
+  };
+  doc["counts"] = counts_of(report.counts);
+  if (!report.profiles.empty()) {
+    // A job run for user profiles: each profile's own counts.
+    Json profiles = Json::array();
+    for (const ProfileCounts& p : report.profiles) {
+      profiles.push_back({{"profile", utf8(p.profile)}, {"folder", utf8(p.folder)}, {"counts", counts_of(p.counts)}});
+    }
+    doc["profiles"] = std::move(profiles);
+  }
   doc["exit_code"] = exit_code;
   doc["message"] = utf8.OrNull(report.message);
   // Invalid UTF-8 left over (a name in no encoding at all) must not make

@@ -12,6 +12,8 @@ void ReportTeller::Job(const JobNotice& notice) {
 
 void ReportTeller::Section(const SectionOutcome& outcome) { report_.sections.push_back(outcome); }
 
+void ReportTeller::ProfileFinished(const ProfileCounts& counts) { report_.profiles.push_back(counts); }
+
 void ReportTeller::Finished(const SectionCounts& counts) { report_.counts = counts; }
 
 }  // namespace lw

@@ -23,6 +23,8 @@ struct RunReport {
   std::vector<CheckFinding> findings;  // about the job as a whole (CONFIG, StateFile)
   std::vector<SectionOutcome> sections;  // in the order the console lines come
   SectionCounts counts;
+  // A job run for user profiles: each profile's counts, in run order.
+  std::vector<ProfileCounts> profiles;
   // What ended the run before its sections, as the console would have said
   // it (its lines that say something, joined by "\n"); empty otherwise.
   std::string message;
@@ -34,6 +36,7 @@ class ReportTeller : public Teller {
   explicit ReportTeller(RunReport& report) : report_(report) {}
   void Job(const JobNotice& notice) override;
   void Section(const SectionOutcome& outcome) override;
+  void ProfileFinished(const ProfileCounts& counts) override;
   void Finished(const SectionCounts& counts) override;
 
  private:

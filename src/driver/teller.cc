@@ -90,6 +90,18 @@ std::string SectionName(int32_t number) {
 
 std::string SectionTag(int32_t number) { return "[" + SectionName(number) + "]"; }
 
+std::string SectionTag(int32_t number, const std::string& profile) {
+  if (profile.empty()) return SectionTag(number);
+  return "[" + SectionName(number) + " for " + profile + "]";
+}
+
+std::string ProfileCounts::Line() const {
+  const std::string line = check ? counts.CheckLine() : counts.DoneLine();
+  // The counts without their "Done: " or "Check: ".
+  const size_t colon = line.find(": ");
+  return "Profile " + profile + ": " + (colon == std::string::npos ? line : line.substr(colon + 2));
+}
+
 Teller& NoTeller() {
   static SilentTeller silent;
   return silent;
@@ -105,6 +117,10 @@ void Tellers::SectionStarted(const SectionStart& start) {
 
 void Tellers::Section(const SectionOutcome& outcome) {
   for (Teller* sink : sinks_) sink->Section(outcome);
+}
+
+void Tellers::ProfileFinished(const ProfileCounts& counts) {
+  for (Teller* sink : sinks_) sink->ProfileFinished(counts);
 }
 
 void Tellers::Finished(const SectionCounts& counts) {

@@ -78,6 +78,10 @@ struct SectionOutcome {
   // folder that ForceDir could not make (empty: none, or it was made).
   bool tokens_on = false;
   std::string unmade_folder;
+
+  // The user profile the section was run for (a job with Profiles=All or
+  // Default); empty for the running account's own run.
+  std::string profile;
 };
 
 // A section that was read, told before anything is done about its link (in
@@ -88,6 +92,7 @@ struct SectionStart {
   std::string link;
   bool tokens_on = false;
   bool skipped = false;  // a condition does not hold: nothing is done to the link
+  std::string profile;   // as SectionOutcome::profile
 };
 
 SectionStart StartOf(const SectionPlan& plan);
@@ -120,8 +125,23 @@ JobNotice EndingLine(std::string line);
 // in brackets; "[no longer applied]" for 0, a link no section names.
 std::string SectionTag(int32_t number);
 
+// SectionTag of a section run for user profile `profile`:
+// "[SHORTCUTn for NAME]"; SectionTag(number) when `profile` is empty.
+std::string SectionTag(int32_t number, const std::string& profile);
+
 // The name in SectionTag's brackets: "SHORTCUT3", "no longer applied".
 std::string SectionName(int32_t number);
+
+// The counts of one user profile's sections (a job with Profiles=All or
+// Default), told once its last section is done.
+struct ProfileCounts {
+  std::string profile;  // its name, as the lines give it
+  std::string folder;   // its folder
+  SectionCounts counts;
+  bool check = false;   // a check's counts
+  // "Profile NAME: N created, ..." (a check: "Profile NAME: N to create, ...")
+  std::string Line() const;
+};
 
 // Where a run's or a check's values are told. Called on one thread at a
 // time: the sections on whichever thread carries them out
@@ -135,6 +155,8 @@ class Teller {
   // keeps outcomes alone has nothing to do here.
   virtual void SectionStarted(const SectionStart& start) { (void)start; }
   virtual void Section(const SectionOutcome& outcome) = 0;
+  // One user profile's sections are done (a job run for other profiles).
+  virtual void ProfileFinished(const ProfileCounts& counts) { (void)counts; }
   // The closing line's counts.
   virtual void Finished(const SectionCounts& counts) = 0;
   // A run has ended with `exit_code`: the last call of a run, after
@@ -163,6 +185,7 @@ class Tellers : public Teller {
   void Job(const JobNotice& notice) override;
   void SectionStarted(const SectionStart& start) override;
   void Section(const SectionOutcome& outcome) override;
+  void ProfileFinished(const ProfileCounts& counts) override;
   void Finished(const SectionCounts& counts) override;
   void Ended(int exit_code) override;
 

@@ -134,7 +134,7 @@ bool RegistryConditionHolds(const RegistryCondition& condition, RegistryFacts& r
 
 const std::vector<GroupFact>& UserGroupList::Groups() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!groups_) groups_ = facts_.UserGroups();
+  if (!groups_) groups_ = facts_ ? facts_->UserGroups() : std::vector<GroupFact>();
   return *groups_;
 }
 

@@ -67,13 +67,23 @@ bool RegistryConditionHolds(const RegistryCondition& condition, RegistryFacts& r
 // without those conditions asks nothing and a job with many asks once.
 class UserGroupList {
  public:
-  explicit UserGroupList(GroupFacts& facts) : facts_(facts) {}
+  explicit UserGroupList(GroupFacts& facts) : facts_(&facts) {}
+  // A list that cannot be had (another profile's user, whose groups the
+  // platform does not give): `why`, which a membership condition's failure
+  // then says; Groups() must not be called.
+  struct Unanswerable {
+    std::string why;
+  };
+  explicit UserGroupList(Unanswerable none) : facts_(nullptr), unanswerable_(std::move(none.why)) {}
+  // Why the groups cannot be had; empty when they can.
+  const std::string& unanswerable() const { return unanswerable_; }
   // The groups, gathered on the first call (an error raised in the
   // gathering goes to the caller, and the next call asks again).
   const std::vector<GroupFact>& Groups();
 
  private:
-  GroupFacts& facts_;
+  GroupFacts* facts_;
+  std::string unanswerable_;
   std::mutex mutex_;
   std::optional<std::vector<GroupFact>> groups_;
 };

@@ -44,6 +44,12 @@ struct JobSettings {
   // plain one (and is warned about).
   LogFormat log_format = LogFormat::kPlain;
   std::string state_file;  // StateFile: empty when the job keeps no state
+  // Whose folders the job is for (jobs/user_profile_run.h): Profiles, as
+  // written (empty: the running account's, as always); ProfilesExcept's
+  // names; ProfilesRoot, the folder of profiles of the native build.
+  std::string profiles;
+  std::string profiles_except;
+  std::string profiles_root;
   // EventLog: a run writes its outcome to the Windows event log
   // (driver/event_log_teller.h).
   bool event_log = false;

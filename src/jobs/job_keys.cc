@@ -67,6 +67,10 @@ void SetStateFile(JobSettings& settings, std::string value) {
   settings.state_file = TrimControls(value);
 }
 
+void SetProfilesRoot(JobSettings& settings, std::string value) {
+  settings.profiles_root = TrimControls(value);
+}
+
 // The minimised state is SW_SHOWMINNOACTIVE: the only minimised show command
 // that link readers honour. Unknown values open the window normally instead
 // of inheriting the previous section's state.
@@ -133,6 +137,12 @@ constexpr JobKeyDefinition kJobKeys[] = {
     // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
     {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
+    {K::kProfiles, "Profiles", S::kConfig, Kind::kChoice, "Current", kWhenListed,
+     &SetSetting<&JobSettings::profiles>, nullptr},
+    {K::kProfilesExcept, "ProfilesExcept", S::kConfig, Kind::kText, "empty", kWhenListed,
+     &SetSetting<&JobSettings::profiles_except>, nullptr},
+    {K::kProfilesRoot, "ProfilesRoot", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetProfilesRoot,
+     nullptr},
     {K::kEventLog, "EventLog", S::kConfig, Kind::kFlag, "0", kWhenListed, &SetSetting<&JobSettings::event_log>,
      nullptr},
 

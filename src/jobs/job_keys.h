@@ -35,6 +35,9 @@ enum class JobKey : uint8_t {
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
   kStateFile,
+  kProfiles,
+  kProfilesExcept,
+  kProfilesRoot,
   kEventLog,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,

@@ -53,6 +53,10 @@ std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files, RunText
     } else if (c.key == JobKey::kOnlyIfNotExists) {
       holds = !Exists(files, c.expanded);
     } else if (c.key == JobKey::kOnlyIfMemberOf || c.key == JobKey::kOnlyIfNotMemberOf) {
+      if (!groups.unanswerable().empty()) {
+        problem = KeyText(c.key, c.value) + " cannot be tested: " + groups.unanswerable();
+        return std::string();
+      }
       const bool member = NamesAnyGroup(text.ToUtf8(c.expanded), groups.Groups());
       holds = member == (c.key == JobKey::kOnlyIfMemberOf);
     } else if (std::optional<TextCondition> t = ParseTextCondition(c.expanded)) {

@@ -28,6 +28,7 @@ class EventLog;
 class FileSystem;
 class LinkSaver;
 class Profile;
+class UserProfiles;
 // What the token providers ask of the system, one interface per provider.
 class AdapterFacts;
 class DisplayFacts;
@@ -57,6 +58,8 @@ struct Platform {
   WmiFacts* wmi = nullptr;            // WMI properties
   // The user's groups, for the membership conditions.
   GroupFacts* groups = nullptr;
+  // The machine's user profiles and their hives, for a run for every user.
+  UserProfiles* user_profiles = nullptr;
   // The Windows Application log (platform/event_log.h).
   EventLog* events = nullptr;
   // The form in which the parts above take and answer text.

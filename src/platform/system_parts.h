@@ -18,6 +18,7 @@ class EventLog;
 class FileSystem;
 class LinkSaver;
 class Profile;
+class UserProfiles;
 class AdapterFacts;
 class DisplayFacts;
 class FolderFacts;
@@ -37,6 +38,7 @@ Console* NewSystemConsole(TextForm form = TextForm::kSystemCodePage);
 LinkSaver* NewSystemLinkSaver(TextForm form = TextForm::kSystemCodePage);
 Environment* NewSystemEnvironment(TextForm form = TextForm::kSystemCodePage);
 RunText* NewSystemRunText(TextForm form = TextForm::kSystemCodePage);
+UserProfiles* NewSystemUserProfiles(TextForm form = TextForm::kSystemCodePage);
 
 // The profile lookup, taking and answering names and values in `form` (on
 // Windows its calls are the ANSI ones in the code page form and the Unicode

@@ -14,10 +14,12 @@ folder and file calls fail as Windows's do), so nothing is left out there.
 LW_DIFF_SEED and LW_DIFF_JOBS change the seed and the number of jobs; a
 failure names the seed and the job so that it can be run again alone."""
 
+import lzma
 import os
 import random
 import re
 import shutil
+import subprocess
 
 import lwtest
 from lwtest import console_lines, path_arg
@@ -57,6 +59,12 @@ CHECK_WORDS = [
     ("Would delete", "delete"), ("Skipped", "skip"), ("Error", "error"),
 ]
 SECTION = re.compile(r"\[SHORTCUT(\d+)\]")
+PROFILE_SECTION = re.compile(r"\[SHORTCUT(\d+) for (\w+)\]")
+# Jobs run for every profile (Profiles=All): the profiles and where their
+# hives put their desktops.
+PROFILE_JOBS = int(os.environ.get("LW_DIFF_PROFILE_JOBS", "40"))
+PROFILE_DESKTOPS = [("ann", "Desktop"), ("bob", "OneDrive/Desktop")]
+SAMPLE_HIVE = "/work/shared/data/hives/NTUSER-WSL.DAT.xz"
 
 
 def verdicts(lines, words):
@@ -69,6 +77,20 @@ def verdicts(lines, words):
         for start, verdict in words:
             if line.startswith(start + " [SHORTCUT"):
                 found.setdefault(int(m.group(1)), []).append(verdict)
+                break
+    return found
+
+
+def profile_verdicts(lines, words):
+    """(section number, profile) -> the verdicts its lines give, in order."""
+    found = {}
+    for line in lines:
+        m = PROFILE_SECTION.search(line)
+        if not m:
+            continue
+        for start, verdict in words:
+            if line.startswith(start + " [SHORTCUT"):
+                found.setdefault((int(m.group(1)), m.group(2)), []).append(verdict)
                 break
     return found
 
@@ -260,6 +282,87 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
             removals))
         self.assertGreater(removals, 0)
         # The jobs reach every outcome, or the comparison proves less than it says.
+        self.assertEqual(sorted(outcomes), ["create", "delete", "error", "skip", "unchanged", "update"])
+
+    # --- jobs for every user profile ------------------------------------------
+
+    def make_profiles(self, template):
+        """A folder of profiles for Profiles=All: ann with the Windows layout,
+        bob with his Desktop in OneDrive (his hive says so); each Desktop a
+        copy of the template's tree. Natively only: its hives are copies of a
+        hive Windows made, changed with hivexsh."""
+        users = os.path.join(self.dir, "profiles", "Users")
+        sample = os.path.join(self.dir, "sample.dat")
+        with lzma.open(SAMPLE_HIVE) as src, open(sample, "wb") as dst:
+            dst.write(src.read())
+        for name, desktop in PROFILE_DESKTOPS:
+            os.makedirs(os.path.join(users, name))
+            shutil.copytree(template, os.path.join(users, name, desktop), ignore=shutil.ignore_patterns("state"))
+            hive = os.path.join(users, name, "NTUSER.DAT")
+            shutil.copy(sample, hive)
+            if desktop != "Desktop":
+                script = ("cd \\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders\n"
+                          "setval 1\nDesktop\nexpandstring:%%USERPROFILE%%\\%s\ncommit\n" % desktop.replace("/", "\\"))
+                done = subprocess.run(["hivexsh", "-w", hive], input=script.encode(), capture_output=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+        return os.path.dirname(users)
+
+    def profile_job_text(self, root, sections):
+        lines = ["[Config]", "NumberOfShortcuts=%d" % len(sections), "Profiles=All",
+                 "ProfilesRoot=" + os.path.join(root, "Users")]
+        for n, keys in enumerate(sections, 1):
+            lines += ["", "[Shortcut%d]" % n]
+            for key, value in keys:
+                if key in ("ShortcutFile", "OnlyIfExists", "OnlyIfNotExists"):
+                    value = "#DESKTOP#\\" + value.replace("/", "\\")
+                lines.append("%s=%s" % (key, value))
+        return "\r\n".join(lines) + "\r\n"
+
+    def test_profile_jobs_check_as_they_run(self):
+        """The same comparison for jobs run for every profile: each section's
+        verdict for each profile, its own folders from its own hive."""
+        if lwtest.IS_WINDOWS:
+            # Under Wine both copies would need the machine's one ProfileList
+            # to name their own profiles at once; the profile run itself is
+            # compared with its check there by tests/e2e/test_profiles.py.
+            self.skipTest("profile jobs are compared natively")
+        if not shutil.which("hivexsh") or not os.path.exists(SAMPLE_HIVE):
+            self.skipTest("hivexsh (libhivex-bin) or the sample hive is missing")
+        template = self.make_profiles(self.make_template())
+        rng = random.Random(SEED + 1)
+        outcomes = {}
+        for job_number in range(PROFILE_JOBS):
+            sections = [self.random_section(rng) for _ in range(rng.randint(3, 9))]
+            where = "seed %d, profile job %d" % (SEED + 1, job_number)
+            checked, ran = (os.path.join(self.dir, name) for name in ("checked", "ran"))
+            for copy in (checked, ran):
+                shutil.rmtree(copy, ignore_errors=True)
+                shutil.copytree(template, copy, symlinks=True)
+                for name, desktop in PROFILE_DESKTOPS:
+                    plant_hostile(os.path.join(copy, "Users", name, desktop))
+            check_job = self.write("check.ini", self.profile_job_text(checked, sections))
+            run_job = self.write("run.ini", self.profile_job_text(ran, sections))
+            before = snapshot(checked)
+            check = lwtest.run_program(["/C", path_arg(check_job)], cwd=self.dir)
+            run = lwtest.run_program([path_arg(run_job)], cwd=self.dir)
+            check_lines = console_lines(check.stdout)
+            run_lines = console_lines(run.stdout)
+            context = "%s\njob:\n%s\ncheck:\n%s\nrun:\n%s" % (
+                where, self.profile_job_text("ROOT", sections), "\n".join(check_lines), "\n".join(run_lines))
+            self.assertEqual(snapshot(checked), before, "the check changed its tree\n" + context)
+            checks = profile_verdicts(check_lines, CHECK_WORDS)
+            runs = profile_verdicts(run_lines, RUN_WORDS)
+            for name, _ in PROFILE_DESKTOPS:
+                for n in range(1, len(sections) + 1):
+                    said = checks.get((n, name), [])
+                    did = runs.get((n, name), [])
+                    self.assertEqual(len(did), 1, "section %d for %s: run lines %r\n%s" % (n, name, did, context))
+                    if "error" in said:
+                        self.assertEqual(set(said), {"error"}, "section %d for %s: both\n%s" % (n, name, context))
+                        said = ["error"]
+                    self.assertEqual(said, did, "section %d for %s: check and run differ\n%s" % (n, name, context))
+                    outcomes[did[0]] = outcomes.get(did[0], 0) + 1
+            self.assertEqual(check.returncode == 0, run.returncode == 0, context)
         self.assertEqual(sorted(outcomes), ["create", "delete", "error", "skip", "unchanged", "update"])
 
 

@@ -188,4 +188,30 @@ std::vector<GroupFact> FakeGroupFacts::UserGroups() {
   return groups;
 }
 
+std::string FakeUserProfiles::WhyOthersUnreadable(const std::string&) {
+  Enter("WhyOthersUnreadable");
+  return unreadable;
+}
+
+UserProfileListing FakeUserProfiles::List(const std::string& root) {
+  Enter("List");
+  roots.push_back(root);
+  return listing;
+}
+
+UserProfileEntry FakeUserProfiles::DefaultProfile(const std::string&) {
+  Enter("DefaultProfile");
+  return default_profile;
+}
+
+std::string FakeUserProfiles::ReadHive(const UserProfileEntry& profile, UserHiveValues& values) {
+  Enter("ReadHive");
+  const auto problem = hive_problems.find(profile.hive);
+  if (problem != hive_problems.end()) return problem->second;
+  const auto found = hives.find(profile.hive);
+  if (found == hives.end()) return "its hive " + profile.hive + " is missing";
+  values = found->second;
+  return std::string();
+}
+
 }  // namespace lw

@@ -23,6 +23,7 @@
 #include "platform/machine_facts.h"
 #include "platform/printer_facts.h"
 #include "platform/registry_facts.h"
+#include "platform/user_profiles.h"
 #include "platform/wmi_facts.h"
 
 namespace lw {
@@ -164,6 +165,23 @@ class FakeGroupFacts : public GroupFacts, public FakeCallLog {
   // A plain user's token: everyone's group and the local users.
   std::vector<GroupFact> groups = {{"", "Everyone", "S-1-1-0"},
                                    {"BUILTIN", "Users", "S-1-5-32-545"}};
+};
+
+// The machine's profiles as fields; a hive's values by its path, or the
+// reason it cannot be read.
+class FakeUserProfiles : public UserProfiles, public FakeCallLog {
+ public:
+  std::string WhyOthersUnreadable(const std::string& root) override;
+  UserProfileListing List(const std::string& root) override;
+  UserProfileEntry DefaultProfile(const std::string& root) override;
+  std::string ReadHive(const UserProfileEntry& profile, UserHiveValues& values) override;
+
+  std::string unreadable;  // what WhyOthersUnreadable answers
+  UserProfileListing listing;
+  UserProfileEntry default_profile;
+  std::map<std::string, UserHiveValues> hives;        // by UserProfileEntry::hive
+  std::map<std::string, std::string> hive_problems;  // by hive: why it cannot be read
+  std::vector<std::string> roots;  // the root of each List call
 };
 
 }  // namespace lw

@@ -339,6 +339,7 @@ FakePlatform::FakePlatform() {
   platform.folders = &folders;
   platform.wmi = &wmi;
   platform.groups = &groups;
+  platform.user_profiles = &user_profiles;
   platform.events = &events;
   links.files = &files;
 }

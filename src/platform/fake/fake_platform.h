@@ -219,6 +219,7 @@ class FakePlatform : public Platforms {
   FakeFolderFacts folders;
   FakeWmiFacts wmi;
   FakeGroupFacts groups;
+  FakeUserProfiles user_profiles;
   FakeEventLog events;
   FakeRunText text;                       // the system's code page
   FakeRunText utf8_text{TextForm::kUtf8};  // a Unicode run's

@@ -1,0 +1,65 @@
+#ifndef LW_DRIVER_PROFILE_RUNS_H_
+#define LW_DRIVER_PROFILE_RUNS_H_
+
+// A job run or check for other users' profiles (Profiles=All, Default): a
+// loop above the section loop. Each profile gets a run context of its own
+// (its folders from its hive, its user name: jobs/user_profile_run.h) and a
+// token engine of its own, and its outcomes name it; the closing line counts
+// every profile, and each profile's own counts get a line.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/teller.h"
+#include "jobs/job_file.h"
+#include "jobs/run_context.h"
+#include "jobs/user_profile_run.h"
+#include "tokens/token_engine.h"
+
+namespace lw {
+
+// Every value told to `inner`, the sections' stamped with `profile`; the
+// closing counts are the profile's, and are not passed on.
+class ProfileStamp : public Teller {
+ public:
+  ProfileStamp(Teller& inner, std::string profile) : inner_(inner), profile_(std::move(profile)) {}
+  void Job(const JobNotice& notice) override { inner_.Job(notice); }
+  void SectionStarted(const SectionStart& start) override;
+  void Section(const SectionOutcome& outcome) override;
+  void Finished(const SectionCounts&) override {}
+
+ private:
+  Teller& inner_;
+  std::string profile_;
+};
+
+// What a job's Profiles= makes of its run.
+struct ProfileRunPlan {
+  bool for_profiles = false;  // false: the running account's own run, as always
+  bool refused = false;       // the run ends before any section: told already
+  std::vector<RunProfile> profiles;
+};
+
+// Reads Profiles=, ProfilesExcept= and ProfilesRoot= of `settings` and
+// finds the profiles, telling `teller` what ends the run (an unknown value,
+// an account that may not read other profiles, no profile left) and the
+// warnings about left-out profiles.
+ProfileRunPlan PlanProfileRun(const RunContext& run, const JobSettings& settings, Teller& teller);
+
+// One profile's section loop: its context, its engine (null when
+// replacements are off) and where its values go; answers its counts.
+using ProfileSections = std::function<SectionCounts(const RunContext& run, TokenEngine* engine, Teller& teller)>;
+
+// Runs `sections` for each profile of `profiles` in turn, then tells each
+// profile's counts (`check`: in a check's words); a profile whose hive
+// cannot be read gets one error line, counts as one failure, and the others
+// go on. Answers every profile's counts together; `folders_run` (when
+// given) gets the folder of each profile whose sections ran.
+SectionCounts RunForEachProfile(const RunContext& run, const JobSettings& settings,
+                                const std::vector<RunProfile>& profiles, Teller& teller, bool check,
+                                const ProfileSections& sections, std::vector<std::string>* folders_run = nullptr);
+
+}  // namespace lw
+
+#endif  // LW_DRIVER_PROFILE_RUNS_H_
