@@ -109,6 +109,17 @@ TEST(EventLogTellerTest, JobErrorsAreEventsAndWarningsAreNot) {
   EXPECT_EQ(log.events[2].level, EventLevel::kError);
 }
 
+// A section run for a user profile is named as its lines bracket it.
+TEST(EventLogTellerTest, AProfilesSectionIsNamedForItsProfile) {
+  FakeEventLog log;
+  EventLogTeller sink(log, kJob, NoTeller());
+  SectionOutcome o = Failed(3);
+  o.profile = "ann";
+  sink.Section(o);
+  ASSERT_EQ(log.events.size(), 1u);
+  EXPECT_EQ(log.events[0].strings[1], "SHORTCUT3 for ann");
+}
+
 // Every event is tried; why one could not be written is said once.
 TEST(EventLogTellerTest, AnUnwrittenEventIsSaidOnce) {
   FakeEventLog log;
