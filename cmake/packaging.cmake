@@ -9,7 +9,7 @@
 #                  copyright format, from packaging/debian)
 # The documents every package holds, in the same places below its top:
 # README.md, LICENSE, docs/job-files.md, docs/tokens.md, docs/deployment.md,
-# docs/json-report.md and examples/example.ini.
+# docs/json-report.md, docs/json-report.schema.json and examples/example.ini.
 # Installing never builds the test programs: build the "lwbuild" target, then
 # `cmake --install build/<preset> --prefix DIR`.
 
@@ -28,7 +28,8 @@ set(CPACK_RESOURCE_FILE_README "${CMAKE_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_SOURCE_DIR}/build/packages")
 
-set(LW_REFERENCE_DOCS docs/job-files.md docs/tokens.md docs/deployment.md docs/json-report.md)
+set(LW_REFERENCE_DOCS docs/job-files.md docs/tokens.md docs/deployment.md docs/json-report.md
+  docs/json-report.schema.json)
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

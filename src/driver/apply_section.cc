@@ -93,6 +93,9 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
                                         ? ShellObjectRefusal(*step.run.links, spec.link)
                                         : std::string();
   if (!shell_refusal.empty()) return Failure(step, plan, "Error creating", shell_refusal, std::nullopt, unmade);
+  // What was there, to tell whether the write changed it: a Replace of a
+  // link with the very bytes it had leaves the disk as it was.
+  const std::optional<std::string> before = step.run.files->ReadFileBytes(spec.link_file, kMaxLinkFileBytes);
   int32_t code = write();
   if (code != 0 && known) {
     folders->Forget(folder);
@@ -107,6 +110,10 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
                                ? OutcomeOf(plan, SectionResult::kUpdated, "Updated")
                                : OutcomeOf(plan, SectionResult::kCreated, "Created");
   outcome.unmade_folder = std::move(unmade);
+  if (before) {
+    const std::optional<std::string> after = step.run.files->ReadFileBytes(spec.link_file, kMaxLinkFileBytes);
+    outcome.bytes_changed = !after || *after != *before;
+  }
   return Tell(step, plan, std::move(outcome));
 }
 

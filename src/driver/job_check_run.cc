@@ -15,6 +15,7 @@
 #include "jobs/job_forecast.h"
 #include "jobs/run_log.h"
 #include "jobs/section_plan.h"
+#include "platform/com.h"
 
 namespace lw {
 namespace {
@@ -52,6 +53,7 @@ SectionOutcome PlanOutcome(const SectionForecast& forecast, SectionCounts& count
     case SectionAction::kWrite:
       o = plan.outcome == WriteOutcome::kUpdated ? OutcomeOf(plan, R::kUpdated, "Would update")
                                                  : OutcomeOf(plan, R::kCreated, "Would create");
+      o.bytes_changed = forecast.bytes_changed;
       break;
   }
   counts.Count(o.result);
@@ -151,12 +153,16 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
   const std::string state_path = job.StateFilePath();
   std::vector<LinkOutcome> outcomes;
   int32_t n = 0;
+  // The link saver makes the bytes each write will put on disk (the shell's
+  // link object on Windows).
+  run.com->Initialize();
   do {
     ++n;
     const SectionForecast forecast = ForeseeSection(run, files, settings, n, job.engine(), context);
     teller.Section(ForecastOutcome(forecast, counts));
     if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
   } while (n < settings.number_of_shortcuts);
+  run.com->Uninitialize();
   // What the run removes after its last section, from the disk as the
   // sections will have left it.
   ForeseeRetirements(files, *run.text, state_path, outcomes, counts, teller);

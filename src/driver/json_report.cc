@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,9 @@ Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   out["action"] = utf8.OrNull(ActionName(s.action));
   out["result"] = ResultName(s.result);
   out["outcome"] = utf8(s.outcome);
-  out["link"] = utf8.OrNull(s.link);
+  out["changed"] = s.Changed();
+  out["link"] = utf8.OrNull(s.full_link.empty() ? s.link : s.full_link);
+  out["link_as_written"] = utf8.OrNull(s.link);
   if (!s.changes.empty()) out["changes"] = utf8.List(s.changes);
   if (!s.condition.empty()) {
     // "Key=value" as the skipped line quotes it: the key is the text
@@ -119,7 +122,14 @@ Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   if (!s.reason.empty()) out["reason"] = utf8(s.reason);
   if (!s.profile.empty()) out["profile"] = utf8(s.profile);
   out["warnings"] = utf8.List(FindingTexts(s.findings, false));
-  out["errors"] = utf8.List(FindingTexts(s.findings, true));
+  // A failure's reason is one of its errors, whether the run or a check
+  // found it, so that a script finds why in one place.
+  std::vector<std::string> errors = FindingTexts(s.findings, true);
+  if (s.result == SectionResult::kFailed && !s.reason.empty() &&
+      std::find(errors.begin(), errors.end(), s.reason) == errors.end()) {
+    errors.insert(errors.begin(), s.reason);
+  }
+  out["errors"] = utf8.List(errors);
   return out;
 }
 
@@ -139,6 +149,8 @@ std::string JsonReportText(const RunReport& report, std::string_view mode, int e
   Json sections = Json::array();
   for (const SectionOutcome& s : report.sections) sections.push_back(SectionOf(s, utf8));
   doc["sections"] = std::move(sections);
+  doc["changed"] = std::any_of(report.sections.begin(), report.sections.end(),
+                               [](const SectionOutcome& s) { return s.Changed(); });
   auto counts_of = [check](const SectionCounts& c) {
     Json counts = {{"created", c.created}, {"updated", c.updated}, {"unchanged", c.unchanged},
                    {"deleted", c.deleted}, {"skipped", c.skipped}, {"failed", c.failed}};
@@ -166,7 +178,7 @@ int RunWithJsonReport(int (*routine)(const ModeCall& call), const ModeCall& call
   const RunContext quiet = WithConsole(call.run, silent);
   RunReport report;
   report.job_file = call.parameter;
-  ReportTeller teller(report);
+  ReportTeller teller(report, call.run.files);
   const int exit_code = routine({quiet, call.command_line, call.parameter, call.names, call.json, teller});
   WriteConsoleLine(out, JsonReportText(report, call.json, exit_code, *call.run.text));
   return exit_code;

@@ -839,7 +839,9 @@ TEST_F(ShortcutRunTest, CheckModeWritesNothing) {
   EXPECT_TRUE(fake_.links.saved.empty());
   EXPECT_TRUE(fake_.files.made_folders.empty());
   EXPECT_EQ(fake_.files.append_calls, 0);
-  EXPECT_TRUE(fake_.com.calls.empty());
+  // The apartment of the link object that makes the bytes a write would
+  // put on disk, and nothing saved with it.
+  EXPECT_EQ(fake_.com.calls, (Lines{"CoInitialize", "CoUninitialize"}));
 }
 
 struct ModeCase {
@@ -963,7 +965,7 @@ TEST_F(ShortcutRunTest, TheEngineIsStoppedOnEveryWayOut) {
     const char* count;
     int fail_after;
     int exit_code;
-    Lines com;  // the engine's apartment and, in a run that gets there, the driver's
+    Lines com;  // the engine's apartment and, in a run or check that gets there, the driver's
   };
   const Case cases[] = {
       {"run, done", {kJob}, "1", -1, kExitDone,
@@ -971,11 +973,12 @@ TEST_F(ShortcutRunTest, TheEngineIsStoppedOnEveryWayOut) {
       {"run, refused count", {kJob}, "-2", -1, kExitBadSettings, {"CoInitialize", "CoUninitialize"}},
       {"run, failed console", {kJob}, "1", 5, kExitEscapedError,
        {"CoInitialize", "CoInitialize", "CoUninitialize"}},
-      {"check, done", {"/C", kJob}, "1", -1, kExitDone, {"CoInitialize", "CoUninitialize"}},
+      {"check, done", {"/C", kJob}, "1", -1, kExitDone,
+       {"CoInitialize", "CoInitialize", "CoUninitialize", "CoUninitialize"}},
       {"check, refused count", {"/C", kJob}, "-2", -1, kExitBadSettings,
        {"CoInitialize", "CoUninitialize"}},
       {"check, failed console", {"/C", kJob}, "1", 5, kExitEscapedError,
-       {"CoInitialize", "CoUninitialize"}},
+       {"CoInitialize", "CoInitialize", "CoUninitialize"}},
   };
   Config("DisableReplacements", "0");
   ValidSection(1);

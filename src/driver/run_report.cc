@@ -10,7 +10,15 @@ void ReportTeller::Job(const JobNotice& notice) {
   }
 }
 
-void ReportTeller::Section(const SectionOutcome& outcome) { report_.sections.push_back(outcome); }
+// Told on whichever thread carries the section out, where the file system
+// may be used (driver/section_writer.h); FullPath looks at no file.
+void ReportTeller::Section(const SectionOutcome& outcome) {
+  report_.sections.push_back(outcome);
+  SectionOutcome& kept = report_.sections.back();
+  if (kept.full_link.empty() && !kept.link.empty()) {
+    kept.full_link = paths_ != nullptr ? paths_->FullPath(kept.link) : kept.link;
+  }
+}
 
 void ReportTeller::ProfileFinished(const ProfileCounts& counts) { report_.profiles.push_back(counts); }
 

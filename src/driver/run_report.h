@@ -13,6 +13,7 @@
 #include "driver/job_session.h"
 #include "driver/teller.h"
 #include "jobs/job_check.h"
+#include "platform/file_system.h"
 
 namespace lw {
 
@@ -30,10 +31,11 @@ struct RunReport {
   std::string message;
 };
 
-// The sink that keeps what is told as a RunReport.
+// The sink that keeps what is told as a RunReport, each section's link made
+// a full path by `paths` (null: left as it is).
 class ReportTeller : public Teller {
  public:
-  explicit ReportTeller(RunReport& report) : report_(report) {}
+  explicit ReportTeller(RunReport& report, FileSystem* paths = nullptr) : report_(report), paths_(paths) {}
   void Job(const JobNotice& notice) override;
   void Section(const SectionOutcome& outcome) override;
   void ProfileFinished(const ProfileCounts& counts) override;
@@ -41,6 +43,7 @@ class ReportTeller : public Teller {
 
  private:
   RunReport& report_;
+  FileSystem* paths_;
 };
 
 }  // namespace lw

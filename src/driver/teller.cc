@@ -67,6 +67,12 @@ SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::str
   return o;
 }
 
+bool SectionOutcome::Changed() const {
+  if (bytes_changed) return *bytes_changed;
+  return result == SectionResult::kCreated || result == SectionResult::kUpdated ||
+         result == SectionResult::kDeleted;
+}
+
 JobNotice NoticeOf(const CheckFinding& f, bool ends_run) {
   JobNotice n;
   n.error = f.error;

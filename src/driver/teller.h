@@ -58,7 +58,10 @@ struct SectionOutcome {
   // "Error reading". A failure of a run that names its link says "Error "
   // and what failed: "Error creating", "Error deleting", "Error removing".
   std::string outcome;
-  std::string link;  // the link's path (empty when the section could not be read)
+  std::string link;  // the link's path as the lines show it (empty when the section could not be read)
+  // The link's full path: the report's (run_report.h), which its sink fills
+  // in from `link`.
+  std::string full_link;
   std::vector<std::string> changes;  // an update: the keys that differ, as the line lists them
   std::string condition;  // a skip: the condition that failed, "Key=value" as written
   std::optional<int32_t> code;  // a failed write or removal: its HRESULT
@@ -73,6 +76,15 @@ struct SectionOutcome {
   // fail at (its errors, no "Would ..." line), a link changed since the job
   // wrote it.
   bool findings_only = false;
+
+  // Whether the bytes at the link's path changed (a check: will change),
+  // when that is not what the result says: a Replace or an update that
+  // wrote the very bytes that were there. nullopt: as the result says
+  // (Changed()).
+  std::optional<bool> bytes_changed;
+  // Did the bytes on disk change: a link created, updated, deleted or
+  // removed, unless bytes_changed says otherwise.
+  bool Changed() const;
 
   // A run's section, for its log lines: the replacements were on, and the
   // folder that ForceDir could not make (empty: none, or it was made).

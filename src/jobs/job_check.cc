@@ -144,6 +144,14 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
                    KeyText(JobKey::kLogFormat, log_format) + " is not " +
                        std::string(kCMTraceFormatName) + ": the log keeps its usual lines"});
   }
+  // A DefaultAction that is no action leaves the sections that name none
+  // replacing their links, as a job without the key does.
+  const std::string& default_action = written.Value(JobKey::kDefaultAction);
+  if (ParseLinkAction(default_action) == LinkAction::kInvalid) {
+    out.push_back({false, where,
+                   KeyText(JobKey::kDefaultAction, default_action) +
+                       " is not Create, Replace, Update or Delete: a section without Action replaces its link"});
+  }
   if (!settings_ok) {
     out.push_back({true, where,
                    KeyText(JobKey::kNumberOfShortcuts, std::to_string(settings.number_of_shortcuts)) +

@@ -116,6 +116,7 @@ bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32
   const std::unique_ptr<ProfileSection> values = profile.ReadSection(settings.job_file, section);
   spec = ShortcutSpec{};
   spec.number = n;
+  spec.action = settings.default_action;
   WrittenSection& written = spec.written;
   // Each key's value is kept as read, then taken by its field.
   auto read = [&](const JobKeyDefinition& key) {

@@ -32,6 +32,15 @@ struct WrittenSection {
   std::array<std::string, kJobKeyCount> values;  // by the key's place in the table
 };
 
+// What a section asks to happen to its link (key Action).
+enum class LinkAction {
+  kReplace,  // absent or "Replace": the link is written whatever is there
+  kCreate,   // written only when nothing exists at the link path
+  kUpdate,   // written when missing or when it differs from the definition
+  kDelete,   // the link is removed
+  kInvalid,  // any other value
+};
+
 // The run's settings, read once from the CONFIG section.
 struct JobSettings {
   std::string job_file;               // full path of the job file (set by the caller)
@@ -44,6 +53,9 @@ struct JobSettings {
   // plain one (and is warned about).
   LogFormat log_format = LogFormat::kPlain;
   std::string state_file;  // StateFile: empty when the job keeps no state
+  // DefaultAction: the action of the sections that name none (Replace when
+  // the value is no action; check mode and a run warn about it).
+  LinkAction default_action = LinkAction::kReplace;
   // Whose folders the job is for (jobs/user_profile_run.h): Profiles, as
   // written (empty: the running account's, as always); ProfilesExcept's
   // names; ProfilesRoot, the folder of profiles of the native build.
@@ -62,15 +74,6 @@ struct HotKeyParts {
   bool alt = false;    // HotKey_Alt
   bool shift = false;  // HotKey_Shift
   char key = 0;        // first character of HotKey_Char; 0 when there is none
-};
-
-// What a section asks to happen to its link (key Action).
-enum class LinkAction {
-  kReplace,  // absent or "Replace": the link is written whatever is there
-  kCreate,   // written only when nothing exists at the link path
-  kUpdate,   // written when missing or when it differs from the definition
-  kDelete,   // the link is removed
-  kInvalid,  // any other value
 };
 
 // One condition of a section (OnlyIfExists, OnlyIfNotExists, OnlyIf), with

@@ -1,10 +1,13 @@
 #include "jobs/job_forecast.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "jobs/link_compare.h"
 #include "jobs/run_context.h"
 #include "jobs/shortcut_writer.h"
+#include "platform/link_saver.h"
 #include "platform/path_rules.h"
 
 namespace lw {
@@ -38,7 +41,16 @@ SectionForecast ForeseeSection(const RunContext& run, ForeseenFileSystem& files,
   forecast.findings = CheckSection(check, plan, tokens, context);
   if (forecast.Fails()) return forecast;
   if (plan.action == SectionAction::kWrite) {
-    files.WriteWholeFile(spec.link_file, StoredBytes(*check.text, spec.link, LinkKindOf(spec.link_file)));
+    // The bytes the run's link saver will write, where it can say (else our
+    // own encoder's): compared with what is there, they tell whether the
+    // write will change the file, and they are what later sections find.
+    const LinkKind kind = LinkKindOf(spec.link_file);
+    const std::optional<std::string> saved =
+        check.links->SavedBytes(spec.link, kind == LinkKind::kInternetShortcut);
+    const std::string bytes = saved ? *saved : StoredBytes(*check.text, spec.link, kind);
+    const std::optional<std::string> before = files.ReadFileBytes(spec.link_file, kMaxLinkFileBytes);
+    if (before) forecast.bytes_changed = *before != bytes;
+    files.WriteWholeFile(spec.link_file, bytes);
   } else if (plan.action == SectionAction::kDelete) {
     files.RemoveFile(spec.link_file);
   }

@@ -7,6 +7,7 @@
 // "Would ..." and every error is what the run will do and meet.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "jobs/foreseen_file_system.h"
@@ -23,6 +24,9 @@ struct RunContext;
 struct SectionForecast {
   SectionPlan plan;                   // decided
   std::vector<CheckFinding> findings;  // CheckSection's, against the foreseen files
+  // A write over a file that is there: whether the bytes the run will write
+  // differ from it (nullopt: nothing there, or no write).
+  std::optional<bool> bytes_changed;
 
   // True when the run will fail at this section: the plan cannot be carried
   // out (not read, refused) or a finding is an error. Such a section gets

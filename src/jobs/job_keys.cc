@@ -97,7 +97,18 @@ void SetHotKeyChar(ShortcutSpec& spec, std::string value) {
   spec.hot_key.key = hot_char.empty() ? 0 : hot_char[0];
 }
 
-void SetAction(ShortcutSpec& spec, std::string value) { spec.action = ParseLinkAction(value); }
+// A section that names no action keeps the job's default (DefaultAction),
+// which the reader gave it first.
+void SetAction(ShortcutSpec& spec, std::string value) {
+  if (!value.empty()) spec.action = ParseLinkAction(value);
+}
+
+// A value that is no action keeps Replace, the default of a job without the
+// key, and is warned about.
+void SetDefaultAction(JobSettings& settings, std::string value) {
+  const LinkAction action = ParseLinkAction(value);
+  settings.default_action = action == LinkAction::kInvalid ? LinkAction::kReplace : action;
+}
 
 // Read after the HotKey_* keys, which it wins over.
 void SetHotKey(ShortcutSpec& spec, std::string value) {
@@ -137,6 +148,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
     // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
     {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
+    {K::kDefaultAction, "DefaultAction", S::kConfig, Kind::kChoice, "Replace", kWhenListed,
+     &SetDefaultAction, nullptr},
     {K::kProfiles, "Profiles", S::kConfig, Kind::kChoice, "Current", kWhenListed,
      &SetSetting<&JobSettings::profiles>, nullptr},
     {K::kProfilesExcept, "ProfilesExcept", S::kConfig, Kind::kText, "empty", kWhenListed,

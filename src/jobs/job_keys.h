@@ -35,6 +35,7 @@ enum class JobKey : uint8_t {
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
   kStateFile,
+  kDefaultAction,
   kProfiles,
   kProfilesExcept,
   kProfilesRoot,

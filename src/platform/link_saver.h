@@ -2,6 +2,7 @@
 #define LW_PLATFORM_LINK_SAVER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "lnk/link_properties.h"
@@ -41,6 +42,16 @@ class LinkSaver {
   // read-only file or folder, a folder at `path`), 0x800700CE for a path
   // longer than 259 UTF-16 units, 0x8007007B for a name Windows cannot hold.
   virtual int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) = 0;
+
+  // The bytes Save (`internet_shortcut`: SaveInternetShortcut) writes for
+  // `props`, made without writing anything: what check mode compares with
+  // the file at a link's path to foresee whether a write changes it.
+  // nullopt when they cannot be made (the save would fail) or this saver
+  // cannot say.
+  virtual std::optional<std::string> SavedBytes(const LinkProperties& /*props*/,
+                                                bool /*internet_shortcut*/) {
+    return std::nullopt;
+  }
 
   // Whether Save can write a link to the shell object of class `clsid` (a
   // "::{CLSID}" target, lnk/shell_object.h), answered before anything is

@@ -105,6 +105,30 @@ def main():
     unittest.main(verbosity=2)
 
 
+# --- the --json report ----------------------------------------------------------
+
+REPORT_SCHEMA = os.path.join(SOURCE_DIR, "docs", "json-report.schema.json")
+_report_validator = None
+
+
+def json_report(data):
+    """The --json document that is standard output `data` (bytes), parsed as
+    strict UTF-8 and validated against the schema the packages ship
+    (docs/json-report.schema.json); raises when it is not one."""
+    global _report_validator
+    import json
+    import jsonschema
+    if _report_validator is None:
+        with open(REPORT_SCHEMA, encoding="utf-8") as f:
+            schema = json.load(f)
+        cls = jsonschema.validators.validator_for(schema)
+        cls.check_schema(schema)
+        _report_validator = cls(schema)
+    doc = json.loads(data.decode("utf-8"))
+    _report_validator.validate(doc)
+    return doc
+
+
 # --- the program's fixed screens ------------------------------------------------
 
 # How the program names itself in its messages: the Windows build keeps its

@@ -4,7 +4,6 @@ and what it says agrees with the console lines of the same job run or check
 in the same state (the console lines are rebuilt from the document and
 compared whole)."""
 
-import json
 import os
 import shutil
 
@@ -66,6 +65,10 @@ ShortcutFile={links}\\untargeted.lnk
 """
 
 
+# How a check's reason ends for a file at a link's path that is no shortcut.
+LEFT_ALONE = (": a run leaves it untouched", ": a run leaves it in place")
+
+
 def console_of(doc):
     """The lines a run or check prints for the sections of `doc`, rebuilt
     from the document as the console writes them."""
@@ -75,12 +78,12 @@ def console_of(doc):
         if s["link"] is None:  # a section that could not be read
             lines.append(head + s["reason"])
         elif s["outcome"] == "Error" and doc["mode"] == "check":
-            if s["errors"]:
+            if s["reason"].endswith(LEFT_ALONE):  # a file the run must leave alone
+                lines.append(head + s["link_as_written"] + " is " + s["reason"])
+            else:
                 lines += ["Error [%s]: %s" % (s["section"], e) for e in s["errors"]]
-            else:  # a file the run must leave alone
-                lines.append(head + s["link"] + " is " + s["reason"])
         else:
-            line = head + shown_path(s["link"])
+            line = head + shown_path(s["link_as_written"])
             if "changes" in s:
                 line += " (" + ", ".join(s["changes"]) + ")"
             if "condition" in s:
@@ -105,7 +108,9 @@ def check_line(c):
                                        c["skipped"], c["failed"], c["warnings"]))
 
 
-class JsonReportTest(lwtest.TempDirTestCase):
+class ReportTestCase(lwtest.TempDirTestCase):
+    """A folder with a target, a links folder and a log path; jobs written
+    there with those filled in, and the program's one JSON document."""
 
     def setUp(self):
         super().setUp()
@@ -115,22 +120,27 @@ class JsonReportTest(lwtest.TempDirTestCase):
             f.write(b"MZ")
         self.log = os.path.join(self.dir, "run.log")
 
+    def target_text(self):
+        return path_arg(self.target)
+
     def job(self, name, text, encoding="latin-1"):
         return self.write(name, text.format(
-            log=path_arg(self.log), target=path_arg(self.target), links=path_arg(self.links),
+            log=path_arg(self.log), target=self.target_text(), links=path_arg(self.links),
             missing=path_arg(os.path.join(self.dir, "missing.txt"))), encoding=encoding)
 
     def report(self, *args):
         """Runs the program with `args`; returns its one JSON document."""
         result = lwtest.run_program(list(args), cwd=self.dir)
-        text = result.stdout.decode("utf-8")  # strict: the document is UTF-8
         lines = console_lines(result.stdout)
         self.assertEqual(len(lines), 1, "more than the document on standard output")
-        doc = json.loads(text)
+        doc = lwtest.json_report(result.stdout)
         self.assertEqual(result.returncode, doc["exit_code"])
         self.assertEqual(doc["program"], "Linkwright")
         self.assertRegex(doc["version"], r"^\d+\.\d+\.\d+$")
         return doc
+
+
+class JsonReportTest(ReportTestCase):
 
     def fresh_state(self):
         """The links as the first job leaves them, the log gone."""
@@ -286,6 +296,122 @@ class JsonReportTest(lwtest.TempDirTestCase):
                 lines = console_lines(result.stdout)
                 self.assertEqual(lines[:len(BANNER) + 1], BANNER + [""])
                 self.assertTrue(lines[-1].startswith("Error - --json reports on a job run or a check only"))
+
+
+class ChangedFlagTest(ReportTestCase):
+    """`changed`: did the bytes on disk change, for each section and the whole
+    run, and the check's forecast of it from the same state."""
+
+    def target_text(self):
+        # The shell records the modification times of the target's folders
+        # in a link, so a link to a file in the temporary folder, which the
+        # other tests keep changing, rightly gets new bytes now and then. A
+        # target in no folder that exists gets none.
+        return "C:\\Linkwright absent\\acme.exe"
+
+    def run_and_check(self, job):
+        """The check's document, then the run's, from the same state."""
+        return self.report("--json", "/C", path_arg(job)), self.report("--json", path_arg(job))
+
+    def test_a_job_settles_with_the_default_action(self):
+        # Replace (the default), an internet shortcut, a Delete of what is
+        # not there, and a skip: the second run writes the same bytes.
+        job = self.job("settle.ini", "[Config]\nNumberOfShortcuts=4\n"
+                       "[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\nDescription=A\n"
+                       "[Shortcut2]\nTargetFile=https://example.com/\nShortcutFile={links}\\b.url\n"
+                       "[Shortcut3]\nTargetFile={target}\nShortcutFile={links}\\never.lnk\nAction=Delete\n"
+                       "[Shortcut4]\nTargetFile={target}\nShortcutFile={links}\\c.lnk\n"
+                       "OnlyIfExists={missing}\n")
+        os.makedirs(self.links)
+        rounds = [
+            ("first", [True, True, False, False], True),
+            ("second", [False, False, False, False], False),
+        ]
+        for name, sections, whole in rounds:
+            with self.subTest(round=name):
+                check, run = self.run_and_check(job)
+                for doc in (check, run):
+                    self.assertEqual([s["changed"] for s in doc["sections"]], sections, doc["mode"])
+                    self.assertEqual(doc["changed"], whole, doc["mode"])
+                # The lines stay as they always were: a Replace says Created.
+                self.assertEqual([s["outcome"] for s in run["sections"]][:2], ["Created", "Created"])
+        # A changed definition changes the bytes again, forecast and run.
+        changed = self.job("changed.ini", "[Config]\nNumberOfShortcuts=1\n"
+                           "[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\nDescription=B\n")
+        check, run = self.run_and_check(changed)
+        self.assertEqual([(d["sections"][0]["changed"], d["changed"]) for d in (check, run)],
+                         [(True, True), (True, True)])
+
+    def test_default_action_sets_the_sections_that_name_none(self):
+        os.makedirs(self.links)
+        sections = ("[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\n"
+                    "[Shortcut2]\nTargetFile={target}\nShortcutFile={links}\\b.lnk\nAction=\n"
+                    "[Shortcut3]\nTargetFile={target}\nShortcutFile={links}\\c.lnk\nAction=Replace\n")
+        first = self.job("first.ini", "[Config]\nNumberOfShortcuts=3\n" + sections)
+        self.assertEqual(lwtest.run_program([path_arg(first)], cwd=self.dir).returncode, 0)
+        cases = [
+            ("Update", [("Update", "Unchanged", False), ("Update", "Unchanged", False),
+                        ("Replace", "Created", False)]),
+            ("delete", [("Delete", "Deleted", True), ("Delete", "Deleted", True),
+                        ("Replace", "Created", False)]),
+            ("Create", [("Create", "Created", True), ("Create", "Created", True),
+                        ("Replace", "Created", False)]),
+        ]
+        for value, expected in cases:
+            with self.subTest(default=value):
+                job = self.job("job.ini", "[Config]\nNumberOfShortcuts=3\nDefaultAction=" + value + "\n" +
+                               sections)
+                doc = self.report("--json", path_arg(job))
+                self.assertEqual([(s["action"], s["outcome"], s["changed"]) for s in doc["sections"]],
+                                 expected)
+                self.assertEqual(doc["warnings"], [])
+
+    def test_a_default_action_that_is_no_action_is_warned_about(self):
+        os.makedirs(self.links)
+        job = self.job("job.ini", "[Config]\nDefaultAction=Updat\n"
+                       "[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\a.lnk\n")
+        warning = ("Warning [Config]: DefaultAction=Updat is not Create, Replace, Update or Delete: "
+                   "a section without Action replaces its link")
+        for args, line in (([], "Created [SHORTCUT1]: "), (["/C"], "Would create [SHORTCUT1]: ")):
+            with self.subTest(args=args):
+                lines = console_lines(lwtest.run_program(args + [path_arg(job)], cwd=self.dir).stdout)
+                self.assertEqual(lines[len(BANNER):len(BANNER) + 2],
+                                 [warning, line + shown_path(path_arg(self.links) + "\\a.lnk")])
+
+
+class ConsistentReportTest(ReportTestCase):
+    """Every failure says why in `errors`, and `link` is a full path."""
+
+    def test_every_failed_section_has_its_reason_among_its_errors(self):
+        # A run's failures (a missing folder, a section not read, a file
+        # that is no shortcut) and a check's of the same job.
+        os.makedirs(os.path.join(self.links, "folder.lnk"))
+        job = self.job("job.ini", "[Config]\nNumberOfShortcuts=3\n"
+                       "[Shortcut1]\nTargetFile={target}\nShortcutFile={links}\\no such\\x.lnk\n"
+                       "[Shortcut2]\nShortcutFile={links}\\y.lnk\n"
+                       "[Shortcut3]\nTargetFile={target}\nShortcutFile={links}\\folder.lnk\n")
+        for args in (["--json"], ["--json", "/C"]):
+            with self.subTest(args=args):
+                doc = self.report(*(args + [path_arg(job)]))
+                failed = [s for s in doc["sections"] if s["result"] == "failed"]
+                self.assertEqual([s["number"] for s in failed], [1, 2, 3])
+                for s in failed:
+                    self.assertIn(s["reason"], s["errors"], s["number"])
+
+    def test_link_is_the_full_path_and_the_text_as_written_has_its_own_field(self):
+        os.makedirs(os.path.join(self.dir, "here"))
+        job = self.job("job.ini", "[Config]\nNumberOfShortcuts=2\n"
+                       "[Shortcut1]\nTargetFile={target}\nShortcutFile=here\\a.lnk\n"
+                       "[Shortcut2]\nTargetFile={target}\nShortcutFile={links}\\..\\here\\b.lnk\n")
+        written = ["here\\a.lnk", path_arg(self.links) + "\\..\\here\\b.lnk"]
+        full = [shown_path(path_arg(os.path.join(self.dir, "here", name))) for name in ("a.lnk", "b.lnk")]
+        for args in (["--json", "/C"], ["--json"]):
+            with self.subTest(args=args):
+                doc = self.report(*(args + [path_arg(job)]))
+                self.assertEqual([s["link_as_written"] for s in doc["sections"]],
+                                 [shown_path(w) for w in written])
+                self.assertEqual([s["link"] for s in doc["sections"]], full)
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "here", "a.lnk")))
 
 
 if __name__ == "__main__":

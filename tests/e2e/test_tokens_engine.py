@@ -121,6 +121,8 @@ class TokenEngineTest(lwtest.TempDirTestCase):
             on = lwtest.run_program(args, cwd=self.dir, env={"LW_TOKEN_TIMING": "1"})
             self.assertEqual(on.returncode, off.returncode, args)
             self.assertEqual(on.stdout, off.stdout, args)
+            if "--json" in args:
+                lwtest.json_report(on.stdout)
             timing = lambda r: [line for line in r.stderr.decode("latin-1").splitlines()
                                 if line.startswith("token timing: ")]
             self.assertEqual(timing(off), [], args)

@@ -61,6 +61,7 @@ EPOCH = source_date_epoch()
 # The documents every package holds, by their place below the package's top
 # (the .deb names the licence "copyright", as Debian does).
 DOCUMENTS = ["LICENSE", "README.md", "docs/deployment.md", "docs/job-files.md", "docs/json-report.md",
+             "docs/json-report.schema.json",
              "docs/tokens.md", "examples/example.ini"]
 # Documents of the source tree that the packages leave out (building,
 # testing, measuring): the shipped documents may name them as such.

@@ -271,6 +271,11 @@ int32_t FakeLinkSaver::SaveInternetShortcut(const LinkProperties& props, const s
   return result;
 }
 
+std::optional<std::string> FakeLinkSaver::SavedBytes(const LinkProperties& props, bool internet_shortcut) {
+  if (result != 0) return std::nullopt;
+  return internet_shortcut ? lnk::EncodeInternetShortcut(props) : lnk::EncodeShellLink(props);
+}
+
 std::optional<std::string> FakeEnvironment::ExpandVariables(const std::string& text) {
   if (fail_expansion) return std::nullopt;
   // The same rules as the real environments, over the fake block.

@@ -148,6 +148,8 @@ class FakeLinkSaver : public LinkSaver {
  public:
   int32_t Save(const LinkProperties& props, const std::string& link_path) override;
   int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override;
+  // The bytes a save puts into `files`; none while `result` fails saves.
+  std::optional<std::string> SavedBytes(const LinkProperties& props, bool internet_shortcut) override;
   struct Saved {
     LinkProperties props;
     std::string path;

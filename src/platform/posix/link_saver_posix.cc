@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -298,6 +299,15 @@ class PosixLinkSaver : public LinkSaver {
   }
   int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
     return WriteWhole(lnk::EncodeInternetShortcut(props), path, names_);
+  }
+  std::optional<std::string> SavedBytes(const LinkProperties& props, bool internet_shortcut) override {
+    if (internet_shortcut) return lnk::EncodeInternetShortcut(props);
+    const lnk::ShellObjectName shell = lnk::ParseShellObjectName(props.target);
+    if (shell.kind == lnk::ShellObjectName::kMalformed ||
+        (shell.kind == lnk::ShellObjectName::kClassId && !CanLinkShellObject(shell.clsid))) {
+      return std::nullopt;
+    }
+    return lnk::EncodeShellLink(props);
   }
 
  private:

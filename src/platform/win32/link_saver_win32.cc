@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -298,6 +299,47 @@ class Win32LinkSaver : public LinkSaver {
   explicit Win32LinkSaver(TextForm form) : form_(form) {}
 
   int32_t Save(const LinkProperties& props, const std::string& link_path) override {
+    std::string bytes;
+    const HRESULT hr = MakeLinkBytes(props, bytes);
+    if (FAILED(hr)) return hr;
+    WCHAR wide[MAX_PATH];
+    if (!PathToBuffer(form_, link_path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
+    // The link object saves into memory, and the bytes go to disk through a
+    // temporary file as an internet shortcut's do: the object's own file
+    // save would open the name in place, through whatever entry is there,
+    // and a full disk would leave half a link where the old one was. Its
+    // stream save gives the same bytes (the object's file save calls it),
+    // so a link is the one it always was.
+    return WriteWhole(form_, bytes, link_path);
+  }
+
+  int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
+    return WriteWhole(form_, InternetShortcutBytes(props), path);
+  }
+
+  std::optional<std::string> SavedBytes(const LinkProperties& props, bool internet_shortcut) override {
+    if (internet_shortcut) return InternetShortcutBytes(props);
+    std::string bytes;
+    if (FAILED(MakeLinkBytes(props, bytes))) return std::nullopt;
+    return bytes;
+  }
+
+ private:
+  // Our encoder takes UTF-8 as UTF-8 and other text as Windows-1252, so an
+  // ANSI run's text goes in converted from its own code page: the file then
+  // says what the job said whatever that code page is.
+  std::string InternetShortcutBytes(const LinkProperties& props) const {
+    if (form_ == TextForm::kUtf8) return lnk::EncodeInternetShortcut(props);
+    LinkProperties utf8 = props;
+    for (std::string LinkProperties::*field : {&LinkProperties::target, &LinkProperties::icon_path}) {
+      utf8.*field = NarrowFrom(CP_UTF8, WideFrom(CP_ACP, props.*field));
+    }
+    return lnk::EncodeInternetShortcut(utf8);
+  }
+
+  // The bytes of the link object made for `props`, as its stream save gives
+  // them: what Save writes, and what check mode compares with the file there.
+  HRESULT MakeLinkBytes(const LinkProperties& props, std::string& bytes) {
     // A shell object ("::{CLSID}", or the same after "shell:", which Wine's
     // parser does not take) is named by the ID list the shell parses from
     // it; whatever the shell answers for a class it does not know is the
@@ -310,27 +352,14 @@ class Win32LinkSaver : public LinkSaver {
       if (FAILED(parsed)) return parsed;
       if (id_list == nullptr) return E_FAIL;
     }
-    const HRESULT hr = SaveLink(props, id_list, link_path);
+    const HRESULT hr = LinkObjectBytes(props, id_list, bytes);
     CoTaskMemFree(id_list);
     return hr;
   }
 
-  int32_t SaveInternetShortcut(const LinkProperties& props, const std::string& path) override {
-    // Our encoder takes UTF-8 as UTF-8 and other text as Windows-1252, so an
-    // ANSI run's text goes in converted from its own code page: the file then
-    // says what the job said whatever that code page is.
-    if (form_ == TextForm::kUtf8) return WriteWhole(form_, lnk::EncodeInternetShortcut(props), path);
-    LinkProperties utf8 = props;
-    for (std::string LinkProperties::*field : {&LinkProperties::target, &LinkProperties::icon_path}) {
-      utf8.*field = NarrowFrom(CP_UTF8, WideFrom(CP_ACP, props.*field));
-    }
-    return WriteWhole(form_, lnk::EncodeInternetShortcut(utf8), path);
-  }
-
- private:
   // The link object made, given `props` (and `id_list` for a shell object's
-  // target, else null) and saved at `link_path`.
-  int32_t SaveLink(const LinkProperties& props, PCIDLIST_ABSOLUTE id_list, const std::string& link_path) {
+  // target, else null), saved into `bytes`.
+  HRESULT LinkObjectBytes(const LinkProperties& props, PCIDLIST_ABSOLUTE id_list, std::string& bytes) {
     // The references are released on every path, in the reverse order of
     // their making.
     ComRef<IUnknown> link;
@@ -361,20 +390,7 @@ class Win32LinkSaver : public LinkSaver {
       hr = SetAppUserModel(form_, link.get(), props);
       if (FAILED(hr)) return hr;
     }
-
-
-    WCHAR wide[MAX_PATH];
-    if (!PathToBuffer(form_, link_path, wide)) return kFilenameTooLong;  // too long for the buffer: nothing is written
-    // The link object saves into memory, and the bytes go to disk through a
-    // temporary file as an internet shortcut's do: the object's own file
-    // save would open the name in place, through whatever entry is there,
-    // and a full disk would leave half a link where the old one was. Its
-    // stream save gives the same bytes (the object's file save calls it),
-    // so a link is the one it always was.
-    std::string bytes;
-    hr = SaveToMemory(link.get(), bytes);
-    if (FAILED(hr)) return hr;
-    return WriteWhole(form_, bytes, link_path);
+    return SaveToMemory(link.get(), bytes);
   }
 
   const TextForm form_;
