@@ -133,6 +133,10 @@ void Tellers::Finished(const SectionCounts& counts) {
   for (Teller* sink : sinks_) sink->Finished(counts);
 }
 
+void Tellers::Audited(const AuditedLink& link) {
+  for (Teller* sink : sinks_) sink->Audited(link);
+}
+
 void Tellers::Ended(int exit_code) {
   for (Teller* sink : sinks_) sink->Ended(exit_code);
 }

@@ -26,6 +26,7 @@
 
 #include "jobs/job_check.h"
 #include "jobs/job_file.h"
+#include "jobs/link_audit.h"
 #include "jobs/section_plan.h"
 
 namespace lw {
@@ -171,6 +172,9 @@ class Teller {
   virtual void ProfileFinished(const ProfileCounts& counts) { (void)counts; }
   // The closing line's counts.
   virtual void Finished(const SectionCounts& counts) = 0;
+  // One link the audit (/A) read, with its findings; only the sinks that
+  // report an audit keep it.
+  virtual void Audited(const AuditedLink&) {}
   // A run has ended with `exit_code`: the last call of a run, after
   // Finished (or without it, for a run refused before its sections). A sink
   // that says no exit code has nothing to do here.
@@ -199,6 +203,7 @@ class Tellers : public Teller {
   void Section(const SectionOutcome& outcome) override;
   void ProfileFinished(const ProfileCounts& counts) override;
   void Finished(const SectionCounts& counts) override;
+  void Audited(const AuditedLink& link) override;
   void Ended(int exit_code) override;
 
  private:

@@ -4,6 +4,7 @@
 
 #include "jobs/job_check.h"
 #include "jobs/job_keys.h"
+#include "jobs/link_safety.h"
 
 namespace lw {
 namespace {
@@ -47,6 +48,14 @@ std::vector<std::string> SectionWarnings(const SectionPlan& plan) {
     if (advice.empty()) advice = QuotedTargetAdvice(target, plan.spec.link.arguments);
     if (!advice.empty()) warnings.push_back(std::move(advice));
   }
+  const std::string& allow = plan.spec.written.Value(JobKey::kSafetyAllow);
+  for (const std::string& name : UnknownSafetyNames(plan.spec)) {
+    warnings.push_back(KeyText(JobKey::kSafetyAllow, allow) + " names no safety rule " + name +
+                       ": it keeps nothing quiet");
+  }
+  // The link's risks as PrepareSection found them (none with
+  // SafetyCheck=Error, where they refuse the link, or Off).
+  warnings.insert(warnings.end(), plan.risk_warnings.begin(), plan.risk_warnings.end());
   return warnings;
 }
 

@@ -63,6 +63,16 @@ struct SectionPlan {
   // What the run warns about the section after its outcome (jobs/run_warnings.h;
   // set by the run as it reads the section).
   std::vector<std::string> warnings;
+  // The risks of the link (jobs/link_safety.h) as the section's warnings
+  // say them (SafetyCheck=Warn; SectionWarnings passes them on).
+  std::vector<std::string> risk_warnings;
+  // How the all-users risk (WritableTargetCheck) is told once the system is
+  // asked: kOff when it is not judged.
+  SafetyCheck writable_target = SafetyCheck::kOff;
+  // SafetyCheck=Error: the same risks as the refusal says them, which keep
+  // the link from being written; DecideSection refuses a write or an
+  // unchanged link for them, and so does the write itself. Empty otherwise.
+  std::string unsafe;
 };
 
 // What preparing a section is given of the run's context, and all it is
