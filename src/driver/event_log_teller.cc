@@ -31,24 +31,28 @@ void EventLogTeller::Job(const JobNotice& notice) {
 
 void EventLogTeller::Section(const SectionOutcome& o) {
   if (o.result != SectionResult::kFailed) return;
-  if (++failed_ > kMaxSectionEvents) return;
+  // A range of missing sections is one outcome, and so one event.
+  if (++told_ > kMaxSectionEvents) {
+    left_out_ += SectionsOf(o);
+    return;
+  }
   // What the console says of it, on one line: "Error creating C:\a.lnk:
   // why"; for a section not read, "Error reading: what is wrong with it".
   std::string why = o.outcome;
   if (!o.link.empty()) why += " " + o.link;
   if (!o.reason.empty()) why += ": " + o.reason;
-  // Its name as its lines bracket it: "SHORTCUT3", "SHORTCUT3 for ann".
-  std::string name = SectionName(o.number);
-  if (!o.profile.empty()) name += " for " + o.profile;
-  Write(EventId::kSectionFailed, EventLevel::kError, {job_file_, name, why});
+  // Its name as its lines give it inside the message's brackets:
+  // "SHORTCUT3", "SHORTCUT3 for ann", "SHORTCUT7] to [SHORTCUT99".
+  const std::string tag = OutcomeTag(o);
+  Write(EventId::kSectionFailed, EventLevel::kError, {job_file_, tag.substr(1, tag.size() - 2), why});
 }
 
 void EventLogTeller::Finished(const SectionCounts& counts) { closing_ = counts.DoneLine(); }
 
 void EventLogTeller::Ended(int exit_code) {
-  if (failed_ > kMaxSectionEvents) {
+  if (left_out_ > 0) {
     Write(EventId::kSectionsLeftOut, EventLevel::kWarning,
-          {job_file_, std::to_string(failed_ - kMaxSectionEvents), std::to_string(kMaxSectionEvents)});
+          {job_file_, std::to_string(left_out_), std::to_string(kMaxSectionEvents)});
   }
   // A run that did all it was asked is information; one whose sections
   // failed (some were done) a warning; a run refused as a whole an error.

@@ -7,13 +7,15 @@
 // check mode tells it nothing. Per run:
 //   - one event for each error about the job as a whole (kJobError);
 //   - one for each failed section, the first kMaxSectionEvents of them
-//     (kSectionFailed), and then one saying how many more failed
+//     (kSectionFailed; a range of missing sections, told as one outcome,
+//     is one event), and then one saying how many more failed
 //     (kSectionsLeftOut): a job of thousands of sections that all fail on
 //     a broken share must not flood a log that other programs share;
 //   - one when the run ends (kRunEnded): the closing line and the exit code.
 // An event that cannot be written changes nothing of the run; the first
 // such failure is told once to `readers` as a warning, the rest are not.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,9 @@ class EventLogTeller : public Teller {
   EventLog& log_;
   const std::string job_file_;
   Teller& readers_;
-  int failed_ = 0;  // the failed sections told so far
+  int64_t told_ = 0;  // the failed outcomes told so far (a range is one)
+  // The failed sections of the outcomes beyond kMaxSectionEvents.
+  int64_t left_out_ = 0;
   // The closing line, or the errors that ended the run before its sections.
   std::string closing_;
   std::string ending_;

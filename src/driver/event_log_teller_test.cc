@@ -120,6 +120,27 @@ TEST(EventLogTellerTest, AProfilesSectionIsNamedForItsProfile) {
   EXPECT_EQ(log.events[0].strings[1], "SHORTCUT3 for ann");
 }
 
+// A range of missing sections is one outcome: one event within the cap,
+// all of its sections among those left out beyond it.
+TEST(EventLogTellerTest, ARangeOfMissingSectionsIsOneEvent) {
+  FakeEventLog log;
+  EventLogTeller sink(log, kJob, NoTeller());
+  SectionOutcome range = Failed(7);
+  range.last_number = 99;
+  sink.Section(range);
+  for (int n = 1; n < EventLogTeller::kMaxSectionEvents; ++n) sink.Section(Failed(n));
+  range.number = 100;
+  range.last_number = 199;
+  sink.Section(range);
+  sink.Section(Failed(200));
+  sink.Ended(kExitSectionFailed);
+  ASSERT_EQ(log.events.size(), static_cast<size_t>(EventLogTeller::kMaxSectionEvents) + 2);
+  EXPECT_EQ(log.events[0].strings[1], "SHORTCUT7] to [SHORTCUT99");
+  const Event& left_out = log.events[EventLogTeller::kMaxSectionEvents];
+  EXPECT_EQ(left_out.id, EventId::kSectionsLeftOut);
+  EXPECT_EQ(left_out.strings[1], "101");
+}
+
 // Every event is tried; why one could not be written is said once.
 TEST(EventLogTellerTest, AnUnwrittenEventIsSaidOnce) {
   FakeEventLog log;
