@@ -1,6 +1,8 @@
 #include "jobs/section_plan.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <optional>
 #include <utility>
 
@@ -271,13 +273,28 @@ std::array<std::string*, 6> LinkFields(LinkProperties& link) {
 
 }  // namespace
 
+int32_t MissingSectionsEnd(int32_t n, int32_t count, int32_t highest_listed) {
+  if (highest_listed >= n || count < n) return 0;
+  const int64_t left = static_cast<int64_t>(count) - n + 1;
+  return left > kMissingSectionsToldEach ? count : 0;
+}
+
+std::string MissingSectionsProblem(int32_t n) {
+  return "sections missing (the job file holds no section numbered " + std::to_string(n) + " or higher)";
+}
+
 SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& settings, int32_t n,
                            TokenEngine* engine) {
   SectionPlan plan;
   plan.number = n;
   plan.tokens_on = engine != nullptr;
   if (!ReadShortcutDefinition(sources.profile, settings, n, plan.spec)) {
-    plan.problem = DefinitionProblem(sources.profile, settings, plan.spec);
+    int32_t highest_listed = INT32_MAX;  // unknown unless the names were looked at
+    plan.problem = DefinitionProblem(sources.profile, settings, plan.spec, &highest_listed);
+    if (plan.problem == kSectionMissing) {
+      plan.last_number = MissingSectionsEnd(n, settings.number_of_shortcuts, highest_listed);
+      if (plan.last_number != 0) plan.problem = MissingSectionsProblem(n);
+    }
     return plan;
   }
   const std::array<std::string*, 6> fields = LinkFields(plan.spec.link);
