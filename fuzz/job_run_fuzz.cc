@@ -19,6 +19,7 @@
 #include "jobs/job_file.h"
 #include "lnk/shell_link_encoder.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/path_rules.h"
 #include "platform/profile.h"
 #include "platform/system_parts.h"
 #include "support/shell_link_reader.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   lw::JobSettings settings;
   settings.job_file = job;
-  lw::ReadJobSettings(*profile, fake.files.program_path, settings);
+  lw::ReadJobSettings(*profile, lw::ProgramFolder(fake.files.program_path), settings);
   const int32_t count = settings.number_of_shortcuts;
   if (count > kMostSections && lw::HighestListedSection(profile->SectionNames(job)) > kMostSections) return 0;
 
