@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/ascii_case.h"
 #include "jobs/conditions.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
@@ -205,6 +206,32 @@ std::array<std::string*, 6> LinkFields(LinkProperties& link) {
 
 }  // namespace
 
+namespace {
+
+// The section names of `names` that are plainly meant as SHORTCUTn: the
+// same once blanks, "_", "-" and "." are left out and the number's leading
+// zeros dropped ("Shortcut 1", "Shortcut01", "Shortcut_1").
+std::vector<std::string> NearMissesOf(const std::vector<std::string>& names, int32_t n) {
+  const std::string wanted = ShortcutSection(n);
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    std::string folded;
+    for (char c : name) {
+      if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.') continue;
+      folded += AsciiUpper(c);
+    }
+    size_t digits = folded.size();
+    while (digits > 0 && folded[digits - 1] >= '0' && folded[digits - 1] <= '9') --digits;
+    size_t zeros = digits;
+    while (zeros + 1 < folded.size() && folded[zeros] == '0') ++zeros;
+    folded.erase(digits, zeros - digits);
+    if (folded == wanted) found.push_back(name);
+  }
+  return found;
+}
+
+}  // namespace
+
 SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& settings, int32_t n,
                            TokenEngine* engine) {
   SectionPlan plan;
@@ -212,6 +239,11 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   plan.tokens_on = engine != nullptr;
   if (!ReadShortcutDefinition(sources.profile, settings, n, plan.spec)) {
     plan.problem = DefinitionProblem(sources.profile, settings, plan.spec);
+    if (plan.problem == "section missing") {
+      for (const std::string& name : NearMissesOf(sources.profile.SectionNames(settings.job_file), n)) {
+        plan.prepared_warnings.push_back("found [" + name + "]; write [Shortcut" + std::to_string(n) + "]");
+      }
+    }
     return plan;
   }
   const std::array<std::string*, 6> fields = LinkFields(plan.spec.link);

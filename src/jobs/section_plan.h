@@ -63,6 +63,9 @@ struct SectionPlan {
   // What the run warns about the section after its outcome (jobs/run_warnings.h;
   // set by the run as it reads the section).
   std::vector<std::string> warnings;
+  // What preparing the section found to warn about, which SectionWarnings
+  // says first: a section missing whose name the job nearly wrote.
+  std::vector<std::string> prepared_warnings;
 };
 
 // What preparing a section is given of the run's context, and all it is
