@@ -27,6 +27,11 @@ MIB = 1024 * 1024
 
 # The bulk job with a StateFile against the same job without it.
 STATE_TARGET = 1.2
+# A job for every profile (Profiles=All over --profiles-n profiles, 20
+# sections each) against the same links written by one Profiles=Current job.
+PROFILES_TARGET = 1.2
+PROFILE_SECTIONS = 20
+SAMPLE_HIVE = "/work/shared/data/hives/NTUSER-WSL.DAT.xz"
 
 # The targets of the bulk job.
 SAFE_TARGET = 1.3       # time against the safe-write floor, at 10,000 and 100,000
@@ -388,6 +393,68 @@ def state_native(args, other, work, lwbuild):
               verdict(ratio <= STATE_TARGET))
 
 
+def profiles_native(args, other, work, lwbuild):
+    """Profiles=All over args.profiles_n profiles of PROFILE_SECTIONS
+    sections each (every profile a folder with a copy of a hive Windows
+    made, read with libhivex), against one Profiles=Current job of
+    profiles_n x PROFILE_SECTIONS sections writing the same links into the
+    same folders. The difference, per profile, is what a profile costs to
+    set up: its hive opened, read and closed, its facts, its token engine."""
+    import lzma
+    n = args.profiles_n
+    root = os.path.join(work, "profiles-out")
+    with lzma.open(SAMPLE_HIVE) as f:
+        hive = f.read()
+
+    def make_root():
+        clear(root)
+        for p in range(n):
+            folder = os.path.join(root, f"user{p:03d}")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "NTUSER.DAT"), "wb") as f:
+                f.write(hive)
+
+    def body(i, link):
+        return (f"TargetFile=C:\\Program Files\\Vendor\\App{i}\\app{i}.exe\r\n"
+                f"Arguments=--user \"#USERNAME#\"\r\nShortcutFile={link}\r\n"
+                f"Description=App {i} on #COMPUTERNAME#\r\nForceDir=1\r\n\r\n")
+
+    every = os.path.join(work, "profiles-all.ini")
+    with open(every, "w", newline="") as f:
+        f.write(f"[Config]\r\nProfiles=All\r\nProfilesRoot={root}\r\nQuiet=1\r\n"
+                f"NumberOfShortcuts={PROFILE_SECTIONS}\r\n\r\n")
+        for i in range(1, PROFILE_SECTIONS + 1):
+            f.write(f"[Shortcut{i}]\r\n" + body(i, f"#DESKTOP#\\Apps\\App {i}.lnk"))
+    current = os.path.join(work, "profiles-current.ini")
+    with open(current, "w", newline="") as f:
+        f.write(f"[Config]\r\nQuiet=1\r\nNumberOfShortcuts={n * PROFILE_SECTIONS}\r\n\r\n")
+        k = 0
+        for p in range(n):
+            for i in range(1, PROFILE_SECTIONS + 1):
+                k += 1
+                f.write(f"[Shortcut{k}]\r\n" + body(i, f"{root}/user{p:03d}/Desktop/Apps/App {i}.lnk"))
+    rounds = args.profiles_runs
+    results = {"all": [], "current": []}
+    for r in range(rounds):
+        for name in (("all", "current") if r % 2 == 0 else ("current", "all")):
+            make_root()
+            result, code = run([lwbuild, every if name == "all" else current])
+            if code != 0:
+                sys.exit(f"bench: the {name} profiles job exited with {code}")
+            if count_files(root) != n * (PROFILE_SECTIONS + 1):
+                sys.exit(f"bench: the {name} profiles job wrote {count_files(root) - n} links")
+            results[name].append(result)
+    clear(root)
+    ratio = median(results["all"]) / median(results["current"])
+    other.add(f"Profiles=All, {n} profiles x {PROFILE_SECTIONS} sections, against Profiles=Current, "
+              f"{n * PROFILE_SECTIONS:,} sections (x{rounds})",
+              ms(median(results["all"])), ms(median(results["current"])), f"{ratio:.2f}",
+              f"<= {PROFILES_TARGET}", verdict(ratio <= PROFILES_TARGET))
+    per_profile = (median(results["all"]) - median(results["current"])) / n
+    other.add("Profiles=All, set-up per profile (hive read, facts, token engine), native",
+              f"{per_profile * 1e3:.2f} ms", "", "", "", "")
+
+
 def micro(args, other, lw_bench):
     r = subprocess.run([lw_bench, "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
                         "--benchmark_format=json"], capture_output=True, text=True, check=True)
@@ -433,6 +500,11 @@ def main():
     ap.add_argument("--state-runs", type=int, default=3, help="rounds of the StateFile pair (default 3)")
     ap.add_argument("--state-only", action="store_true",
                     help="only the StateFile pair (needs --native)")
+    ap.add_argument("--profiles-n", type=int, default=50,
+                    help="profiles of the Profiles=All pair (default 50; 0 leaves it out)")
+    ap.add_argument("--profiles-runs", type=int, default=5, help="rounds of the Profiles=All pair (default 5)")
+    ap.add_argument("--profiles-only", action="store_true",
+                    help="only the Profiles=All pair (needs --native)")
     args = ap.parse_args()
     if not args.windows_only and not args.native:
         ap.error("--native is needed unless --windows-only")
@@ -455,7 +527,9 @@ def main():
     other = Table(("measure", "program", "reference", "ratio", "target", "met"))
     timings = []
     windows_load = None
-    if args.state_only:
+    if args.profiles_only:
+        profiles_native(args, other, work, os.path.join(os.path.abspath(args.native), "lwbuild"))
+    elif args.state_only:
         state_native(args, other, work, os.path.join(os.path.abspath(args.native), "lwbuild"))
     elif not args.windows_only:
         native = os.path.abspath(args.native)
@@ -463,13 +537,15 @@ def main():
         timings += startup(args, other, work, "native", os.path.join(native, "lwbuild"), None, "<= 2")
         if args.state_n:
             state_native(args, other, work, os.path.join(native, "lwbuild"))
-    if args.windows and not args.state_only:
+        if args.profiles_n and os.path.exists(SAMPLE_HIVE):
+            profiles_native(args, other, work, os.path.join(native, "lwbuild"))
+    if args.windows and not args.state_only and not args.profiles_only:
         win = os.path.abspath(args.windows)
         windows_load = bulk_windows(args, wbulk, work, os.path.join(win, "LWBUILD.EXE"),
                                     os.path.join(win, "link_floor.exe"))
         timings += startup(args, other, work, "Windows build under Wine", os.path.join(win, "LWBUILD.EXE"),
                            wine, "")
-    if not args.no_micro and not args.windows_only and not args.state_only:
+    if not args.no_micro and not args.windows_only and not args.state_only and not args.profiles_only:
         micro(args, other, os.path.join(os.path.abspath(args.native), "lw_bench"))
     clear(work)
     if os.path.exists(RSS_FILE):

@@ -86,11 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(given.mode == choice.mode && given.parameter == choice.parameter && given.json.empty(),
           "a command line without the report switch classified differently");
   } else {
-    // Two parameters left are a check's (an export's is refused).
+    // Two parameters left are a check's or an audit's (an export's is
+    // refused); a folder not found is the audit's when its switch asked.
+    const bool audit_switch = !params.empty() && params[0].size() == 2 &&
+                              (params[0][0] == '/' || params[0][0] == '-') &&
+                              (params[0][1] == 'A' || params[0][1] == 'a');
+    const bool audit = mode == "audit" || mode == "audit without its folder" ||
+                       (mode == "folder not found" && audit_switch);
     const bool check = mode == "check without its job file" || params.size() == 2;
     const bool reported = mode == "check" || mode == "job run" || mode == "job file not found" ||
                           mode == "job file is a folder" || mode == "check without its job file";
-    if (reported) {
+    if (audit) {
+      Check(given.mode == choice.mode && given.json == "audit",
+            "an audit with the report switch classified differently");
+    } else if (reported) {
       Check(given.mode == choice.mode && given.json == (check ? "check" : "run"),
             "a job run or a check with the report switch classified differently");
     } else {
@@ -99,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The two-parameter forms: "/C JOB" or "/WhatIf JOB" checks a job, "/E FOLDER"
-  // exports a folder's shortcuts, "/I FILE" imports policy shortcuts; either
-  // prefix, any letter case.
+  // exports a folder's shortcuts, "/A FOLDER" audits them, "/I FILE" imports
+  // policy shortcuts; either prefix, any letter case.
   const auto two_form = [&](const char* name) {
     if (params.size() != 2 || params[0].size() < 2) return false;
     if (params[0][0] != '/' && params[0][0] != '-') return false;
@@ -125,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (two_form("E")) {
     Check(mode == (fake.files.FolderExists(params[1]) ? "export" : "folder not found"),
           "export form classified wrongly");
+  } else if (two_form("A")) {
+    Check(mode == (fake.files.FolderExists(params[1]) ? "audit" : "folder not found"),
+          "audit form classified wrongly");
   } else if (two_form("I")) {
     Check(mode == (fake.files.EntryExists(params[1]) ? "import" : "import source not found"),
           "import form classified wrongly");
@@ -145,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (alone({"C", "WHATIF"})) expect = "check without its job file";
       if (alone({"E"})) expect = "export without its folder";
+      if (alone({"A"})) expect = "audit without its folder";
       if (alone({"I"})) expect = "import without its file";
     }
     if (!expect.empty()) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "jobs/link_compare.h"
+#include "jobs/link_safety.h"
 #include "jobs/result_text.h"
 #include "jobs/run_warnings.h"
 #include "jobs/write_problems.h"
@@ -70,6 +71,9 @@ std::string WriteFailureReason(FileSystem& files, int32_t code, const std::strin
 }
 
 SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  // SafetyCheck=Error: a risky link is not written, also where no look at
+  // the disk decided the plan (DecideSection refuses the rest).
+  if (!plan.unsafe.empty()) return RefuseWrite(step, plan, plan.unsafe);
   const ShortcutSpec& spec = plan.spec;
   const std::string folder = spec.force_dir ? FolderPart(spec.link_file) : std::string();
   // The folder ForceDir could not make, said with the outcome; the write is
@@ -135,10 +139,7 @@ SectionResult ApplyDelete(const ApplyStep& step, const SectionPlan& plan) {
   return Done(step, plan, SectionResult::kDeleted, "Deleted");
 }
 
-}  // namespace
-
-SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
-  if (plan.action != SectionAction::kNotRead) step.teller.SectionStarted(StartOf(plan));
+SectionResult ApplyPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
   switch (plan.action) {
     case SectionAction::kNotRead:
       return Failure(step, plan, "Error reading", plan.problem);
@@ -154,6 +155,29 @@ SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, K
     default:
       return ApplyWrite(step, plan, folders);
   }
+}
+
+}  // namespace
+
+SectionResult ApplySectionPlan(const ApplyStep& step, const SectionPlan& plan, KnownFolders* folders) {
+  if (plan.action != SectionAction::kNotRead) step.teller.SectionStarted(StartOf(plan));
+  // The one risk that needs a look at the system (an all-users link whose
+  // target any user can replace) is judged as the link is written or kept,
+  // as check mode judges it as it checks the section.
+  const bool keeps = plan.action == SectionAction::kWrite || plan.action == SectionAction::kPending ||
+                     plan.action == SectionAction::kUnchanged;
+  if (keeps && plan.unsafe.empty() && plan.writable_target != SafetyCheck::kOff) {
+    if (const std::optional<lnk::LinkRisk> risk =
+            WritableTargetOf(step.run, plan.spec.link_file, plan.spec.link.target)) {
+      if (plan.writable_target == SafetyCheck::kError) {
+        return RefuseWrite(step, plan, SafetyRefusal({*risk}));
+      }
+      SectionPlan warned = plan;
+      warned.warnings.push_back(SafetyText(*risk));
+      return ApplyPlan(step, warned, folders);
+    }
+  }
+  return ApplyPlan(step, plan, folders);
 }
 
 bool EnsureShortcutFolder(FileSystem& files, const ShortcutSpec& spec) {

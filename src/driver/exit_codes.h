@@ -11,6 +11,7 @@ enum ExitCode : int {
   kExitJobNotFound = 3,     // the one parameter names nothing that exists
   kExitBadSettings = 4,     // NumberOfShortcuts refused (-2 or less)
   kExitSectionFailed = 5,   // a section could not be read or its shortcut not written
+  kExitAuditFindings = 6,   // the audit (/A) found something about a link
 };
 
 }  // namespace lw

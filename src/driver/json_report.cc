@@ -133,11 +133,42 @@ Json SectionOf(const SectionOutcome& s, const Texts& utf8) {
   return out;
 }
 
+// The document of an audit: the folder, every link read with its findings,
+// the counts. The audit's texts are UTF-8 already; the folder is the run's.
+Json AuditDocument(const RunReport& report, int exit_code, const Texts& utf8) {
+  Json doc;
+  doc["program"] = LW_PRODUCT_NAME;
+  doc["version"] = LW_VERSION;
+  doc["mode"] = "audit";
+  doc["folder"] = utf8.OrNull(report.job_file);
+  Json links = Json::array();
+  size_t with_findings = 0, findings = 0;
+  for (const AuditedLink& link : report.audit) {
+    Json found = Json::array();
+    for (const AuditFinding& f : link.findings) {
+      found.push_back({{"name", std::string(f.name)}, {"text", f.text}});
+    }
+    with_findings += link.findings.empty() ? 0 : 1;
+    findings += link.findings.size();
+    links.push_back({{"path", link.path},
+                     {"target", link.target.empty() ? Json() : Json(link.target)},
+                     {"findings", std::move(found)}});
+  }
+  doc["links"] = std::move(links);
+  doc["counts"] = {{"links", report.audit.size()}, {"with_findings", with_findings}, {"findings", findings}};
+  doc["exit_code"] = exit_code;
+  doc["message"] = utf8.OrNull(report.message);
+  return doc;
+}
+
 }  // namespace
 
 std::string JsonReportText(const RunReport& report, std::string_view mode, int exit_code,
                            RunText& text) {
   const Texts utf8(text);
+  if (mode == "audit") {
+    return AuditDocument(report, exit_code, utf8).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
   const bool check = mode == "check";
   Json doc;
   doc["program"] = LW_PRODUCT_NAME;

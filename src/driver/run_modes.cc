@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/audit_run.h"
 #include "driver/exit_codes.h"
 #include "driver/job_check_run.h"
 #include "driver/job_run.h"
@@ -98,11 +99,10 @@ int JobFileNotFound(const ModeCall& call) {
 }
 
 int FolderNotFound(const ModeCall& call) {
-  Console& console = *call.run.console;
-  WriteConsoleLine(console, "");
-  WriteConsoleLine(console, "Error - folder not found: " + call.parameter);
-  WriteConsoleLine(console, "Use " + call.names.program + " /? for help");
-  return kExitJobNotFound;
+  return Screen(call,
+                {"", "Error - folder not found: " + call.parameter,
+                 "Use " + call.names.program + " /? for help"},
+                kExitJobNotFound);
 }
 
 int JobFileIsAFolder(const ModeCall& call) {
@@ -124,6 +124,14 @@ int ExportWithoutFolder(const ModeCall& call) {
   WriteConsoleLine(console, "Error - " + typed + " needs the folder to export: " + call.names.program +
                                 " " + typed + " FOLDER");
   return kExitBadCommandLine;
+}
+
+int AuditWithoutFolder(const ModeCall& call) {
+  const std::string typed = call.command_line.Text(1);
+  return Screen(call,
+                {"", "Error - " + typed + " needs the folder to audit: " + call.names.program + " " +
+                         typed + " FOLDER"},
+                kExitBadCommandLine);
 }
 
 int ImportSourceNotFound(const ModeCall& call) {
@@ -203,6 +211,9 @@ const std::vector<RunMode>& RunModes() {
        .parameter = &kJobFile, .text = ModeText::kOfJobFile, .json = "check", .run = CheckJob},
       {.name = "export", .form = Form::kBeforeItsParameter, .switches = {"E"},
        .parameter = &kFolder, .text = ModeText::kUtf8, .run = Export},
+      {.name = "audit", .form = Form::kBeforeItsParameter, .switches = {"A"},
+       .parameter = &kFolder, .banner_first = true, .text = ModeText::kUtf8, .json = "audit",
+       .run = RunAudit},
       {.name = "import", .form = Form::kBeforeItsParameter, .switches = {"I"},
        .parameter = &kImportSource, .text = ModeText::kUtf8, .run = Import},
       {.name = "help", .form = Form::kAlone, .switches = {"?"}, .banner_first = true, .run = Help},
@@ -223,6 +234,8 @@ const std::vector<RunMode>& RunModes() {
        .run = CheckWithoutJobFile},
       {.name = "export without its folder", .form = Form::kWithoutItsParameter,
        .switches = {"E"}, .banner_first = true, .run = ExportWithoutFolder},
+      {.name = "audit without its folder", .form = Form::kWithoutItsParameter,
+       .switches = {"A"}, .banner_first = true, .json = "audit", .run = AuditWithoutFolder},
       {.name = "import without its file", .form = Form::kWithoutItsParameter,
        .switches = {"I"}, .banner_first = true, .run = ImportWithoutSource},
       {.name = "job file not found", .form = Form::kAnyOneParameter, .banner_first = true,

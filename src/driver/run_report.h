@@ -13,6 +13,7 @@
 #include "driver/job_session.h"
 #include "driver/teller.h"
 #include "jobs/job_check.h"
+#include "jobs/link_audit.h"
 #include "platform/file_system.h"
 
 namespace lw {
@@ -29,6 +30,9 @@ struct RunReport {
   // What ended the run before its sections, as the console would have said
   // it (its lines that say something, joined by "\n"); empty otherwise.
   std::string message;
+  // An audit (/A): every link read, with its findings; job_file is then the
+  // folder audited.
+  std::vector<AuditedLink> audit;
 };
 
 // The sink that keeps what is told as a RunReport, each section's link made
@@ -40,6 +44,7 @@ class ReportTeller : public Teller {
   void Section(const SectionOutcome& outcome) override;
   void ProfileFinished(const ProfileCounts& counts) override;
   void Finished(const SectionCounts& counts) override;
+  void Audited(const AuditedLink& link) override { report_.audit.push_back(link); }
 
  private:
   RunReport& report_;

@@ -133,4 +133,8 @@ void Tellers::Finished(const SectionCounts& counts) {
   for (Teller* sink : sinks_) sink->Finished(counts);
 }
 
+void Tellers::Audited(const AuditedLink& link) {
+  for (Teller* sink : sinks_) sink->Audited(link);
+}
+
 }  // namespace lw

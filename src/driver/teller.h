@@ -26,6 +26,7 @@
 
 #include "jobs/job_check.h"
 #include "jobs/job_file.h"
+#include "jobs/link_audit.h"
 #include "jobs/section_plan.h"
 
 namespace lw {
@@ -171,6 +172,9 @@ class Teller {
   virtual void ProfileFinished(const ProfileCounts& counts) { (void)counts; }
   // The closing line's counts.
   virtual void Finished(const SectionCounts& counts) = 0;
+  // One link the audit (/A) read, with its findings; only the sinks that
+  // report an audit keep it.
+  virtual void Audited(const AuditedLink&) {}
 };
 
 // Tells nobody: where a mode that reports nothing besides its console
@@ -195,6 +199,7 @@ class Tellers : public Teller {
   void Section(const SectionOutcome& outcome) override;
   void ProfileFinished(const ProfileCounts& counts) override;
   void Finished(const SectionCounts& counts) override;
+  void Audited(const AuditedLink& link) override;
 
  private:
   std::vector<Teller*> sinks_;

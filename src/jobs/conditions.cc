@@ -88,6 +88,33 @@ bool NamesAnyGroup(const std::string& names, const std::vector<GroupFact>& group
   }
 }
 
+std::optional<std::vector<ListedCondition>> ParseConditionList(const std::string& value) {
+  auto trim = [](std::string s) {
+    const size_t begin = s.find_first_not_of(" \t");
+    if (begin == std::string::npos) return std::string();
+    return s.substr(begin, s.find_last_not_of(" \t") + 1 - begin);
+  };
+  std::vector<ListedCondition> list;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = value.find(" OR ", start);
+    std::string part = trim(value.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    ListedCondition c;
+    if (part.rfind("NOT ", 0) == 0) {
+      c.negated = true;
+      part = trim(part.substr(4));
+    }
+    const size_t equals = part.find('=');
+    if (part.empty() || equals == std::string::npos || equals == 0) return std::nullopt;
+    c.key = trim(part.substr(0, equals));
+    c.value = part.substr(equals + 1);
+    list.push_back(std::move(c));
+    if (at == std::string::npos) break;
+    start = at + 4;
+  }
+  return list;
+}
+
 std::optional<RegistryCondition> ParseRegistryCondition(const std::string& value) {
   static const struct {
     const char* short_name;

@@ -62,6 +62,18 @@ std::optional<RegistryCondition> ParseRegistryCondition(const std::string& value
 // (a number in decimal) matches the pattern.
 bool RegistryConditionHolds(const RegistryCondition& condition, RegistryFacts& registry);
 
+// One condition of an OnlyIfAny list: "[NOT ]KEY=VALUE".
+struct ListedCondition {
+  bool negated = false;  // "NOT ": holds when the condition does not
+  std::string key;       // the key's name as written
+  std::string value;
+};
+
+// An OnlyIfAny value split at each " OR " (blanks around it, the word in
+// capitals), each part's blanks trimmed, "NOT " taken off its front and the
+// rest split at its first "=". nullopt when a part is empty or has no "=".
+std::optional<std::vector<ListedCondition>> ParseConditionList(const std::string& value);
+
 // The user's groups for a run: asked of the system the first time a
 // membership condition is tested, and kept for the rest of the run, so a job
 // without those conditions asks nothing and a job with many asks once.

@@ -10,6 +10,7 @@
 #include "jobs/hot_key.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/link_safety.h"
 #include "jobs/run_context.h"
 #include "jobs/run_warnings.h"
 #include "jobs/write_problems.h"
@@ -144,6 +145,12 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
                    KeyText(JobKey::kLogFormat, log_format) + " is not " +
                        std::string(kCMTraceFormatName) + ": the log keeps its usual lines"});
   }
+  const std::string& safety = written.Value(JobKey::kSafetyCheck);
+  if (!ParseSafetyCheck(safety)) {
+    out.push_back({false, where,
+                   KeyText(JobKey::kSafetyCheck, safety) +
+                       " is not Warn, Error or Off: the links' risks are warnings"});
+  }
   // A DefaultAction that is no action leaves the sections that name none
   // replacing their links, as a job without the key does.
   const std::string& default_action = written.Value(JobKey::kDefaultAction);
@@ -189,6 +196,19 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
   std::string shared = context.link_files.Warning(plan);
   if (!shared.empty()) out.push_back({false, where, std::move(shared)});
   if (plan.action == SectionAction::kNotRead) return out;
+  // The all-users risk, judged as the run judges it when it writes or keeps
+  // the link (driver/apply_section.h).
+  const bool keeps = plan.action == SectionAction::kWrite || plan.action == SectionAction::kUnchanged;
+  if (keeps && plan.unsafe.empty() && plan.writable_target != SafetyCheck::kOff) {
+    if (const std::optional<lnk::LinkRisk> risk = WritableTargetOf(run, spec.link_file, spec.link.target)) {
+      if (plan.writable_target == SafetyCheck::kError) {
+        out.push_back(
+            {true, where, spec.link_file + " is " + SafetyRefusal({*risk}) + ": a run leaves it untouched"});
+      } else {
+        out.push_back({false, where, SafetyText(*risk)});
+      }
+    }
+  }
 
   // Values the reader turns into a default without a word, judged as the
   // reader found them.

@@ -165,6 +165,14 @@ std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
   return std::string();
 }
 
+std::optional<SafetyCheck> ParseSafetyCheck(const std::string& value) {
+  const std::string v = AsciiUpper(value);
+  if (v.empty() || v == "WARN") return SafetyCheck::kWarn;
+  if (v == "ERROR") return SafetyCheck::kError;
+  if (v == "OFF") return SafetyCheck::kOff;
+  return std::nullopt;
+}
+
 bool LacksRequiredKey(const ShortcutSpec& spec) {
   return spec.action != LinkAction::kInvalid && spec.problem.empty() &&
          (MissesTarget(spec) || spec.link_file.empty());

@@ -18,6 +18,18 @@ namespace lw {
 
 class Profile;
 
+// What the safety check of the links a job writes does (key SafetyCheck;
+// jobs/link_safety.h).
+enum class SafetyCheck {
+  kWarn,   // absent, empty or "Warn": each risk is a warning of its section
+  kError,  // "Error": each risk is an error of its section, whose link is not written
+  kOff,    // "Off": the links are not judged
+};
+
+// The check named by a SafetyCheck value (letter case ignored; empty is
+// kWarn); nullopt for any other value.
+std::optional<SafetyCheck> ParseSafetyCheck(const std::string& value);
+
 // A section of the job file as the reader found it, read once: the value of
 // each key it looked up, as the lookup gives it (the blanks around it and one
 // pair of enclosing quotes dropped; empty when missing or not looked up), and
@@ -53,6 +65,7 @@ struct JobSettings {
   // plain one (and is warned about).
   LogFormat log_format = LogFormat::kPlain;
   std::string state_file;  // StateFile: empty when the job keeps no state
+  SafetyCheck safety_check = SafetyCheck::kWarn;  // SafetyCheck; an unknown value warns
   // DefaultAction: the action of the sections that name none (Replace when
   // the value is no action; check mode and a run warn about it).
   LinkAction default_action = LinkAction::kReplace;
@@ -94,6 +107,9 @@ struct ShortcutSpec {
   // The conditions present, in the order they are tested; all must hold.
   std::vector<SectionCondition> conditions;
   std::string problem;     // a value that makes the section unusable
+  // The safety rules (lnk/link_risks.h) whose risk this section's link is
+  // meant to have, by name (SafetyAllow).
+  std::vector<std::string> safety_allow;
   WrittenSection written;  // the section as read, before any token is expanded
 };
 

@@ -67,6 +67,24 @@ void SetStateFile(JobSettings& settings, std::string value) {
   settings.state_file = TrimControls(value);
 }
 
+void SetSafetyCheck(JobSettings& settings, std::string value) {
+  settings.safety_check = ParseSafetyCheck(value).value_or(SafetyCheck::kWarn);
+}
+
+// The rule names, separated by ";", "," or blanks.
+void SetSafetyAllow(ShortcutSpec& spec, std::string value) {
+  spec.safety_allow.clear();
+  std::string word;
+  for (char c : value + ";") {
+    if (c == ';' || c == ',' || c == ' ' || c == '\t') {
+      if (!word.empty()) spec.safety_allow.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+}
+
 void SetProfilesRoot(JobSettings& settings, std::string value) {
   settings.profiles_root = TrimControls(value);
 }
@@ -148,6 +166,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
     // [Config] keys that came later: looked up only when [Config] lists them.
     {K::kLogFormat, "LogFormat", S::kConfig, Kind::kChoice, "empty", kWhenListed, &SetLogFormat, nullptr},
     {K::kStateFile, "StateFile", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetStateFile, nullptr},
+    {K::kSafetyCheck, "SafetyCheck", S::kConfig, Kind::kChoice, "Warn", kWhenListed, &SetSafetyCheck,
+     nullptr},
     {K::kDefaultAction, "DefaultAction", S::kConfig, Kind::kChoice, "Replace", kWhenListed,
      &SetDefaultAction, nullptr},
     {K::kProfiles, "Profiles", S::kConfig, Kind::kChoice, "Current", kWhenListed,
@@ -204,6 +224,10 @@ constexpr JobKeyDefinition kJobKeys[] = {
      nullptr, &AddCondition<K::kOnlyIfRegistry>},
     {K::kOnlyIfWmi, "OnlyIfWmi", S::kShortcut, Kind::kWmiQuery, "none", kWhenListed, nullptr,
      &AddCondition<K::kOnlyIfWmi>},
+    {K::kOnlyIfAny, "OnlyIfAny", S::kShortcut, Kind::kConditionList, "none", kWhenListed, nullptr,
+     &AddCondition<K::kOnlyIfAny>},
+    {K::kSafetyAllow, "SafetyAllow", S::kShortcut, Kind::kText, "none", kWhenListed, nullptr,
+     &SetSafetyAllow},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -350,6 +374,8 @@ std::string_view KindName(KeyKind kind) {
       return "registry test";
     case KeyKind::kWmiQuery:
       return "WMI query";
+    case KeyKind::kConditionList:
+      return "condition list";
     case KeyKind::kGroupNames:
       return "group names";
   }

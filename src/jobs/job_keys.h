@@ -35,6 +35,7 @@ enum class JobKey : uint8_t {
   // [Config], the keys looked up only when the section lists them.
   kLogFormat,
   kStateFile,
+  kSafetyCheck,
   kDefaultAction,
   kProfiles,
   kProfilesExcept,
@@ -66,8 +67,10 @@ enum class JobKey : uint8_t {
   kOnlyIfNotMemberOf,
   kOnlyIfRegistry,
   kOnlyIfWmi,
+  kOnlyIfAny,
+  kSafetyAllow,
 };
-constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kOnlyIfWmi) + 1;
+constexpr size_t kJobKeyCount = static_cast<size_t>(JobKey::kSafetyAllow) + 1;
 
 // A set of keys, by their place in the table.
 using JobKeySet = std::bitset<kJobKeyCount>;
@@ -103,6 +106,8 @@ enum class KeyKind : uint8_t {
   kRegistryTest,
   // "SELECT ... FROM ...": a WQL query of root\cimv2
   kWmiQuery,
+  // "[NOT ]KEY=VALUE OR [NOT ]KEY=VALUE...": any of the conditions (conditions.h)
+  kConditionList,
 };
 
 // The word the reference uses for a kind ("text", "hot key"...).

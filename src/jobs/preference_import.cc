@@ -221,7 +221,8 @@ std::string ElementXml(const XmlElement& element) {
 
 // One condition a filter comes to, as the job's keys say it.
 struct Clause {
-  enum Kind { kMemberOf, kNotMemberOf, kExists, kNotExists, kTextIs, kTextIsNot, kRegistry, kWmi } kind;
+  // kAny: an OnlyIfAny list, `text` its value.
+  enum Kind { kMemberOf, kNotMemberOf, kExists, kNotExists, kTextIs, kTextIsNot, kRegistry, kWmi, kAny } kind;
   std::string text;                   // kTextIs/kTextIsNot: what is tested; kExists: the path
   std::vector<std::string> patterns;  // the ";" list: groups or patterns
   // The text is made of names that can never hold "|" (a computer's or a
@@ -239,7 +240,8 @@ Clause Negated(Clause c) {
     case Clause::kTextIsNot: c.kind = Clause::kTextIs; break;
     case Clause::kRegistry:
     case Clause::kWmi:
-      break;  // never negated: FilterOf refuses it first
+    case Clause::kAny:
+      break;  // never negated: FilterOf says those otherwise first
   }
   return c;
 }
@@ -258,6 +260,24 @@ bool HasAny(const std::string& text, std::string_view chars) { return text.find_
 
 Targeting FiltersOf(const std::vector<XmlElement>& filters, std::vector<std::string>& unknown, int depth);
 
+// "KEY=VALUE" of a clause that is one key (every kind; an OnlyIfAny list is
+// its items as they are).
+std::string ClauseText(const Clause& c);
+
+// A clause as an item of an OnlyIfAny list; empty when it cannot be one
+// (its value holds the " OR " that joins the items).
+std::string AnyItem(const Clause& c) {
+  const std::string text = ClauseText(c);
+  return c.kind != Clause::kAny && text.find(" OR ") != std::string::npos ? std::string() : text;
+}
+
+// The negation of a test that has no opposite key: a one-item OnlyIfAny.
+Targeting NotAny(const Clause& c) {
+  const std::string item = AnyItem(c);
+  if (item.empty()) return Cannot("a negated test whose value holds \" OR \"");
+  return {{Clause{Clause::kAny, "NOT " + item, {}}}, {}};
+}
+
 // One filter, its own "not" applied.
 Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int depth) {
   Targeting t;
@@ -267,7 +287,10 @@ Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int d
     t = FiltersOf(f.children, unknown, depth + 1);
     if (!t.why.empty() || !On(f, "not")) return t;
     if (t.clauses.size() != 1) return Cannot("a collection of several filters negated as a whole");
-    t.clauses.front() = Negated(t.clauses.front());
+    if (t.clauses.front().kind == Clause::kAny) return Cannot("a collection of alternatives negated as a whole");
+    const Clause only = t.clauses.front();
+    if (only.kind == Clause::kRegistry || only.kind == Clause::kWmi) return NotAny(only);
+    t.clauses.front() = Negated(only);
     return t;
   }
   if (kind == "FilterGroup") {
@@ -309,7 +332,6 @@ Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int d
   } else if (kind == "FilterRegistry") {
     // OnlyIfRegistry=HIVE\KEY[\VALUE][=DATA]; a test of a value's text is
     // said only for text values compared as written.
-    if (On(f, "not")) return Cannot("a registry test negated, which OnlyIfRegistry cannot say");
     const std::string type = f.Attribute("type").value_or("");
     const std::string hive = f.Attribute("hive").value_or("");
     const std::string key = f.Attribute("key").value_or("");
@@ -333,9 +355,8 @@ Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int d
       return Cannot("a registry test of type " + CommentText(type) + ", which OnlyIfRegistry cannot say");
     }
     t.clauses.push_back({Clause::kRegistry, test, {}});
-    return t;
+    return On(f, "not") ? NotAny(t.clauses.front()) : t;
   } else if (kind == "FilterWmi") {
-    if (On(f, "not")) return Cannot("a WMI query negated, which OnlyIfWmi cannot say");
     const std::string space = f.Attribute("nameSpace").value_or("root\\cimv2");
     const std::string query = f.Attribute("query").value_or("");
     if (!SameName(space, "root\\cimv2") || query.empty()) {
@@ -347,7 +368,7 @@ Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int d
       if (c == '\r' || c == '\n' || c == '\t') c = ' ';
     }
     t.clauses.push_back({Clause::kWmi, one_line, {}});
-    return t;
+    return On(f, "not") ? NotAny(t.clauses.front()) : t;
   } else {
     return Cannot(CommentText(kind) + ", which no condition of the job tests");
   }
@@ -384,17 +405,25 @@ Targeting FiltersOf(const std::vector<XmlElement>& filters, std::vector<std::str
     if (t.clauses.size() != 1) return Cannot("a collection of several filters in an OR list");
     const Clause& c = t.clauses.front();
     if (all.clauses.empty()) {
-      if (c.kind != Clause::kMemberOf && c.kind != Clause::kTextIs) {
-        return Cannot("filters joined by OR that are not all group or name tests");
-      }
       all.clauses.push_back(c);
       continue;
     }
     Clause& into = all.clauses.front();
-    if (c.kind != into.kind || c.text != into.text) {
-      return Cannot("filters joined by OR that test different things");
+    if (c.kind == into.kind && c.text == into.text && (c.kind == Clause::kMemberOf || c.kind == Clause::kTextIs)) {
+      into.patterns.insert(into.patterns.end(), c.patterns.begin(), c.patterns.end());
+      continue;
     }
-    into.patterns.insert(into.patterns.end(), c.patterns.begin(), c.patterns.end());
+    // Tests of different things: an OnlyIfAny list.
+    const std::string first = AnyItem(into), next = AnyItem(c);
+    if (first.empty() || next.empty()) return Cannot("alternatives whose values hold \" OR \"");
+    if (into.kind != Clause::kAny) into = {Clause::kAny, first, {}};
+    into.text += " OR " + next;
+  }
+  if (any_or && !all.clauses.empty() && all.clauses.front().kind != Clause::kAny &&
+      all.clauses.front().kind != Clause::kMemberOf && all.clauses.front().kind != Clause::kTextIs) {
+    // The first of the list alone was no group or name test: a list of one
+    // (the loop above met no second).
+    return Cannot("filters joined by OR that are not all group or name tests");
   }
   return all;
 }
@@ -413,15 +442,21 @@ std::string Joined(const std::vector<std::string>& items, std::string_view separ
 // OnlyIf. nullopt (with `why`) when two clauses need the same key.
 std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const std::vector<Clause>& clauses,
                                                                        std::string& why) {
-  std::optional<Clause> member, not_member, exists, not_exists, text, registry, wmi;
+  std::optional<Clause> member, not_member, exists, not_exists, text, registry, wmi, any;
   for (const Clause& c : clauses) {
+    // A second test of a key the section already uses goes in OnlyIfAny,
+    // as a list of one, when that is free.
     auto once = [&](std::optional<Clause>& slot, std::string_view what) {
-      if (slot) {
-        why = "two " + std::string(what) + " tests that must both hold";
-        return false;
+      if (!slot) {
+        slot = c;
+        return true;
       }
-      slot = c;
-      return true;
+      if (!any && c.kind != Clause::kAny && !AnyItem(c).empty()) {
+        any = Clause{Clause::kAny, AnyItem(c), {}};
+        return true;
+      }
+      why = "two " + std::string(what) + " tests that must both hold";
+      return false;
     };
     switch (c.kind) {
       case Clause::kMemberOf:
@@ -446,6 +481,9 @@ std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const s
       case Clause::kWmi:
         if (!once(wmi, "WMI")) return std::nullopt;
         break;
+      case Clause::kAny:
+        if (!once(any, "alternative")) return std::nullopt;
+        break;
       case Clause::kTextIs:
       case Clause::kTextIsNot:
         if (!text) {
@@ -456,8 +494,8 @@ std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const s
         // the text meets the one of each pattern.
         if (text->kind != Clause::kTextIs || c.kind != Clause::kTextIs || !text->names_only || !c.names_only ||
             text->patterns.size() * c.patterns.size() > 64) {
-          why = "two name or variable tests that must both hold";
-          return std::nullopt;
+          if (!once(text, "name or variable")) return std::nullopt;
+          break;
         }
         {
           std::vector<std::string> crossed;
@@ -481,7 +519,15 @@ std::optional<std::vector<std::pair<JobKey, std::string>>> ConditionKeys(const s
   if (not_member) keys.emplace_back(JobKey::kOnlyIfNotMemberOf, Joined(not_member->patterns, ";"));
   if (registry) keys.emplace_back(JobKey::kOnlyIfRegistry, registry->text);
   if (wmi) keys.emplace_back(JobKey::kOnlyIfWmi, wmi->text);
+  if (any) keys.emplace_back(JobKey::kOnlyIfAny, any->text);
   return keys;
+}
+
+std::string ClauseText(const Clause& c) {
+  if (c.kind == Clause::kAny) return c.text;
+  std::string why;
+  const auto keys = ConditionKeys({c}, why);
+  return keys && keys->size() == 1 ? KeyText(keys->front().first, keys->front().second) : std::string();
 }
 
 // --- one item ------------------------------------------------------------------------------

@@ -224,7 +224,7 @@ TEST(PreferenceImportTest, TargetingBecomesConditions) {
        "valueName=\"Edition\" valueType=\"REG_SZ\" valueData=\"Pro\"/><FilterGroup bool=\"AND\" not=\"0\" name=\"G\"/>",
        {"OnlyIfMemberOf=G", "OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\Edition=Pro"}},
       {"not a registry key", "<FilterRegistry bool=\"AND\" not=\"1\" type=\"KEYEXISTS\" hive=\"HKEY_LOCAL_MACHINE\" key=\"SOFTWARE\\A\"/>",
-       {"OnlyIf=0=1"}},
+       {"OnlyIfAny=NOT OnlyIfRegistry=HKEY_LOCAL_MACHINE\\SOFTWARE\\A"}},
       {"a registry number", "<FilterRegistry bool=\"AND\" not=\"0\" type=\"MATCHVALUE\" hive=\"HKEY_LOCAL_MACHINE\" key=\"S\" "
        "valueName=\"V\" valueType=\"REG_DWORD\" valueData=\"1\"/>",
        {"OnlyIf=0=1"}},
@@ -242,17 +242,26 @@ TEST(PreferenceImportTest, TargetingBecomesConditions) {
        {"OnlyIf=0=1"}},
       {"member of two groups at once",
        "<FilterGroup bool=\"AND\" not=\"0\" name=\"A\"/><FilterGroup bool=\"AND\" not=\"0\" name=\"B\"/>",
+       {"OnlyIfMemberOf=A", "OnlyIfAny=OnlyIfMemberOf=B"}},
+      {"member of three groups at once",
+       "<FilterGroup bool=\"AND\" not=\"0\" name=\"A\"/><FilterGroup bool=\"AND\" not=\"0\" name=\"B\"/>"
+       "<FilterGroup bool=\"AND\" not=\"0\" name=\"C\"/>",
        {"OnlyIf=0=1"}},
       {"the computer's group", "<FilterGroup bool=\"AND\" not=\"0\" name=\"CORP\\Kiosks\" userContext=\"0\"/>",
        {"OnlyIf=0=1"}},
-      {"OR of a group and a file",
-       "<FilterGroup bool=\"AND\" not=\"0\" name=\"A\"/><FilterFile bool=\"OR\" not=\"0\" path=\"C:\\x\"/>",
+      {"OR of a group, a file and not a WMI row",
+       "<FilterGroup bool=\"AND\" not=\"0\" name=\"A\"/><FilterFile bool=\"OR\" not=\"0\" path=\"C:\\x\"/>"
+       "<FilterWmi bool=\"OR\" not=\"1\" query=\"SELECT * FROM Win32_Battery\"/>",
+       {"OnlyIfAny=OnlyIfMemberOf=A OR OnlyIfExists=C:\\x OR NOT OnlyIfWmi=SELECT * FROM Win32_Battery"}},
+      {"OR of tests whose value holds OR",
+       "<FilterGroup bool=\"AND\" not=\"0\" name=\"A\"/>"
+       "<FilterWmi bool=\"OR\" not=\"0\" query=\"SELECT * FROM X WHERE A=1 OR B=2\"/>",
        {"OnlyIf=0=1"}},
       {"a variable's value with a wildcard", "<FilterVariable bool=\"AND\" not=\"0\" variableName=\"D\" value=\"S*\"/>",
        {"OnlyIf=0=1"}},
       {"a user and a variable, both tests of text",
        "<FilterUser bool=\"AND\" not=\"0\" name=\"ann\"/><FilterVariable bool=\"AND\" not=\"0\" variableName=\"D\" value=\"S\"/>",
-       {"OnlyIf=0=1"}},
+       {"OnlyIf=#USERNAME#=ann", "OnlyIfAny=OnlyIf=%D%=S"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@ namespace lw {
 
 class FileSystem;
 class Console;
+class SafetyFacts;
 class UserGroupList;
 
 // The platform of the run's text form, every part of it as the run uses it
@@ -28,6 +29,9 @@ struct RunContext : Platform {
   // and kept for the run (jobs/conditions.h); shared by the contexts made
   // from this one.
   std::shared_ptr<UserGroupList> user_groups;
+  // What the safety check asks of the system (jobs/link_safety.h), each
+  // fact gathered when first needed and kept for the run; shared the same way.
+  std::shared_ptr<SafetyFacts> safety_facts;
 };
 
 // The context of a run on `platform`, every part of which must be set. The

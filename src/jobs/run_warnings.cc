@@ -5,6 +5,7 @@
 #include "common/ascii_case.h"
 #include "jobs/job_check.h"
 #include "jobs/job_keys.h"
+#include "jobs/link_safety.h"
 #include "platform/environment.h"
 #include "tokens/token_engine.h"
 
@@ -163,6 +164,14 @@ std::vector<std::string> SectionWarnings(const SectionPlan& plan, TokenEngine* t
     if (advice.empty()) advice = QuotedTargetAdvice(target, plan.spec.link.arguments);
     if (!advice.empty()) warnings.push_back(std::move(advice));
   }
+  const std::string& allow = plan.spec.written.Value(JobKey::kSafetyAllow);
+  for (const std::string& name : UnknownSafetyNames(plan.spec)) {
+    warnings.push_back(KeyText(JobKey::kSafetyAllow, allow) + " names no safety rule " + name +
+                       ": it keeps nothing quiet");
+  }
+  // The link's risks as PrepareSection found them (none with
+  // SafetyCheck=Error, where they refuse the link, or Off).
+  warnings.insert(warnings.end(), plan.risk_warnings.begin(), plan.risk_warnings.end());
   if (plan.action == SectionAction::kNotRead) return warnings;
   if (tokens != nullptr) ExpansionWarnings(plan, *tokens, warnings);
   const std::string& link_file = plan.spec.link_file;

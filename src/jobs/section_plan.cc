@@ -8,6 +8,7 @@
 #include "jobs/conditions.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
+#include "jobs/link_safety.h"
 #include "jobs/run_context.h"
 #include "jobs/write_problems.h"
 #include "lnk/internet_shortcut.h"
@@ -30,52 +31,117 @@ bool Exists(FileSystem& files, const std::string& written) {
   return path.find_first_of("*?") != std::string::npos && files.EntryExists(path);
 }
 
-// The first condition that does not hold, as "Key=value" as written; empty
-// when all hold (or when one cannot be tested, which `problem` then says). A malformed OnlyIf is a problem of the definition instead.
-// The user's groups are asked for only when a membership condition is
-// reached.
-std::string FailedCondition(const ShortcutSpec& spec, FileSystem& files, RunText& text,
-                            UserGroupList& groups, RegistryFacts& registry, WmiFacts& wmi,
-                            std::string& problem) {
-  for (const SectionCondition& c : spec.conditions) {
-    bool holds = true;
-    if (c.key == JobKey::kOnlyIfWmi) {
-      const std::optional<bool> row = wmi.WmiQueryHasRow(c.expanded);
-      if (!row) {
-        problem = KeyText(c.key, c.value) + " cannot be run: WMI refuses the query or does not answer";
-        return std::string();
+// What the conditions are tested against.
+struct ConditionFacts {
+  FileSystem& files;
+  RunText& text;
+  UserGroupList& groups;
+  RegistryFacts& registry;
+  WmiFacts& wmi;
+};
+
+// The condition key an OnlyIfAny list names (any condition but OnlyIfAny).
+std::optional<JobKey> ListedConditionKey(const std::string& name) {
+  for (JobKey key : {JobKey::kOnlyIfExists, JobKey::kOnlyIfNotExists, JobKey::kOnlyIf, JobKey::kOnlyIfMemberOf,
+                     JobKey::kOnlyIfNotMemberOf, JobKey::kOnlyIfRegistry, JobKey::kOnlyIfWmi}) {
+    if (SameKeyName(name, KeyName(key))) return key;
+  }
+  return std::nullopt;
+}
+
+// Whether one condition (its value expanded) holds; nullopt when it cannot
+// be tested, which `problem` then says.
+std::optional<bool> ConditionHolds(JobKey key, const std::string& expanded, const ConditionFacts& facts,
+                                   std::string& problem) {
+  switch (key) {
+    case JobKey::kOnlyIfAny: {
+      const std::optional<std::vector<ListedCondition>> list = ParseConditionList(expanded);
+      if (!list) return false;
+      for (const ListedCondition& c : *list) {
+        const std::optional<JobKey> listed = ListedConditionKey(c.key);
+        if (!listed) return false;
+        const std::optional<bool> holds = ConditionHolds(*listed, c.value, facts, problem);
+        if (!holds) return std::nullopt;
+        if (*holds != c.negated) return true;
       }
-      holds = *row;
-    } else if (c.key == JobKey::kOnlyIfRegistry) {
-      const std::optional<RegistryCondition> r = ParseRegistryCondition(c.expanded);
-      holds = r && RegistryConditionHolds(*r, registry);
-    } else if (c.key == JobKey::kOnlyIfExists) {
-      holds = Exists(files, c.expanded);
-    } else if (c.key == JobKey::kOnlyIfNotExists) {
-      holds = !Exists(files, c.expanded);
-    } else if (c.key == JobKey::kOnlyIfMemberOf || c.key == JobKey::kOnlyIfNotMemberOf) {
-      if (!groups.unanswerable().empty()) {
-        problem = KeyText(c.key, c.value) + " cannot be tested: " + groups.unanswerable();
-        return std::string();
-      }
-      const bool member = NamesAnyGroup(text.ToUtf8(c.expanded), groups.Groups());
-      holds = member == (c.key == JobKey::kOnlyIfMemberOf);
-    } else if (std::optional<TextCondition> t = ParseTextCondition(c.expanded)) {
-      holds = TextConditionHolds(*t);
+      return false;
     }
-    if (!holds) return KeyText(c.key, c.value);
+    case JobKey::kOnlyIfWmi: {
+      if (!facts.wmi.HasWmi()) {
+        problem = KeyText(key, expanded) + " cannot be tested: this build has no WMI";
+        return std::nullopt;
+      }
+      const std::optional<bool> row = facts.wmi.WmiQueryHasRow(expanded);
+      if (!row) problem = KeyText(key, expanded) + " cannot be run: WMI refuses the query or does not answer";
+      return row;
+    }
+    case JobKey::kOnlyIfRegistry: {
+      if (!facts.registry.HasRegistry()) {
+        problem = KeyText(key, expanded) + " cannot be tested: this build has no registry";
+        return std::nullopt;
+      }
+      const std::optional<RegistryCondition> r = ParseRegistryCondition(expanded);
+      return r && RegistryConditionHolds(*r, facts.registry);
+    }
+    case JobKey::kOnlyIfExists:
+      return Exists(facts.files, expanded);
+    case JobKey::kOnlyIfNotExists:
+      return !Exists(facts.files, expanded);
+    case JobKey::kOnlyIfMemberOf:
+    case JobKey::kOnlyIfNotMemberOf:
+      if (!facts.groups.unanswerable().empty()) {
+        problem = KeyText(key, expanded) + " cannot be tested: " + facts.groups.unanswerable();
+        return std::nullopt;
+      }
+      return NamesAnyGroup(facts.text.ToUtf8(expanded), facts.groups.Groups()) == (key == JobKey::kOnlyIfMemberOf);
+    default: {
+      const std::optional<TextCondition> t = ParseTextCondition(expanded);
+      return !t || TextConditionHolds(*t);
+    }
+  }
+}
+
+// The first condition that does not hold, as "Key=value" as written; empty
+// when all hold, or when one cannot be tested, which `problem` then says. A
+// malformed OnlyIf is a problem of the definition instead. The user's groups
+// are asked for only when a membership condition is reached.
+std::string FailedCondition(const ShortcutSpec& spec, const ConditionFacts& facts, std::string& problem) {
+  for (const SectionCondition& c : spec.conditions) {
+    const std::optional<bool> holds = ConditionHolds(c.key, c.expanded, facts, problem);
+    if (!holds) {
+      // Named as written, as the other findings of the section are.
+      const std::string tested = KeyText(c.key, c.expanded);
+      if (problem.rfind(tested, 0) == 0) problem = KeyText(c.key, c.value) + problem.substr(tested.size());
+      return std::string();
+    }
+    if (!*holds) return KeyText(c.key, c.value);
+  }
+  return std::string();
+}
+
+// Why the condition `key`=`expanded` can never be tested; empty when it can.
+std::string ConditionFormProblem(JobKey key, const std::string& expanded) {
+  if (key == JobKey::kOnlyIf && !ParseTextCondition(expanded)) return " has no \"=\" or \"!=\"";
+  if (key == JobKey::kOnlyIfRegistry && !ParseRegistryCondition(expanded)) {
+    return " does not begin with HKLM\\, HKCU\\, HKCR\\, HKU\\ or HKCC\\ and a key";
+  }
+  if (key == JobKey::kOnlyIfAny) {
+    const std::optional<std::vector<ListedCondition>> list = ParseConditionList(expanded);
+    if (!list) return " is not a list of KEY=VALUE conditions joined by \" OR \"";
+    for (const ListedCondition& c : *list) {
+      const std::optional<JobKey> listed = ListedConditionKey(c.key);
+      if (!listed) return " names " + c.key + ", which is no condition it can hold";
+      const std::string inner = ConditionFormProblem(*listed, c.value);
+      if (!inner.empty()) return ": " + KeyText(*listed, c.value) + inner;
+    }
   }
   return std::string();
 }
 
 std::string MalformedCondition(const ShortcutSpec& spec) {
   for (const SectionCondition& c : spec.conditions) {
-    if (c.key == JobKey::kOnlyIf && !ParseTextCondition(c.expanded)) {
-      return KeyText(c.key, c.value) + " has no \"=\" or \"!=\"";
-    }
-    if (c.key == JobKey::kOnlyIfRegistry && !ParseRegistryCondition(c.expanded)) {
-      return KeyText(c.key, c.value) + " does not begin with HKLM\\, HKCU\\, HKCR\\, HKU\\ or HKCC\\ and a key";
-    }
+    const std::string problem = ConditionFormProblem(c.key, c.expanded);
+    if (!problem.empty()) return KeyText(c.key, c.value) + problem;
   }
   return std::string();
 }
@@ -278,6 +344,13 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
   }
   plan.problem = MalformedCondition(plan.spec);
   if (!plan.problem.empty()) return plan;
+  plan.writable_target = WritableTargetCheck(settings, plan.spec);
+  const std::vector<lnk::LinkRisk> risks = UnallowedRisks(settings, plan.spec);
+  if (settings.safety_check == SafetyCheck::kError) {
+    plan.unsafe = SafetyRefusal(risks);
+  } else {
+    for (const lnk::LinkRisk& risk : risks) plan.risk_warnings.push_back(SafetyText(risk));
+  }
   plan.action = SectionAction::kPending;
   return plan;
 }
@@ -304,7 +377,7 @@ void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, Regi
     return;
   }
   std::string problem;
-  plan.condition = FailedCondition(plan.spec, files, text, groups, registry, wmi, problem);
+  plan.condition = FailedCondition(plan.spec, {files, text, groups, registry, wmi}, problem);
   if (!problem.empty()) {
     plan.action = SectionAction::kNotRead;
     plan.problem = std::move(problem);
@@ -315,6 +388,13 @@ void DecideSection(FileSystem& files, RunText& text, UserGroupList& groups, Regi
     return;
   }
   DecideAction(plan, files, text);
+  // Only a link the run would leave or write is refused for its risks: a
+  // skipped section writes nothing, and a refusal already stands.
+  if (!plan.unsafe.empty() &&
+      (plan.action == SectionAction::kWrite || plan.action == SectionAction::kUnchanged)) {
+    plan.action = SectionAction::kRefuse;
+    plan.problem = plan.unsafe;
+  }
 }
 
 void ExpandShortcutFields(ShortcutSpec& spec, TokenEngine& engine) {

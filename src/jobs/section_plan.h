@@ -66,6 +66,16 @@ struct SectionPlan {
   // What preparing the section found to warn about, which SectionWarnings
   // says first: a section missing whose name the job nearly wrote.
   std::vector<std::string> prepared_warnings;
+  // The risks of the link (jobs/link_safety.h) as the section's warnings
+  // say them (SafetyCheck=Warn; SectionWarnings passes them on).
+  std::vector<std::string> risk_warnings;
+  // How the all-users risk (WritableTargetCheck) is told once the system is
+  // asked: kOff when it is not judged.
+  SafetyCheck writable_target = SafetyCheck::kOff;
+  // SafetyCheck=Error: the same risks as the refusal says them, which keep
+  // the link from being written; DecideSection refuses a write or an
+  // unchanged link for them, and so does the write itself. Empty otherwise.
+  std::string unsafe;
 };
 
 // What preparing a section is given of the run's context, and all it is

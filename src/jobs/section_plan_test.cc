@@ -316,6 +316,25 @@ TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
       {{{"OnlyIfWmi", "SELECT * FROM Win32_Tape"}}, SectionAction::kSkip, "OnlyIfWmi=SELECT * FROM Win32_Tape"},
       {{{"OnlyIfWmi", "SELEKT"}}, SectionAction::kNotRead,
        "OnlyIfWmi=SELEKT cannot be run: WMI refuses the query or does not answer"},
+      // Any of a list; NOT turns one round.
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR OnlyIfExists=C:\\Apps\\app.exe"}}, SectionAction::kWrite, ""},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR onlyifexists=C:\\nope"}}, SectionAction::kSkip,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR onlyifexists=C:\\nope"},
+      {{{"OnlyIfAny", "NOT OnlyIfRegistry=HKLM\\SOFTWARE\\Acme"}}, SectionAction::kSkip,
+       "OnlyIfAny=NOT OnlyIfRegistry=HKLM\\SOFTWARE\\Acme"},
+      {{{"OnlyIfAny", "NOT OnlyIfWmi=SELECT * FROM Win32_Tape OR OnlyIf=A=B"}}, SectionAction::kWrite, ""},
+      // A second OnlyIf, which the section's own key cannot be.
+      {{{"OnlyIf", "A=A"}, {"OnlyIfAny", "OnlyIf=B=C"}}, SectionAction::kSkip, "OnlyIfAny=OnlyIf=B=C"},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR OnlyIfWmi=SELEKT"}}, SectionAction::kNotRead,
+       "OnlyIfWmi=SELEKT cannot be run: WMI refuses the query or does not answer"},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales or OnlyIfExists=C:\\x"}}, SectionAction::kSkip,
+       "OnlyIfAny=OnlyIfMemberOf=Sales or OnlyIfExists=C:\\x"},  // "or": one group name "Sales or..."
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR Frobnicate=1"}}, SectionAction::kNotRead,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR Frobnicate=1 names Frobnicate, which is no condition it can hold"},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR OnlyIf=no operator"}}, SectionAction::kNotRead,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR OnlyIf=no operator: OnlyIf=no operator has no \"=\" or \"!=\""},
+      {{{"OnlyIfAny", "OnlyIfMemberOf=Sales OR  OR OnlyIf=A=A"}}, SectionAction::kNotRead,
+       "OnlyIfAny=OnlyIfMemberOf=Sales OR  OR OnlyIf=A=A is not a list of KEY=VALUE conditions joined by \" OR \""},
       {{{"OnlyIfRegistry", "SOFTWARE\\Acme"}}, SectionAction::kNotRead,
        "OnlyIfRegistry=SOFTWARE\\Acme does not begin with HKLM\\, HKCU\\, HKCR\\, HKU\\ or HKCC\\ and a key"},
   };
@@ -459,6 +478,53 @@ TEST_F(SectionDecisionTest, GroupNamesBeyondAsciiCompareInEitherTextForm) {
   EXPECT_EQ(Plan(1).action, SectionAction::kWrite);
   Set("OnlyIfMemberOf", "CORP\\Comptabilite");
   EXPECT_EQ(Plan(1).action, SectionAction::kSkip);
+}
+
+}  // namespace
+}  // namespace lw
+
+namespace lw {
+namespace {
+
+// SafetyCheck=Error refuses a risky link where the run would write it or
+// leave it, and nowhere else: not a skipped section, not a deletion, not a
+// risk the section allows by name.
+TEST_F(SectionPlanTest, SafetyCheckErrorRefusesOnlyWhatWouldBeWrittenOrKept) {
+  settings.safety_check = SafetyCheck::kError;
+  const struct {
+    const char* action;
+    const char* only_if_exists;  // empty: no condition
+    const char* allow;
+    SectionAction expected;
+  } cases[] = {
+      {"Replace", "", "", SectionAction::kRefuse},
+      {"Create", "", "", SectionAction::kRefuse},
+      {"Update", "", "", SectionAction::kRefuse},
+      {"Replace", "C:\\Nowhere", "", SectionAction::kSkip},
+      {"Delete", "", "", SectionAction::kUnchanged},  // nothing there to delete
+      {"Replace", "", "remoteicon", SectionAction::kWrite},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    Section(n, "TargetFile", "C:\\Apps\\app.exe");
+    Section(n, "IconFile", "\\\\server\\icons\\app.ico");
+    Section(n, "ShortcutFile", "C:\\Links\\app" + std::to_string(n) + ".lnk");
+    Section(n, "Action", c.action);
+    if (*c.only_if_exists) Section(n, "OnlyIfExists", c.only_if_exists);
+    if (*c.allow) Section(n, "SafetyAllow", c.allow);
+    const SectionPlan plan = Plan(n);
+    EXPECT_EQ(plan.action, c.expected) << c.action << " " << c.only_if_exists << " " << c.allow;
+    if (c.expected == SectionAction::kRefuse) {
+      EXPECT_EQ(plan.problem.rfind("a link SafetyCheck=Error refuses: unsafe link (RemoteIcon): ", 0), 0u)
+          << plan.problem;
+    }
+  }
+  // The same sections warned about instead leave every plan as it was.
+  settings.safety_check = SafetyCheck::kWarn;
+  EXPECT_EQ(Plan(1).action, SectionAction::kWrite);
+  EXPECT_TRUE(Plan(1).unsafe.empty());
+  ExpectNothingWritten();
 }
 
 }  // namespace

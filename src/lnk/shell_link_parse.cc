@@ -435,4 +435,13 @@ std::optional<ParsedShellLink> ParseShellLinkStructure(std::string_view bytes, s
   }
 }
 
+std::optional<ParsedShellLink> ParseShellLink(std::string_view bytes, std::string* error) {
+  std::optional<ParsedShellLink> parsed = ParseShellLinkStructure(bytes, error);
+  if (parsed && !parsed->departures.empty()) {
+    if (error) *error = parsed->departures.front();
+    return std::nullopt;
+  }
+  return parsed;
+}
+
 }  // namespace lw::lnk

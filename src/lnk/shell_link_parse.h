@@ -3,8 +3,9 @@
 
 // The structures of a shell link (.lnk) file, parsed as they are stored: the
 // common core of the tolerant reader (shell_link_read.h, what the program
-// compares and exports) and of the strict reader the tests use
-// (tests/support/shell_link_reader.h).
+// compares and exports) and of the strict reader (ParseShellLink below: what
+// the audit of existing links judges a file by, and what the tests check the
+// encoder's output with).
 //
 // The parse fails only where the file cannot be followed any further: no link
 // header, or a size in the header, the ID list, LinkInfo or StringData that
@@ -128,6 +129,11 @@ struct ParsedShellLink {
 std::optional<ParsedShellLink> ParseShellLinkStructure(std::string_view bytes,
                                                        std::string* error = nullptr,
                                                        const CodePageDecoder& legacy = Cp1252ToUtf16);
+
+// The strict reading: the parse above, refusing any file that departs from
+// the format in the least. On a departure returns nullopt and, when `error`
+// is given, the first departure in file order (structure and offset).
+std::optional<ParsedShellLink> ParseShellLink(std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace lw::lnk
 

@@ -26,6 +26,7 @@ class Console;
 class Environment;
 class EventLog;
 class FileSystem;
+class FolderAccess;
 class LinkSaver;
 class Profile;
 class UserProfiles;
@@ -58,6 +59,8 @@ struct Platform {
   WmiFacts* wmi = nullptr;            // WMI properties
   // The user's groups, for the membership conditions.
   GroupFacts* groups = nullptr;
+  // Who may write in a folder, for the safety check of all-users links.
+  FolderAccess* folder_access = nullptr;
   // The machine's user profiles and their hives, for a run for every user.
   UserProfiles* user_profiles = nullptr;
   // The Windows Application log (platform/event_log.h).

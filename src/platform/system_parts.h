@@ -16,6 +16,7 @@ class Console;
 class Environment;
 class EventLog;
 class FileSystem;
+class FolderAccess;
 class LinkSaver;
 class Profile;
 class UserProfiles;
@@ -38,6 +39,7 @@ Console* NewSystemConsole(TextForm form = TextForm::kSystemCodePage);
 LinkSaver* NewSystemLinkSaver(TextForm form = TextForm::kSystemCodePage);
 Environment* NewSystemEnvironment(TextForm form = TextForm::kSystemCodePage);
 RunText* NewSystemRunText(TextForm form = TextForm::kSystemCodePage);
+FolderAccess* NewSystemFolderAccess(TextForm form = TextForm::kSystemCodePage);
 UserProfiles* NewSystemUserProfiles(TextForm form = TextForm::kSystemCodePage);
 
 // The profile lookup, taking and answering names and values in `form` (on

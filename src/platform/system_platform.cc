@@ -29,6 +29,7 @@ Platform* MakePlatform(const Platform& shared, TextForm form) {
   p->links = NewSystemLinkSaver(form);
   p->environment = NewSystemEnvironment(form);
   p->text = NewSystemRunText(form);
+  p->folder_access = NewSystemFolderAccess(form);
   p->user_profiles = NewSystemUserProfiles(form);
   p->text_form = form;
   return p;

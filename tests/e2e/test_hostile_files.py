@@ -102,7 +102,10 @@ class HostileFilesTest(lwtest.TempDirTestCase):
         cfg.update(config)
         out = []
         for s in sections:
-            keys = {"TargetFile": "\\\\apps.example\\share\\app.exe"}
+            # A share, meant to be one (the safety check is told so), and
+            # long arguments where a test wants a big link.
+            keys = {"TargetFile": "\\\\apps.example\\share\\app.exe",
+                    "SafetyAllow": "RemoteTarget;LongArguments"}
             keys.update(s)
             out.append(keys)
         return self.write(name, ini_text(cfg, out))

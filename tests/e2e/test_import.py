@@ -115,6 +115,17 @@ class ImportTest(lwtest.TempDirTestCase):
              True, True),
             ("this computer and another user", f("FilterComputer", name=computer) + f("FilterUser", name="lw-nobody"),
              False, True),
+            # Alternatives of different kinds, and a second test of a key
+            # the section already uses: OnlyIfAny.
+            ("a file missing or the user's group",
+             f("FilterFile", path=path_arg(missing)) + f("FilterGroup", "OR", name=group), True, True),
+            ("not the user's group or another variable",
+             f("FilterGroup", negated=True, name=group) + f("FilterVariable", "OR", variableName="LW_DEPT",
+                                                            value="Legal"), False, True),
+            ("this user and a variable that matches",
+             f("FilterUser", name=user) + f("FilterVariable", variableName="LW_DEPT", value="Sales"), True, True),
+            ("this user and a variable that does not",
+             f("FilterUser", name=user) + f("FilterVariable", variableName="LW_DEPT", value="Legal"), False, True),
             # What the conditions cannot say is never applied, whatever the
             # policy would have done.
             ("an operating system", f("FilterOs", **{"class": "NT", "version": "WIN10", "type": "NE"}),

@@ -18,7 +18,6 @@ folder, name each profile in its lines, and (Windows) leave no hive loaded.
 """
 
 import getpass
-import json
 import lzma
 import os
 import shutil
@@ -165,11 +164,12 @@ class ProfilesTest(lwtest.TempDirTestCase):
         if not lwtest.IS_WINDOWS:
             cfg["ProfilesRoot"] = self.users
         cfg.update(config)
+        # The program is on a share on purpose: the safety check is told so.
         sections = [
             {"TargetFile": "\\\\apps.example\\share\\acme.exe", "ShortcutFile": "#DESKTOP#\\App.lnk",
-             "Description": "for #USERNAME#", "ForceDir": "1"},
+             "Description": "for #USERNAME#", "ForceDir": "1", "SafetyAllow": "RemoteTarget"},
             {"TargetFile": "\\\\apps.example\\share\\acme.exe", "ShortcutFile": "#PROGRAMS#\\Acme\\Acme.lnk",
-             "ForceDir": "1"},
+             "ForceDir": "1", "SafetyAllow": "RemoteTarget"},
         ]
         return self.write(name, ini_text(cfg, sections))
 
@@ -236,7 +236,7 @@ class ProfilesTest(lwtest.TempDirTestCase):
     def test_json_names_each_sections_profile_and_counts_each_profile(self):
         job = self.job("All")
         result = lwtest.run_program(["--json", path_arg(job)])
-        report = json.loads(result.stdout.decode("utf-8"))
+        report = lwtest.json_report(result.stdout)  # valid against the shipped schema
         self.assertEqual(report["exit_code"], 5)
         self.assertEqual([(s["profile"], s["number"], s["result"]) for s in report["sections"]],
                          [("ann", 1, "created"), ("ann", 2, "created"), ("bob", 1, "created"),
@@ -321,7 +321,8 @@ class ProfilesTest(lwtest.TempDirTestCase):
     def test_a_job_without_profiles_is_the_running_accounts_as_before(self):
         link = os.path.join(self.dir, "own", "App.lnk")
         job = self.write("own.ini", ini_text({"Profiles": "Current"}, [
-            {"TargetFile": "\\\\apps.example\\share\\acme.exe", "ShortcutFile": path_arg(link), "ForceDir": "1"}]))
+            {"TargetFile": "\\\\apps.example\\share\\acme.exe", "ShortcutFile": path_arg(link), "ForceDir": "1",
+             "SafetyAllow": "RemoteTarget"}]))
         code, out = self.run_job(path_arg(job))
         self.assertEqual(code, 0, out)
         self.assertIn("Created [SHORTCUT1]: " + (path_arg(link) if lwtest.IS_WINDOWS else link), out)

@@ -49,9 +49,10 @@ class StateFileTest(lwtest.TempDirTestCase):
         return shown_path(path_arg(self.link(name)))
 
     def section(self, name, **keys):
-        # On a share: check mode looks for no target there.
+        # On a share: check mode looks for no target there (and the safety
+        # check is told that it is meant to be there).
         out = {"TargetFile": "\\\\apps.example\\share\\%s.exe" % name.split(".")[0],
-               "ShortcutFile": path_arg(self.link(name))}
+               "SafetyAllow": "RemoteTarget", "ShortcutFile": path_arg(self.link(name))}
         out.update(keys)
         return out
 

@@ -188,6 +188,19 @@ std::vector<GroupFact> FakeGroupFacts::UserGroups() {
   return groups;
 }
 
+bool FakeFolderAccess::AnyUserCanWrite(const std::string& folder) {
+  Enter("AnyUserCanWrite", folder);
+  auto bare = [](std::string path) {
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    for (char& c : path) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return path;
+  };
+  for (const std::string& w : writable) {
+    if (bare(w) == bare(folder)) return true;
+  }
+  return false;
+}
+
 std::string FakeUserProfiles::WhyOthersUnreadable(const std::string&) {
   Enter("WhyOthersUnreadable");
   return unreadable;

@@ -18,6 +18,7 @@
 #include "platform/adapter_facts.h"
 #include "platform/display_facts.h"
 #include "platform/event_log.h"
+#include "platform/folder_access.h"
 #include "platform/folder_facts.h"
 #include "platform/group_facts.h"
 #include "platform/machine_facts.h"
@@ -156,6 +157,15 @@ class FakeWmiFacts : public WmiFacts, public FakeCallLog {
   bool has_wmi = true;
   // query -> whether it returns a row; a query not listed fails.
   std::map<std::string, bool> queries;
+};
+
+class FakeFolderAccess : public FolderAccess, public FakeCallLog {
+ public:
+  bool AnyUserCanWrite(const std::string& folder) override;
+
+  // The folders any user may write in, as given (compared ignoring letter
+  // case and a "\" at the end).
+  std::vector<std::string> writable;
 };
 
 class FakeGroupFacts : public GroupFacts, public FakeCallLog {

@@ -344,6 +344,7 @@ FakePlatform::FakePlatform() {
   platform.folders = &folders;
   platform.wmi = &wmi;
   platform.groups = &groups;
+  platform.folder_access = &folder_access;
   platform.user_profiles = &user_profiles;
   platform.events = &events;
   links.files = &files;

@@ -221,6 +221,7 @@ class FakePlatform : public Platforms {
   FakeFolderFacts folders;
   FakeWmiFacts wmi;
   FakeGroupFacts groups;
+  FakeFolderAccess folder_access;
   FakeUserProfiles user_profiles;
   FakeEventLog events;
   FakeRunText text;                       // the system's code page
