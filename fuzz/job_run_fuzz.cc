@@ -42,7 +42,9 @@ const std::string& Folder() {
   return folder;
 }
 
-// A run over this many sections is a test of patience, not of the program.
+// A run over this many sections is a test of patience, not of the program;
+// a count far beyond the sections the job holds costs no more than the job
+// (its missing rest is one range), so such a job is run whatever its count.
 constexpr int kMostSections = 64;
 
 }  // namespace
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.job_file = job;
   lw::ReadJobSettings(*profile, fake.files.program_path, settings);
   const int32_t count = settings.number_of_shortcuts;
-  if (count > kMostSections) return 0;
+  if (count > kMostSections && lw::HighestListedSection(profile->SectionNames(job)) > kMostSections) return 0;
 
   const int code = lw::RunShortcutProgram(fake, {"job.ini"});
   Check(code == 0 || code == 4 || code == 5, "exit code of a job run", std::to_string(code));
@@ -76,25 +78,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto opened = std::count(fake.com.calls.begin(), fake.com.calls.end(), "CoInitialize");
   Check(2 * static_cast<size_t>(opened) == fake.com.calls.size(), "COM left initialised");
   if (code == 4) Check(count <= -2, "refused a job whose count is allowed");
-  if (code == 0) {
-    // A run reported whole accounted for every section: each one was
-    // written, found unchanged, deleted or skipped by a condition, and no
-    // more links were saved than it says it wrote (internet shortcuts are
-    // written as files, not through the link saver). A state file's
+  if (code == 0 || code == 5) {
+    // A run that went to its end accounted for every section in its closing
+    // line: each one was written, found unchanged, deleted, skipped by a
+    // condition or failed (a range of missing sections told as one counts
+    // each section in it), and no more links were saved than it says it
+    // wrote (internet shortcuts are written as files, not through the link
+    // saver). A run reported whole counted no failure. A state file's
     // removals count as deleted too, so the sum may exceed the sections.
     const size_t sections = count < 1 ? 1 : static_cast<size_t>(count);
     Check(fake.links.saved.size() <= sections, "a run saved more links than it has sections");
     const auto done = std::find_if(fake.console.lines.rbegin(), fake.console.lines.rend(),
                                    [](const std::string& l) { return l.rfind("Done: ", 0) == 0; });
     if (done != fake.console.lines.rend()) {  // none when the job is Quiet
-      int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0, failed = 0;
+      long long created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0, failed = 0;
       Check(std::sscanf(done->c_str(),
-                        "Done: %d created, %d updated, %d unchanged, %d deleted, %d skipped, %d failed",
+                        "Done: %lld created, %lld updated, %lld unchanged, %lld deleted, %lld skipped, %lld failed",
                         &created, &updated, &unchanged, &deleted, &skipped, &failed) == 6,
             "a closing line that does not read:", *done);
-      Check(failed == 0, "a run reported whole counted a failure:", *done);
-      Check(static_cast<size_t>(created + updated + unchanged + deleted + skipped) >= sections,
-            "a run reported whole left sections unaccounted for:", *done);
+      if (code == 0) Check(failed == 0, "a run reported whole counted a failure:", *done);
+      Check(static_cast<size_t>(created + updated + unchanged + deleted + skipped + failed) >= sections,
+            "a run left sections unaccounted for:", *done);
       Check(fake.links.saved.size() <= static_cast<size_t>(created + updated),
             "a run saved links it does not count:", *done);
     }

@@ -51,6 +51,7 @@ void ConsoleLogTeller::Say(const std::string& line) {
 
 void ConsoleLogTeller::Job(const JobNotice& notice) {
   Say(notice.line);
+  if (!notice.logged) return;
   // What ends a run is its log's line as it is; the rest are marked as
   // steps of the run.
   log_.Write(notice.ends_run ? notice.line : "==> " + notice.line,
@@ -102,7 +103,7 @@ void ConsoleLogTeller::Section(const SectionOutcome& outcome) {
 void ConsoleLogTeller::SayOutcome(const SectionOutcome& o) {
   if (!o.unmade_folder.empty()) Say("Unable to create directory path: " + o.unmade_folder);
   if (o.findings_only) return;
-  const std::string head = o.outcome + " " + SectionTag(o.number, o.profile) + ": ";
+  const std::string head = o.outcome + " " + OutcomeTag(o) + ": ";
   const bool failed = o.result == SectionResult::kFailed;
   if (o.link.empty()) {
     Say(head + o.reason);  // a section not read: what is wrong with it
@@ -130,8 +131,12 @@ void ConsoleLogTeller::LogOutcome(const SectionOutcome& o) {
       lines.push_back("   - " + o.outcome + " " + tag + ": " + o.link);
     }
   } else if (o.action == LinkAction::kInvalid) {
-    lines.push_back("==> INI File error reading section " + tag);
-    if (!o.lacks_required_key) lines.push_back("   - " + o.reason);
+    if (o.last_number > o.number) {
+      lines.push_back("==> INI File error reading sections " + OutcomeTag(o));
+    } else {
+      lines.push_back("==> INI File error reading section " + tag);
+    }
+    if (!o.lacks_required_key || o.last_number > o.number) lines.push_back("   - " + o.reason);
   } else {
     // The lines told when it began: already written to a plain log; held
     // for a CMTrace record; made now for a section whose beginning was not

@@ -1,5 +1,6 @@
 #include "driver/job_check_run.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,13 @@ namespace lw {
 namespace {
 
 void CountFindings(const std::vector<CheckFinding>& findings, SectionCounts& counts) {
-  for (const CheckFinding& f : findings) ++(f.error ? counts.failed : counts.warnings);
+  for (const CheckFinding& f : findings) {
+    if (f.error) {
+      counts.Count(SectionResult::kFailed);
+    } else {
+      ++counts.warnings;
+    }
+  }
 }
 
 // What a run would do with the plan of `forecast`: its outcome in the
@@ -56,7 +63,7 @@ SectionOutcome PlanOutcome(const SectionForecast& forecast, SectionCounts& count
       o.bytes_changed = forecast.bytes_changed;
       break;
   }
-  counts.Count(o.result);
+  counts.Count(o.result, SectionsOf(o));
   return o;
 }
 
@@ -129,17 +136,12 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
             const SectionForecast forecast = ForeseeSection(profile_run, files, settings, n, engine, context);
             profile_teller.Section(ForecastOutcome(forecast, own));
             if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
+            n = std::max(n, forecast.plan.last_number);  // a range of missing sections: all told
           } while (n < settings.number_of_shortcuts);
           return own;
         },
         &folders_run);
-    counts.created += profile_counts.created;
-    counts.updated += profile_counts.updated;
-    counts.unchanged += profile_counts.unchanged;
-    counts.deleted += profile_counts.deleted;
-    counts.skipped += profile_counts.skipped;
-    counts.failed += profile_counts.failed;
-    counts.warnings += profile_counts.warnings;
+    counts.Add(profile_counts);
     ForeseeRetirements(files, *run.text, state_path, outcomes, counts, teller, &folders_run);
     teller.Finished(counts);
     return counts.failed == 0 ? kExitDone : kExitSectionFailed;
@@ -161,6 +163,7 @@ int RunJobCheck(const RunContext& run, const std::string& job_file, Teller& repo
     const SectionForecast forecast = ForeseeSection(run, files, settings, n, job.engine(), context);
     teller.Section(ForecastOutcome(forecast, counts));
     if (!state_path.empty()) outcomes.push_back(ForeseenOutcome(forecast));
+    n = std::max(n, forecast.plan.last_number);  // a range of missing sections: all told
   } while (n < settings.number_of_shortcuts);
   run.com->Uninitialize();
   // What the run removes after its last section, from the disk as the

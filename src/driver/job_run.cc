@@ -1,6 +1,7 @@
 #include "driver/job_run.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/apply_section.h"
@@ -19,16 +20,40 @@
 #include "platform/link_saver.h"
 
 namespace lw {
+namespace {
+
+// "Warning - cannot write the log file ...": a warning about LogFile, which
+// a report lists without its "Warning - ".
+JobNotice LogTroubleNotice(const std::string& line) {
+  constexpr std::string_view kWarning = "Warning - ";
+  const bool prefixed = line.compare(0, kWarning.size(), kWarning) == 0;
+  JobNotice n;
+  n.line = line;
+  n.finding = CheckFinding{false, std::string(KeyName(JobKey::kLogFile)),
+                           prefixed ? line.substr(kWarning.size()) : line};
+  n.logged = false;
+  return n;
+}
+
+}  // namespace
 
 int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& report) {
   JobSession job(run, job_file);
   const JobSettings& settings = job.settings();
   // Before anything is logged: no line, not even the refusal below, goes to
   // a file named after unexpanded tokens.
-  const RunLog log = job.OpenLog();
+  // The one line that says the log cannot be written is a job-level warning
+  // of the run's teller (the console unless Quiet, and the report), told
+  // from wherever the log is written; the teller is made just below, before
+  // anything is logged.
+  Teller* log_trouble_to = nullptr;
+  const RunLog log = job.OpenLog([&log_trouble_to](const std::string& line) {
+    if (log_trouble_to != nullptr) log_trouble_to->Job(LogTroubleNotice(line));
+  });
   ConsoleLogTeller lines(*run.console, log, settings.quiet, ConsoleLogTeller::Mode::kRun,
                          settings.job_file);
   Tellers teller({&lines, &report});
+  log_trouble_to = &teller;
 
   if (!job.settings_ok()) {
     teller.Job(EndingLine("Error - invalid " + std::string(KeyName(JobKey::kNumberOfShortcuts)) +

@@ -35,12 +35,12 @@ void JobSession::StopEngine() noexcept {
   }
 }
 
-RunLog JobSession::OpenLog() {
+RunLog JobSession::OpenLog(std::function<void(const std::string& line)> tell) {
   std::string path = settings_.log_file;
   if (engine_) engine_->ExpandTokensInPlace(path);
   path = run_.files->SystemPathForm(path);
   auto trouble = std::make_shared<LogTrouble>();
-  trouble->tell = [&console = *run_.console, quiet = settings_.quiet](const std::string& line) {
+  trouble->tell = tell ? std::move(tell) : [&console = *run_.console, quiet = settings_.quiet](const std::string& line) {
     if (!quiet) WriteConsoleLine(console, line);
   };
   if (settings_.keep_log && !path.empty() && run_.files->RunsPrivileged()) {

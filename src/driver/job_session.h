@@ -5,6 +5,7 @@
 // token engine, started before anything of the job is expanded and stopped
 // by its one owner on every way out; the run log.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,7 +40,8 @@ class JobSession {
   // keeps nothing when KeepLog is off or the path expands to nothing. The
   // first line it loses is told once on the console, unless Quiet
   // (LogTrouble, jobs/run_log.h).
-  RunLog OpenLog();
+  // `tell` says that line (by default on the console, unless Quiet).
+  RunLog OpenLog(std::function<void(const std::string& line)> tell = {});
 
   // The state file's path (StateFile), expanded as the log's is, once for
   // the whole run, in the system's path form; empty when the job keeps no

@@ -216,7 +216,7 @@ std::vector<Retirement> ForeseeRetirements(FileSystem& files, RunText& text, con
 
 LinkOutcome ForeseenOutcome(const SectionForecast& forecast) {
   const SectionPlan& plan = forecast.plan;
-  LinkOutcome outcome{plan.number, plan.spec.link_file, LinkFate::kFailed};
+  LinkOutcome outcome{plan.number, plan.spec.link_file, LinkFate::kFailed, plan.last_number};
   if (forecast.Fails()) return outcome;
   switch (plan.action) {
     case SectionAction::kWrite:

@@ -10,15 +10,7 @@
 namespace lw {
 namespace {
 
-void Add(SectionCounts& total, const SectionCounts& c) {
-  total.created += c.created;
-  total.updated += c.updated;
-  total.unchanged += c.unchanged;
-  total.deleted += c.deleted;
-  total.skipped += c.skipped;
-  total.failed += c.failed;
-  total.warnings += c.warnings;
-}
+void Add(SectionCounts& total, const SectionCounts& c) { total.Add(c); }
 
 // The engine of one profile, stopped on every way out.
 class ProfileEngine {

@@ -1,5 +1,6 @@
 #include "driver/section_writer.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -101,6 +102,9 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
       }
       DecideSection(files, *step.run.text, *step.run.user_groups, *step.run.registry, *step.run.wmi, pending.plan);
     }
+    // A range of missing sections (PrepareSection) stands for every section
+    // up to its last.
+    n = std::max(n, pending.plan.last_number);
     const bool last = n >= settings.number_of_shortcuts;  // a count of 0 or -1 still handles SHORTCUT1
     if (std::optional<SectionWriter::Rewind> rewind = writer.Apply(std::move(pending))) {
       go_back(*rewind);
@@ -137,8 +141,10 @@ SectionWriter::~SectionWriter() {
 
 void SectionWriter::ApplyNow(const SectionPlan& plan) {
   const SectionResult result = ApplySectionPlan(step_, plan, &folders_);
-  summary_.Count(result);
-  if (outcomes_ != nullptr) outcomes_->push_back({plan.number, plan.spec.link_file, FateOf(result)});
+  summary_.Count(result, plan.last_number > plan.number ? plan.last_number - plan.number + 1 : 1);
+  if (outcomes_ != nullptr) {
+    outcomes_->push_back({plan.number, plan.spec.link_file, FateOf(result), plan.last_number});
+  }
 }
 
 bool SectionWriter::StillCurrent(const Pending& pending) {

@@ -1,30 +1,54 @@
 #include "driver/teller.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "jobs/job_keys.h"
 
 namespace lw {
+namespace {
 
-void SectionCounts::Count(SectionResult result) {
+// A range of missing sections counts up to INT32_MAX sections at once, and
+// a check's findings or a state file's removals come on top: a count stops
+// at the largest int rather than wrap.
+void AddCapped(int& total, int32_t sections) {
+  total = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(total) + sections, INT_MAX));
+}
+
+}  // namespace
+
+void SectionCounts::Count(SectionResult result, int32_t sections) {
   switch (result) {
     case SectionResult::kCreated:
-      ++created;
+      AddCapped(created, sections);
       break;
     case SectionResult::kUpdated:
-      ++updated;
+      AddCapped(updated, sections);
       break;
     case SectionResult::kUnchanged:
-      ++unchanged;
+      AddCapped(unchanged, sections);
       break;
     case SectionResult::kDeleted:
-      ++deleted;
+      AddCapped(deleted, sections);
       break;
     case SectionResult::kSkipped:
-      ++skipped;
+      AddCapped(skipped, sections);
       break;
     case SectionResult::kFailed:
-      ++failed;
+      AddCapped(failed, sections);
       break;
   }
+}
+
+void SectionCounts::Add(const SectionCounts& other) {
+  AddCapped(created, other.created);
+  AddCapped(updated, other.updated);
+  AddCapped(unchanged, other.unchanged);
+  AddCapped(deleted, other.deleted);
+  AddCapped(skipped, other.skipped);
+  AddCapped(failed, other.failed);
+  AddCapped(warnings, other.warnings);
 }
 
 std::string SectionCounts::DoneLine() const {
@@ -53,6 +77,7 @@ SectionStart StartOf(const SectionPlan& plan) {
 SectionOutcome OutcomeOf(const SectionPlan& plan, SectionResult result, std::string_view outcome) {
   SectionOutcome o;
   o.number = plan.number;
+  o.last_number = plan.last_number;
   o.result = result;
   o.outcome = outcome;
   o.tokens_on = plan.tokens_on;
@@ -106,6 +131,15 @@ std::string ProfileCounts::Line() const {
   // The counts without their "Done: " or "Check: ".
   const size_t colon = line.find(": ");
   return "Profile " + profile + ": " + (colon == std::string::npos ? line : line.substr(colon + 2));
+}
+
+std::string OutcomeTag(const SectionOutcome& o) {
+  if (o.last_number <= o.number) return SectionTag(o.number, o.profile);
+  return SectionTag(o.number, o.profile) + " to " + SectionTag(o.last_number, o.profile);
+}
+
+int32_t SectionsOf(const SectionOutcome& o) {
+  return o.last_number > o.number ? o.last_number - o.number + 1 : 1;
 }
 
 Teller& NoTeller() {

@@ -39,7 +39,11 @@ struct SectionCounts {
   int created = 0, updated = 0, unchanged = 0, deleted = 0, skipped = 0;
   int failed = 0;    // a run: the sections that failed; a check: every error found
   int warnings = 0;  // a check's findings that are no errors
-  void Count(SectionResult result);
+  // `sections` of `result`: more than one for a range of missing sections
+  // told as one.
+  void Count(SectionResult result, int32_t sections = 1);
+  // Each of `other`'s counts added (profiles' counts to the run's).
+  void Add(const SectionCounts& other);
   // "Done: N created, N updated, N unchanged, N deleted, N skipped, N failed"
   std::string DoneLine() const;
   // "Check: N to create, N to update, N unchanged, N to delete, N skipped,
@@ -51,6 +55,9 @@ struct SectionCounts {
 // more (number 0, a state file's retirement).
 struct SectionOutcome {
   int32_t number = 0;  // n of SHORTCUTn; 0 for a link no section names
+  // Sections number to last_number, all missing, told as one
+  // (SectionPlan::last_number); 0 for one section.
+  int32_t last_number = 0;
   // The section's Action as the run took it; kInvalid when the section
   // could not be read.
   LinkAction action = LinkAction::kInvalid;
@@ -125,6 +132,9 @@ struct JobNotice {
   // A line of what ends the run before its sections (a refused
   // NumberOfShortcuts, an error screen): a report's message.
   bool ends_run = false;
+  // False for a line about the log itself (it cannot be written): the
+  // console and the report say it, the log is not tried again.
+  bool logged = true;
 };
 
 // The notice of finding `f`, said as its line ("Warning [Config]: ..."),
@@ -144,6 +154,13 @@ std::string SectionTag(int32_t number, const std::string& profile);
 
 // The name in SectionTag's brackets: "SHORTCUT3", "no longer applied".
 std::string SectionName(int32_t number);
+
+// The tag of `o`'s lines: SectionTag(o.number, o.profile), or for a range
+// "[SHORTCUT7] to [SHORTCUT2147483647]".
+std::string OutcomeTag(const SectionOutcome& o);
+
+// How many sections `o` stands for: 1, or the size of its range.
+int32_t SectionsOf(const SectionOutcome& o);
 
 // The counts of one user profile's sections (a job with Profiles=All or
 // Default), told once its last section is done.

@@ -1,10 +1,12 @@
 #include "jobs/job_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ascii_case.h"
@@ -142,8 +144,30 @@ bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32
   return spec.action == LinkAction::kDelete || !spec.link.target.empty();
 }
 
+int32_t HighestListedSection(const std::vector<std::string>& names) {
+  const std::string_view prefix = kShortcutSectionPrefix;
+  int32_t highest = 0;
+  for (const std::string& whole : names) {
+    std::string_view name = whole;
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    if (name.size() <= prefix.size() || !SameAsciiNoCase(name.substr(0, prefix.size()), prefix)) continue;
+    int64_t n = 0;
+    bool digits = true;
+    for (char c : name.substr(prefix.size())) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      n = std::min<int64_t>(n * 10 + (c - '0'), INT32_MAX);
+    }
+    if (digits) highest = std::max(highest, static_cast<int32_t>(n));
+  }
+  return highest;
+}
+
 std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
-                              const ShortcutSpec& spec) {
+                              const ShortcutSpec& spec, int32_t* highest_listed) {
   if (spec.action == LinkAction::kInvalid) {
     return KeyText(JobKey::kAction, spec.written.Value(JobKey::kAction)) +
            " is not Create, Replace, Update or Delete";
@@ -155,10 +179,12 @@ std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
   const std::string link_file(KeyName(JobKey::kShortcutFile));
   if (no_target && no_link) {
     const std::string section = ShortcutSection(spec.number);
-    for (const std::string& name : profile.SectionNames(settings.job_file)) {
+    const std::vector<std::string> names = profile.SectionNames(settings.job_file);
+    if (highest_listed != nullptr) *highest_listed = HighestListedSection(names);
+    for (const std::string& name : names) {
       if (SameKeyName(name, section)) return target + " and " + link_file + " missing";
     }
-    return "section missing";
+    return std::string(kSectionMissing);
   }
   if (no_target) return target + " missing";
   if (no_link) return link_file + " missing";

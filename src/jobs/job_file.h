@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jobs/job_keys.h"
@@ -152,11 +153,20 @@ bool ReadShortcutDefinition(Profile& profile, const JobSettings& settings, int32
                             ShortcutSpec& spec);
 
 // What is wrong with a definition that ReadShortcutDefinition refused:
-// "section missing", "TargetFile missing", "ShortcutFile missing",
+// kSectionMissing, "TargetFile missing", "ShortcutFile missing",
 // "TargetFile and ShortcutFile missing", or the Action value that is not one
-// of the four. Looks the section up in the job file only for the first case.
+// of the four. Looks the section up in the job file only for the first case;
+// `highest_listed`, when given, then gets HighestListedSection of the job
+// file's section names, from that same look (else it is left as it is).
+inline constexpr std::string_view kSectionMissing = "section missing";
 std::string DefinitionProblem(Profile& profile, const JobSettings& settings,
-                              const ShortcutSpec& spec);
+                              const ShortcutSpec& spec, int32_t* highest_listed = nullptr);
+
+// The highest n for which one of `names` (a job file's section names) may
+// be section ShortcutSection(n), erring high: blanks around a name, letter
+// case and leading zeros are let pass, and a number too large for n gives
+// INT32_MAX. 0 when none may be.
+int32_t HighestListedSection(const std::vector<std::string>& names);
 
 // True when what a refused definition lacks is the section itself, its
 // TargetFile (for any action but Delete) or its ShortcutFile: the refusals

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -352,6 +353,22 @@ constexpr LinkKeyDefinition kLinkKeys[] = {
 
 std::string ShortcutSection(int32_t n) {
   return std::string(kShortcutSectionPrefix) + std::to_string(n);
+}
+
+std::optional<int32_t> ShortcutSectionNumber(std::string_view name) {
+  const std::string_view prefix = kShortcutSectionPrefix;
+  if (name.size() <= prefix.size() || !SameAsciiNoCase(name.substr(0, prefix.size()), prefix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits[0] == '0') return std::nullopt;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return std::nullopt;
+  }
+  return static_cast<int32_t>(n);
 }
 
 std::string_view KindName(KeyKind kind) {

@@ -90,6 +90,10 @@ constexpr std::string_view kConfigSectionTitle = "Config";
 // Everything that names a section (lookups, findings, console and log lines,
 // the state file) takes it from here.
 std::string ShortcutSection(int32_t n);
+// The n of a section named ShortcutSection(n) (letter case ignored):
+// "shortcut12" gives 12; nullopt for any other name ("SHORTCUT012",
+// "SHORTCUT0", "Config").
+std::optional<int32_t> ShortcutSectionNumber(std::string_view name);
 
 // What a value is, as the reference names it.
 enum class KeyKind : uint8_t {

@@ -1,5 +1,7 @@
 #include "jobs/retirement.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -60,6 +62,8 @@ std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
                                           const std::vector<LinkOutcome>& outcomes) {
   if (previous.empty()) return {};
   std::unordered_set<std::string> applied, failed_paths, failed_sections;
+  // Ranges of missing sections that failed as one (LinkOutcome::last_section).
+  std::vector<std::pair<int32_t, int32_t>> failed_ranges;
   const auto counted = [](const LinkOutcome& o) { return o.fate != LinkFate::kRetired; };
   const std::vector<FileSystem::PathNames> names = NamesOfLinks(files, outcomes, counted);
   size_t next = 0;
@@ -70,6 +74,7 @@ std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
     if (o.fate == LinkFate::kFailed) {
       if (!key.empty()) failed_paths.insert(key);
       failed_sections.insert(ShortcutSection(o.section));
+      if (o.last_section > o.section) failed_ranges.emplace_back(o.section, o.last_section);
     }
   }
   // The files this run made or kept, by what they are, not by name: a
@@ -107,7 +112,14 @@ std::vector<Retirement> DecideRetirements(FileSystem& files, RunText& text,
     Retirement r;
     r.record = record;
     // A failure is no retirement: the section may well apply again.
-    if (failed_paths.count(key) > 0 || failed_sections.count(AsciiUpper(record.section)) > 0) {
+    const auto in_failed_range = [&] {
+      if (failed_ranges.empty()) return false;
+      const std::optional<int32_t> n = ShortcutSectionNumber(record.section);
+      return n && std::any_of(failed_ranges.begin(), failed_ranges.end(),
+                              [&](const auto& r) { return *n >= r.first && *n <= r.second; });
+    };
+    if (failed_paths.count(key) > 0 || failed_sections.count(AsciiUpper(record.section)) > 0 ||
+        in_failed_range()) {
       r.path = path.value_or(std::string());
       out.push_back(std::move(r));
       continue;

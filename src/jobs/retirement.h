@@ -40,6 +40,9 @@ struct LinkOutcome {
   int32_t section = 0;    // n of SHORTCUTn
   std::string link_file;  // the link's path in the run's text; empty when never read
   LinkFate fate = LinkFate::kApplied;
+  // A failed range of missing sections told as one: its last section (0:
+  // `section` alone). The records of every section in it are kept.
+  int32_t last_section = 0;
 };
 
 enum class RetirementAction {

@@ -92,6 +92,25 @@ TEST_F(RetirementTest, EachRecordGetsWhatIsAtItsPath) {
   }
 }
 
+// A range of missing sections told as one failed as every section in it
+// would have: the records of those sections are kept, the others not.
+TEST_F(RetirementTest, ARangeOfMissingSectionsKeepsTheRecordsOfEachOfThem) {
+  const std::string link = ShellLink("C:\\Apps\\a.exe");
+  files_.AddFile("C:\\Links\\a.lnk", link);
+  const std::vector<StateRecord> previous = {Record("C:\\Links\\a.lnk", link, 50)};
+  const struct {
+    int32_t first, last;
+    RetirementAction want;
+  } cases[] = {{4, 2147483647, RetirementAction::kKeep}, {4, 50, RetirementAction::kKeep},
+               {51, 100, RetirementAction::kRemove}, {4, 49, RetirementAction::kRemove}};
+  for (const auto& c : cases) {
+    const std::vector<Retirement> got =
+        DecideRetirements(files_, text_, previous, {{c.first, "", LinkFate::kFailed, c.last}});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].action, c.want) << c.first << " to " << c.last;
+  }
+}
+
 TEST_F(RetirementTest, ALinkMadeOrKeptThisRunIsNoRetirement) {
   const std::string link = ShellLink("C:\\Apps\\a.exe");
   files_.AddFile("C:\\Links\\a.lnk", link);

@@ -1,6 +1,8 @@
 #include "jobs/section_plan.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <optional>
 #include <utility>
 
@@ -298,16 +300,32 @@ std::vector<std::string> NearMissesOf(const std::vector<std::string>& names, int
 
 }  // namespace
 
+int32_t MissingSectionsEnd(int32_t n, int32_t count, int32_t highest_listed) {
+  if (highest_listed >= n || count < n) return 0;
+  const int64_t left = static_cast<int64_t>(count) - n + 1;
+  return left > kMissingSectionsToldEach ? count : 0;
+}
+
+std::string MissingSectionsProblem(int32_t n) {
+  return "sections missing (the job file holds no section numbered " + std::to_string(n) + " or higher)";
+}
+
 SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& settings, int32_t n,
                            TokenEngine* engine) {
   SectionPlan plan;
   plan.number = n;
   plan.tokens_on = engine != nullptr;
   if (!ReadShortcutDefinition(sources.profile, settings, n, plan.spec)) {
-    plan.problem = DefinitionProblem(sources.profile, settings, plan.spec);
-    if (plan.problem == "section missing") {
-      for (const std::string& name : NearMissesOf(sources.profile.SectionNames(settings.job_file), n)) {
-        plan.prepared_warnings.push_back("found [" + name + "]; write [Shortcut" + std::to_string(n) + "]");
+    int32_t highest_listed = INT32_MAX;  // unknown unless the names were looked at
+    plan.problem = DefinitionProblem(sources.profile, settings, plan.spec, &highest_listed);
+    if (plan.problem == kSectionMissing) {
+      plan.last_number = MissingSectionsEnd(n, settings.number_of_shortcuts, highest_listed);
+      if (plan.last_number != 0) {
+        plan.problem = MissingSectionsProblem(n);
+      } else {
+        for (const std::string& name : NearMissesOf(sources.profile.SectionNames(settings.job_file), n)) {
+          plan.prepared_warnings.push_back("found [" + name + "]; write [Shortcut" + std::to_string(n) + "]");
+        }
       }
     }
     return plan;

@@ -60,6 +60,9 @@ struct SectionPlan {
   std::vector<std::string> changes;
   std::string condition;  // kSkip: the first condition that failed, "Key=value" as written
   std::string problem;    // kNotRead, kRefuse: what is wrong
+  // A kNotRead plan that stands for sections number to last_number, all
+  // missing (MissingSectionsEnd); 0 for a plan of one section.
+  int32_t last_number = 0;
   // What the run warns about the section after its outcome (jobs/run_warnings.h;
   // set by the run as it reads the section).
   std::vector<std::string> warnings;
@@ -97,8 +100,30 @@ struct SectionSources {
 // The first half: section `n` of the job read from `sources` and its fields
 // passed through `engine` (null when replacements are off), without a look
 // at the file system. The plan is kPending, or kNotRead with its problem.
+//
+// A count far beyond the sections the job holds costs no more than the job
+// file: once section n is missing, the job file holds no section numbered n
+// or higher (HighestListedSection of the names the missing section was
+// looked for in, so no lookup is added), and more than
+// kMissingSectionsToldEach sections are left to the count, the plan stands
+// for all of them (last_number the count) and its problem says so
+// (MissingSectionsProblem). A count only a little too high keeps a "section
+// missing" line for each section.
 SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& settings, int32_t n,
                            TokenEngine* engine);
+
+// How many missing sections at the end of the count are still told one line
+// each.
+inline constexpr int32_t kMissingSectionsToldEach = 16;
+
+// The last section of the range that section `n`, missing, stands for when
+// the count is `count` and the job file holds no section numbered above
+// `highest_listed`; 0 when n is told alone.
+int32_t MissingSectionsEnd(int32_t n, int32_t count, int32_t highest_listed);
+
+// The problem of such a range beginning at `n`: "sections missing (the job
+// file holds no section numbered n or higher)".
+std::string MissingSectionsProblem(int32_t n);
 
 // True when deciding a kPending `plan` looks at the file system: it has
 // conditions, or its action depends on what is at the link's path. A plan

@@ -269,6 +269,44 @@ TEST_F(SectionDecisionTest, MissingPartsAreNamedExactly) {
   }
 }
 
+// A missing section stands for the rest of the count only when no section
+// numbered as high or higher is in the job file and the rest is more than a
+// few; everything else keeps its "section missing" alone.
+TEST_F(SectionDecisionTest, AMissingSectionFarBelowTheCountStandsForTheRest) {
+  const struct {
+    std::vector<const char*> sections;  // besides SHORTCUT1
+    int32_t count;
+    int32_t n;
+    int32_t last;  // 0: told alone
+  } cases[] = {
+      {{}, 2147483647, 2, 2147483647},
+      {{}, 17, 2, 0},                   // 16 left: still one line each
+      {{}, 18, 2, 18},                  // 17 left
+      {{}, 18, 3, 0},                   // 16 left from 3
+      {{"SHORTCUT9"}, 100, 2, 0},       // a gap: 9 comes later
+      {{"SHORTCUT9"}, 100, 10, 100},
+      {{"shortcut 9"}, 100, 10, 100},   // no section of any number
+      {{" Shortcut09 "}, 100, 9, 0},    // might be 9 to a lookup that trims: kept
+      {{"SHORTCUT99999999999"}, 2147483647, 2, 0},  // beyond any count: kept
+      {{}, 0, 2, 0},                    // nothing left to count
+  };
+  for (const auto& c : cases) {
+    FakePlatform local;
+    local.profile.Set(kJob, "SHORTCUT1", "TargetFile", "C:\\Apps\\app.exe");
+    for (const char* name : c.sections) local.profile.Set(kJob, name, "Description", "here");
+    JobSettings job = settings;
+    job.number_of_shortcuts = c.count;
+    const SectionPlan plan = PlanSection(RunContextOf(local.platform), job, c.n, nullptr);
+    const std::string where = std::to_string(c.count) + " at " + std::to_string(c.n);
+    EXPECT_EQ(plan.action, SectionAction::kNotRead) << where;
+    EXPECT_EQ(plan.last_number, c.last) << where;
+    EXPECT_EQ(plan.problem, c.last == 0 ? std::string("section missing")
+                                        : "sections missing (the job file holds no section numbered " +
+                                              std::to_string(c.n) + " or higher)")
+        << where;
+  }
+}
+
 TEST_F(SectionDecisionTest, ConditionsSkipWithTheFirstThatFailsAsWritten) {
   const struct {
     std::vector<std::pair<const char*, const char*>> conditions;

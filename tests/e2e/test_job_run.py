@@ -4,6 +4,7 @@ and the failures (missing section, missing folder, unwritable shortcut file,
 over-long path, refused section count)."""
 
 import datetime
+import json
 import os
 import re
 import subprocess
@@ -180,6 +181,62 @@ class JobRunTest(lwtest.TempDirTestCase):
         # A second run appends to the same log and replaces the shortcuts.
         self.assertEqual(self.run_job(job)[1], 0)
         self.assertEqual(self.log_messages(), expected + expected)
+
+    def test_a_count_far_beyond_the_sections_is_told_as_one_range(self):
+        # Sections 1 and 3 only. A count up to 16 sections beyond the last
+        # keeps a line for each; beyond that, the missing rest is one line,
+        # and a count of 2^31 - 1 takes no longer than the job file.
+        links = self.link("links")
+        os.makedirs(links)
+        target = path_arg(self.link("tool.exe"))
+        with open(self.link("tool.exe"), "wb") as f:
+            f.write(b"MZ")
+
+        def job_text(count):
+            return "\r\n".join([
+                "[Config]", "NumberOfShortcuts=%d" % count, "KeepLog=1", "LogFile=" + path_arg(self.log),
+                "[Shortcut1]", "TargetFile=" + target, "ShortcutFile=" + path_arg(os.path.join(links, "a.lnk")),
+                "[Shortcut3]", "TargetFile=" + target, "ShortcutFile=" + path_arg(os.path.join(links, "b.lnk")),
+            ]) + "\r\n"
+
+        head = ["Created [SHORTCUT1]: " + path_arg(os.path.join(links, "a.lnk")),
+                "Error reading [SHORTCUT2]: section missing",
+                "Created [SHORTCUT3]: " + path_arg(os.path.join(links, "b.lnk"))]
+        each = lambda last: ["Error reading [SHORTCUT%d]: section missing" % n for n in range(4, last + 1)]
+        rng = lambda last: ["Error reading [SHORTCUT4] to [SHORTCUT%d]: sections missing "
+                            "(the job file holds no section numbered 4 or higher)" % last]
+        cases = [  # count, the lines after section 3
+            (19, each(19)),  # 16 missing: a line each, as always
+            (20, rng(20)),
+            (2147483647, rng(2147483647)),
+        ]
+        for count, tail in cases:
+            with self.subTest(count=count):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                job = self.write("range.ini", job_text(count))
+                console, code = self.run_job(job)
+                failed = count - 2
+                self.assertEqual(console, BANNER + head + tail + [done_line(created=2, failed=failed)])
+                self.assertEqual(code, 5)
+                log = self.log_messages()
+                if count > 19:
+                    i = log.index("==> INI File error reading sections [SHORTCUT4] to [SHORTCUT%d]" % count)
+                    self.assertEqual(log[i + 1], "   - sections missing (the job file holds no section "
+                                                 "numbered 4 or higher)")
+                self.assertEqual(log[-1], done_line(created=2, failed=failed))
+                # Check mode and the report say the same range and counts.
+                check = console_lines(lwtest.run_program(["/C", path_arg(job)], cwd=self.dir).stdout)
+                self.assertEqual([l for l in check if l.startswith("Error [SHORTCUT4]")],
+                                 [l.replace("Error reading", "Error") for l in tail[:1]])
+                self.assertIn("Check: 2 to create, 0 to update, 0 unchanged, 0 to delete, 0 skipped, "
+                              "%d errors, 0 warnings" % failed, check)
+                doc = json.loads(lwtest.run_program(["--json", path_arg(job)], cwd=self.dir).stdout)
+                self.assertEqual(doc["counts"]["failed"], failed)
+                self.assertEqual(len(doc["sections"]), 3 + len(tail))
+                last = doc["sections"][-1]
+                self.assertEqual((last["number"], last.get("last_number"), last["result"]),
+                                 (count if count == 19 else 4, None if count == 19 else count, "failed"))
 
     def test_failures_are_reported_and_the_run_goes_on(self):
         os.makedirs(self.link("links/taken.lnk"))  # a folder where a shortcut should go

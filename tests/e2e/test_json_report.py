@@ -217,6 +217,22 @@ class JsonReportTest(ReportTestCase):
         self.assertEqual(utf8_lines(result.stdout),
                          BANNER + config + console_of(doc) + [check_line(doc["counts"])])
 
+    def test_a_log_that_cannot_be_written_is_a_warning_of_the_report(self):
+        # The log's folder does not exist: the console's one-time warning is
+        # in the report too, word for word but for its "Warning - ".
+        unwritable = os.path.join(self.dir, "no such folder", "run.log")
+        job = self.write("nolog.ini", "[Config]\nNumberOfShortcuts=1\nKeepLog=1\nLogFile=%s\n"
+                         "[Shortcut1]\nTargetFile=%s\nShortcutFile=%s\n" % (
+                             path_arg(unwritable), path_arg(self.target),
+                             path_arg(os.path.join(self.dir, "a.lnk"))))
+        console = utf8_lines(lwtest.run_program([path_arg(job)], cwd=self.dir).stdout)
+        warnings = [l for l in console if l.startswith("Warning - cannot write the log file ")]
+        self.assertEqual(len(warnings), 1, console)
+        doc = self.report("--json", path_arg(job))
+        self.assertEqual(doc["warnings"], [{"where": "LogFile", "text": warnings[0][len("Warning - "):]}])
+        self.assertEqual(doc["exit_code"], 0)
+        self.assertEqual([s["result"] for s in doc["sections"]], ["created"])
+
     def test_text_beyond_ascii_in_either_encoding_of_the_job(self):
         # A job file in the system's code page and one in UTF-8 with a
         # character no Western code page has: the document holds the same

@@ -91,7 +91,14 @@ class ProfilesTest(lwtest.TempDirTestCase):
         for name, hive, sid in PROFILES:
             self.make_profile(name, hive, sid)
         self.make_profile("Default", "plain", None)
-        if not lwtest.IS_WINDOWS:
+        if lwtest.IS_WINDOWS:
+            # ProfileList entries a run leaves out or merges: the system's own
+            # account and a backup entry (both with a hive there), and a
+            # second entry for ann's folder.
+            self.make_profile("sysprof", "plain", None, key="S-1-5-18")
+            self.make_profile("bakprof", "plain", None, key="S-1-5-21-7-7-7-1001.bak")
+            self.register("ann", None, os.path.join(self.users, "ann"), key="S-1-5-21-7-7-7-1099")
+        else:
             # A link out of the root, and one inside it to ann's folder.
             outside = os.path.join(self.dir, "outside")
             os.makedirs(outside)
@@ -101,7 +108,7 @@ class ProfilesTest(lwtest.TempDirTestCase):
 
     # --- making the profiles ---------------------------------------------------
 
-    def make_profile(self, name, hive, sid):
+    def make_profile(self, name, hive, sid, key=None):
         folder = os.path.join(self.users, name)
         os.makedirs(folder)
         hive_path = os.path.join(folder, "NTUSER.DAT")
@@ -126,7 +133,7 @@ class ProfilesTest(lwtest.TempDirTestCase):
             else:
                 self.assertEqual(self.hivexget(hive_path, SHELL_FOLDERS, "Desktop"), "%USERPROFILE%\\Desktop")
         if lwtest.IS_WINDOWS:
-            self.register(name, sid, folder)
+            self.register(name, sid, folder, key)
 
     def hivexsh(self, hive, key, name, value):
         script = "cd %s\nsetval 1\n%s\nexpandstring:%s\ncommit\n" % (key, name, value)
@@ -142,8 +149,14 @@ class ProfilesTest(lwtest.TempDirTestCase):
         result = lwtest.run_exe("reg.exe", list(args))
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def register(self, name, sid, folder):
-        """The profile's ProfileList entry (Wine), taken away after the test."""
+    def register(self, name, sid, folder, key=None):
+        """The profile's ProfileList entry (Wine), taken away after the test;
+        `key` names the entry instead of the SID suffix."""
+        if key is not None:
+            key = "%s\\%s" % (PROFILE_LIST, key)
+            self.reg("add", key, "/v", "ProfileImagePath", "/t", "REG_EXPAND_SZ", "/d", lwtest.winpath(folder), "/f")
+            self.addCleanup(lwtest.run_exe, "reg.exe", ["delete", key, "/f"])
+            return
         if sid is None:
             # The Default profile: ProfileList's Default value (a new prefix has none).
             self.reg("add", PROFILE_LIST, "/v", "Default", "/t", "REG_EXPAND_SZ", "/d",
@@ -227,6 +240,8 @@ class ProfilesTest(lwtest.TempDirTestCase):
             self.assertEqual(os.listdir(os.path.join(self.dir, "outside")), ["NTUSER.DAT"])
             self.assertTrue(any("profile evil left out" in l for l in run), run)
             self.assertTrue(any("profile ann2 shares its folder" in l for l in run), run)
+        else:
+            self.assertEqual(sum(1 for l in run if "shares its folder" in l), 1, run)
         for name in ("ann", "bob", "Default"):
             link = lwtest.read_shell_link(os.path.join(self.users, expected[(name, 1)]))
             self.assertEqual(link["name"], "for " + name)
