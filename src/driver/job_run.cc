@@ -2,10 +2,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/apply_section.h"
 #include "driver/console_log_teller.h"
+#include "driver/event_log_teller.h"
 #include "driver/exit_codes.h"
 #include "driver/job_session.h"
 #include "driver/job_state_run.h"
@@ -52,12 +54,19 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   });
   ConsoleLogTeller lines(*run.console, log, settings.quiet, ConsoleLogTeller::Mode::kRun,
                          settings.job_file);
-  Tellers teller({&lines, &report});
+  // The people who read the run, and the event log when the job or the
+  // run's environment asks for it: a job without it costs no event call.
+  Tellers readers({&lines, &report});
+  EventLogTeller events(*run.events, settings.job_file, readers);
+  std::vector<Teller*> sinks{&lines, &report};
+  if (settings.event_log || EventLogWanted(*run.environment)) sinks.push_back(&events);
+  Tellers teller(std::move(sinks));
   log_trouble_to = &teller;
 
   if (!job.settings_ok()) {
     teller.Job(EndingLine("Error - invalid " + std::string(KeyName(JobKey::kNumberOfShortcuts)) +
                           " in INI file: " + std::to_string(settings.number_of_shortcuts)));
+    teller.Ended(kExitBadSettings);
     return kExitBadSettings;
   }
 
@@ -68,7 +77,10 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
     if (!f.error) teller.Job(NoticeOf(f));
   }
   const ProfileRunPlan profiles = PlanProfileRun(run, settings, teller);
-  if (profiles.refused) return kExitSectionFailed;
+  if (profiles.refused) {
+    teller.Ended(kExitSectionFailed);
+    return kExitSectionFailed;
+  }
   if (profiles.for_profiles) {
     // One state for the whole run: its records know their profile by their
     // folder, and a profile not run this time keeps its records.
@@ -90,7 +102,9 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
     state.KeepRecordsOutside(folders_run);
     state.Finish(outcomes, counts);
     teller.Finished(counts);
-    return counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
+    const int exit_code = counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
+    teller.Ended(exit_code);
+    return exit_code;
   }
 
   const ApplyStep step{run, settings, teller};
@@ -109,7 +123,9 @@ int RunShortcutJob(const RunContext& run, const std::string& job_file, Teller& r
   state.Finish(outcomes, counts);
 
   teller.Finished(counts);
-  return counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
+  const int exit_code = counts.failed == 0 && state.ok() ? kExitDone : kExitSectionFailed;
+  teller.Ended(exit_code);
+  return exit_code;
 }
 
 }  // namespace lw

@@ -171,4 +171,8 @@ void Tellers::Audited(const AuditedLink& link) {
   for (Teller* sink : sinks_) sink->Audited(link);
 }
 
+void Tellers::Ended(int exit_code) {
+  for (Teller* sink : sinks_) sink->Ended(exit_code);
+}
+
 }  // namespace lw

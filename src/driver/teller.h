@@ -192,6 +192,10 @@ class Teller {
   // One link the audit (/A) read, with its findings; only the sinks that
   // report an audit keep it.
   virtual void Audited(const AuditedLink&) {}
+  // A run has ended with `exit_code`: the last call of a run, after
+  // Finished (or without it, for a run refused before its sections). A sink
+  // that says no exit code has nothing to do here.
+  virtual void Ended(int exit_code) { (void)exit_code; }
 };
 
 // Tells nobody: where a mode that reports nothing besides its console
@@ -217,6 +221,7 @@ class Tellers : public Teller {
   void ProfileFinished(const ProfileCounts& counts) override;
   void Finished(const SectionCounts& counts) override;
   void Audited(const AuditedLink& link) override;
+  void Ended(int exit_code) override;
 
  private:
   std::vector<Teller*> sinks_;

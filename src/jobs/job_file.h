@@ -76,6 +76,9 @@ struct JobSettings {
   std::string profiles;
   std::string profiles_except;
   std::string profiles_root;
+  // EventLog: a run writes its outcome to the Windows event log
+  // (driver/event_log_teller.h).
+  bool event_log = false;
   WrittenSection written;  // CONFIG as read
 };
 
@@ -131,7 +134,7 @@ std::optional<int32_t> ParseJobInteger(const std::string& text);
 // `settings` (settings.written keeps it as read); false only when
 // NumberOfShortcuts < -1. The keys are looked up one profile lookup each, in
 // the table's order; the ones that came after the first release (LogFormat,
-// StateFile) only when the section's key list holds them. The log's default is
+// StateFile, EventLog) only when the section's key list holds them. The log's default is
 // LW_LOG.TXT in the folder of `program_path` (the program file's full path,
 // FileSystem::ProgramPath).
 bool ReadJobSettings(Profile& profile, const std::string& program_path, JobSettings& settings);

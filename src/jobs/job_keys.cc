@@ -177,6 +177,8 @@ constexpr JobKeyDefinition kJobKeys[] = {
      &SetSetting<&JobSettings::profiles_except>, nullptr},
     {K::kProfilesRoot, "ProfilesRoot", S::kConfig, Kind::kPath, "empty", kWhenListed, &SetProfilesRoot,
      nullptr},
+    {K::kEventLog, "EventLog", S::kConfig, Kind::kFlag, "0", kWhenListed, &SetSetting<&JobSettings::event_log>,
+     nullptr},
 
     {K::kTargetFile, "TargetFile", S::kShortcut, Kind::kText, "required", kAlways, nullptr,
      &SetLink<&LinkProperties::target>},

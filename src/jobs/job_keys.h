@@ -40,6 +40,7 @@ enum class JobKey : uint8_t {
   kProfiles,
   kProfilesExcept,
   kProfilesRoot,
+  kEventLog,
   // [ShortcutN], the keys looked up in every section.
   kTargetFile,
   kArguments,
