@@ -722,6 +722,7 @@ std::map<std::string, int> FactCalls(FakePlatform& fake) {
   add("registry", fake.registry);
   add("adapters", fake.adapters);
   add("display", fake.display);
+  add("os", fake.os);
   add("folders", fake.folders);
   add("wmi", fake.wmi);
   return out;
@@ -811,7 +812,7 @@ TEST_F(ShortcutRunTest, ListingGathersEveryProvider) {
   for (const char* call : {"machine.ClipboardText", "machine.ComputerName", "machine.DriveTypeOf",
                            "machine.HostIpv4Address", "machine.KeyboardState", "printers.PrinterNames",
                            "registry.MachineRegistryValue", "adapters.AdapterAddresses",
-                           "display.DisplayMode", "folders.ShellFolderPath", "folders.TempFolder",
+                           "display.DisplayMode", "os.Describe", "folders.ShellFolderPath", "folders.TempFolder",
                            "wmi.WmiPropertyValues"}) {
     EXPECT_TRUE(calls.count(call)) << call;
   }

@@ -278,6 +278,61 @@ Targeting NotAny(const Clause& c) {
   return {{Clause{Clause::kAny, "NOT " + item, {}}}, {}};
 }
 
+// The products an OS filter names that the OS tokens tell apart exactly:
+// the version number, and where client and server share it, whether the
+// edition is a server's (every server EditionID starts "Server").
+struct OsProduct {
+  const char* name;     // the filter's version attribute
+  const char* version;  // #OSVERSION#
+  enum Role { kEither, kClient, kServer } role;
+};
+
+constexpr OsProduct kOsProducts[] = {
+    {"XP", "5.1", OsProduct::kEither},  // no server was ever 5.1
+    {"VISTA", "6.0", OsProduct::kClient},
+    {"2K3", "5.2", OsProduct::kServer},  // 5.2 is also XP x64, whose edition is no server's
+};
+
+// An OS filter as tests of the OS tokens, its "not" applied. Only a product
+// of the table above, of any type, edition and service pack ("NE"), is said:
+// anything narrower the tokens cannot tell, and saying less would widen it.
+Targeting OsFilterOf(const XmlElement& f) {
+  const std::string version = f.Attribute("version").value_or("");
+  if (!SameName(f.Attribute("class").value_or("NT"), "NT")) return Cannot("an OS filter of a class other than NT");
+  for (const char* narrower : {"type", "edition", "sp"}) {
+    if (!SameName(f.Attribute(narrower).value_or("NE"), "NE")) {
+      return Cannot(std::string("an OS filter of one ") + narrower + ", which the OS tokens cannot tell");
+    }
+  }
+  const OsProduct* product = nullptr;
+  for (const OsProduct& p : kOsProducts) {
+    if (SameName(version, p.name)) product = &p;
+  }
+  if (product == nullptr) return Cannot("an OS filter of " + CommentText(version) + ", which the OS tokens cannot tell");
+  Targeting t;
+  switch (product->role) {
+    case OsProduct::kEither:
+      t.clauses.push_back({Clause::kTextIs, "#OSVERSION#", {product->version}, true});
+      break;
+    case OsProduct::kServer:
+      t.clauses.push_back({Clause::kTextIs, "#OSVERSION#|#OSEDITION#", {std::string(product->version) + "|Server*"},
+                           true});
+      break;
+    case OsProduct::kClient:
+      t.clauses.push_back({Clause::kTextIs, "#OSVERSION#", {product->version}, true});
+      t.clauses.push_back({Clause::kTextIsNot, "#OSEDITION#", {"Server*"}});
+      break;
+  }
+  if (!On(f, "not")) return t;
+  // Not (version and edition) has no one key: the alternatives as a list.
+  if (t.clauses.size() == 1) {
+    t.clauses.front() = Negated(t.clauses.front());
+    return t;
+  }
+  return {{Clause{Clause::kAny, ClauseText(Negated(t.clauses[0])) + " OR " + ClauseText(Negated(t.clauses[1])), {}}},
+          {}};
+}
+
 // One filter, its own "not" applied.
 Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int depth) {
   Targeting t;
@@ -369,6 +424,8 @@ Targeting FilterOf(const XmlElement& f, std::vector<std::string>& unknown, int d
     }
     t.clauses.push_back({Clause::kWmi, one_line, {}});
     return On(f, "not") ? NotAny(t.clauses.front()) : t;
+  } else if (kind == "FilterOs") {
+    return OsFilterOf(f);
   } else {
     return Cannot(CommentText(kind) + ", which no condition of the job tests");
   }

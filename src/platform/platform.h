@@ -36,6 +36,7 @@ class DisplayFacts;
 class FolderFacts;
 class GroupFacts;
 class MachineFacts;
+class OsFacts;
 class PrinterFacts;
 class RegistryFacts;
 class WmiFacts;
@@ -55,6 +56,7 @@ struct Platform {
   RegistryFacts* registry = nullptr;  // machine registry text values
   AdapterFacts* adapters = nullptr;   // network adapter addresses
   DisplayFacts* display = nullptr;    // the current display mode
+  OsFacts* os = nullptr;              // the system's version, build, edition, architecture
   FolderFacts* folders = nullptr;     // special folders
   WmiFacts* wmi = nullptr;            // WMI properties
   // The user's groups, for the membership conditions.

@@ -14,6 +14,7 @@ Platform MakeSharedParts() {
   p.registry = NewSystemRegistryFacts();
   p.adapters = NewSystemAdapterFacts();
   p.display = NewSystemDisplayFacts();
+  p.os = NewSystemOsFacts();
   p.folders = NewSystemFolderFacts();
   p.wmi = NewSystemWmiFacts();
   p.groups = NewSystemGroupFacts();

@@ -10,6 +10,7 @@
 
 #include "platform/adapter_facts.h"
 #include "platform/display_facts.h"
+#include "platform/os_facts.h"
 #include "platform/wmi_facts.h"
 #include "tokens/providers.h"
 #include "tokens/token_table.h"
@@ -104,6 +105,16 @@ void AddDisplayTokens(TokenTable& table, DisplayFacts& display) {
   table.Add("#VIDEORES#", std::to_string(mode.ModeWidth) + "x" + std::to_string(mode.ModeHeight));
   table.Add("#VIDFREQ#", std::to_string(mode.ModeFrequency) + "Hz");
   table.Add("#VIDDEPTH#", std::to_string(mode.ModeBits) + " bits");
+}
+
+void AddOsTokens(TokenTable& table, OsFacts& os) {
+  // One call gives all four: a missing fact is an empty value, so a
+  // condition on it is false rather than left unexpanded.
+  const OsDescription d = os.Describe();
+  table.Add("#OSVERSION#", d.version);
+  table.Add("#OSBUILD#", d.build);
+  table.Add("#OSEDITION#", d.edition);
+  table.Add("#OSARCH#", d.architecture);
 }
 
 std::string QueryWmiProperty(WmiFacts& wmi, const std::string& server,

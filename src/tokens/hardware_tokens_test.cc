@@ -106,6 +106,26 @@ TEST(DisplayTokensTest, ModeAndUnreadableSettings) {
   }
 }
 
+TEST(OsTokensTest, FactsAsTheyAreAndMissingFactsEmpty) {
+  const OsDescription cases[] = {
+      {"10.0", "19045", "Professional", "x64"},
+      {"6.1", "7601", "Ultimate", "x86"},
+      {"", "", "", ""},  // nothing said: the names are still there, empty
+  };
+  for (const OsDescription& d : cases) {
+    FakePlatform fake;
+    fake.os.description = d;
+    TokenTable table;
+    AddOsTokens(table, fake.os);
+    auto e = Entries(table);
+    EXPECT_EQ(e.size(), 4u);
+    EXPECT_EQ(e["#OSVERSION#"], d.version);
+    EXPECT_EQ(e["#OSBUILD#"], d.build);
+    EXPECT_EQ(e["#OSEDITION#"], d.edition);
+    EXPECT_EQ(e["#OSARCH#"], d.architecture);
+  }
+}
+
 TEST(WmiTokensTest, ValuesFromTheirClassesAndProperties) {
   FakePlatform fake;
   fake.wmi.values[{"Win32_BIOS", "SerialNumber"}] = {"SN-1"};

@@ -18,6 +18,7 @@ class AdapterFacts;
 class Clock;
 class DisplayFacts;
 class FolderFacts;
+class OsFacts;
 class RandomGenerator;
 class RegistryFacts;
 class TokenTable;
@@ -65,7 +66,7 @@ struct TokenProvider {
 
 // The standard providers in the order a full gathering runs them: the
 // system, user and device groups (system_tokens.h); network adapters;
-// display; date and time (date_time_tokens; gathered at the start, so that the
+// display; the OS; date and time (date_time_tokens; gathered at the start, so that the
 // clock is read at one moment near it); the special folders, one provider
 // each (folder_tokens); the WMI tokens, one provider each (wmi_tokens). The
 // table sorts itself, so the order decides only when each reads the system.
@@ -82,6 +83,7 @@ std::vector<TokenProvider> WmiTokenProviders();
 // is its own rule.
 void AddAdapterTokens(TokenTable& table, AdapterFacts& adapters);  // hardware_tokens.cc
 void AddDisplayTokens(TokenTable& table, DisplayFacts& display);   // hardware_tokens.cc
+void AddOsTokens(TokenTable& table, OsFacts& os);                  // hardware_tokens.cc
 void AddDateTimeTokens(TokenTable& table, Clock& clock);           // date_time_tokens.cc
 void AddFolderTokens(TokenTable& table, FolderFacts& folders,
                      RegistryFacts& registry);                     // folder_tokens.cc

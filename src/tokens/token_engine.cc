@@ -59,6 +59,9 @@ std::vector<TokenProvider> StandardTokenProviders() {
                          AddDisplayTokens(t, *c.services.display);
                        },
                        {"#VIDEORES#", "#VIDFREQ#", "#VIDDEPTH#"}});
+  providers.push_back({"os", nullptr,
+                       [](TokenTable& t, ProviderContext& c) { AddOsTokens(t, *c.services.os); },
+                       {"#OSVERSION#", "#OSBUILD#", "#OSEDITION#", "#OSARCH#"}});
   providers.push_back({"date and time", &TokenOptions::date_time_tokens,
                        [](TokenTable& t, ProviderContext& c) {
                          AddDateTimeTokens(t, *c.services.clock);

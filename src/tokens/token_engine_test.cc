@@ -332,6 +332,7 @@ void FillEveryFact(FakePlatform& fake) {
                                                         {0, 0x0C, 0x29, 0, 0, 2},
                                                         {0, 0x0C, 0x29, 0, 0, 3}};
   fake.display.mode = DisplayModeFacts{1024, 768, 32, 60};
+  fake.os.description = OsDescription{"10.0", "19045", "Professional", "x64"};
   for (int csidl = 0; csidl < 64; ++csidl) {
     fake.folders.shell_folders[csidl] = "C:\\F" + std::to_string(csidl);
   }
@@ -363,7 +364,7 @@ TEST(StandardTokenProvidersTest, EachDeclaresExactlyTheNamesItAdds) {
     for (const std::string& name : added) EXPECT_TRUE(seen.insert(name).second) << name;
   }
   EXPECT_EQ(without_names, 1);
-  EXPECT_EQ(seen.size(), 47u + 3u + 3u + 16u + 22u + 3u);
+  EXPECT_EQ(seen.size(), 47u + 3u + 3u + 4u + 16u + 22u + 3u);
 }
 
 TEST(StandardTokenProvidersTest, TheWholeTableIsTheSameGatheredAtOnceOrInParts) {
@@ -379,11 +380,27 @@ TEST(StandardTokenProvidersTest, TheWholeTableIsTheSameGatheredAtOnceOrInParts) 
   SystemTokens(fake.machine, fake.printers, fake.registry, fake.clock, random).AddSystemTokens(whole);
   AddAdapterTokens(whole, fake.adapters);
   AddDisplayTokens(whole, fake.display);
+  AddOsTokens(whole, fake.os);
   AddDateTimeTokens(whole, fake.clock);
   AddFolderTokens(whole, fake.folders, fake.registry);
   AddWmiTokens(whole, fake.wmi);
   ASSERT_EQ(engine.Table().Count(), whole.Count());
   for (int i = 0; i < whole.Count(); ++i) EXPECT_EQ(engine.Table().Entry(i), whole.Entry(i));
+}
+
+// The four OS tokens come from one question, asked only for a text that
+// names one of them, and only once however many of them it names.
+TEST(StandardTokenProvidersTest, OsFactsAreAskedOnceAndOnlyWhenNamed) {
+  FakePlatform fake;
+  fake.os.description = OsDescription{"10.0", "19045", "Professional", "x64"};
+  TokenEngine engine(fake.platform);
+  engine.Start();
+  EXPECT_EQ(engine.ExpandTokens("#VIDEORES# #WINDIR#"), engine.ExpandTokens("#VIDEORES# #WINDIR#"));
+  EXPECT_EQ(fake.os.calls["Describe"], 0);
+  EXPECT_EQ(engine.ExpandTokens("#OSVERSION#.#OSBUILD# #OSEDITION# #OSARCH#"),
+            "10.0.19045 Professional x64");
+  EXPECT_EQ(engine.ExpandTokens("#osarch#"), "x64");
+  EXPECT_EQ(fake.os.calls["Describe"], 1);
 }
 
 // Lazy expansion against the whole table: random texts built from pieces of

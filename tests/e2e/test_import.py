@@ -44,6 +44,12 @@ def filter_xml(kind, bool_op="AND", negated=False, **attributes):
     return '<%s bool="%s" not="%d" %s/>' % (kind, bool_op, 1 if negated else 0, text)
 
 
+def os_filter(version, **narrower):
+    attributes = {"class": "NT", "version": version, "type": "NE", "edition": "NE", "sp": "NE"}
+    attributes.update(narrower)
+    return attributes
+
+
 def facts():
     """This machine's computer name and user as the program under test sees
     them (its token listing), and a group the user is a member of, by name
@@ -62,6 +68,27 @@ def facts():
         gid = os.getgid()
         group, sid = grp.getgrgid(gid).gr_name, "S-1-22-2-%d" % gid
     return values["COMPUTERNAME"], values["USERNAME"], group, sid
+
+
+def os_facts():
+    """The OS tokens as the program under test lists them: version, build,
+    edition, architecture. Natively they are checked here against uname;
+    Wine 8 answers as the Windows version its prefix is set to."""
+    values = {}
+    for line in console_lines(lwtest.run_program(["/L"]).stdout):
+        m = re.match(r"#(OS\w+)#\s*= ?(.*)$", line)
+        if m:
+            values[m.group(1)] = m.group(2).rstrip()
+    listed = (values["OSVERSION"], values["OSBUILD"], values["OSEDITION"], values["OSARCH"])
+    if not lwtest.IS_WINDOWS:
+        release = os.uname().release
+        machine = {"x86_64": "x64", "aarch64": "ARM64"}.get(os.uname().machine, os.uname().machine)
+        assert listed == (re.match(r"\d+(\.\d+)?", release).group(0), release, os.uname().sysname,
+                          machine), listed
+    else:
+        assert re.fullmatch(r"\d+\.\d+", listed[0]) and re.fullmatch(r"\d+", listed[1]), listed
+        assert listed[3] in ("x64", "x86", "ARM64"), listed
+    return listed
 
 
 class ImportTest(lwtest.TempDirTestCase):
@@ -83,6 +110,8 @@ class ImportTest(lwtest.TempDirTestCase):
 
     def test_check_and_run_apply_what_the_policy_would(self):
         computer, user, group, sid = facts()
+        os_version, _, os_edition, _ = os_facts()
+        server = os_edition.startswith("Server")
         present = self.write("present.txt", "here")
         missing = os.path.join(self.dir, "missing.txt")
         f = filter_xml
@@ -130,6 +159,17 @@ class ImportTest(lwtest.TempDirTestCase):
             # policy would have done.
             ("an operating system", f("FilterOs", **{"class": "NT", "version": "WIN10", "type": "NE"}),
              True, False),
+            # The OS products the tokens tell apart exactly, against this
+            # machine's own facts; anything narrower stays a comment.
+            ("Windows XP", f("FilterOs", **os_filter("XP")), os_version == "5.1", True),
+            ("not Windows XP", f("FilterOs", negated=True, **os_filter("XP")), os_version != "5.1", True),
+            ("Windows Vista", f("FilterOs", **os_filter("VISTA")), os_version == "6.0" and not server, True),
+            ("not Windows Vista", f("FilterOs", negated=True, **os_filter("VISTA")),
+             not (os_version == "6.0" and not server), True),
+            ("Windows Server 2003", f("FilterOs", **os_filter("2K3")), os_version == "5.2" and server, True),
+            ("not Windows Server 2003 and this user", f("FilterOs", negated=True, **os_filter("2K3"))
+             + f("FilterUser", name=user), not (os_version == "5.2" and server), True),
+            ("Windows XP of one edition", f("FilterOs", **os_filter("XP", edition="Professional")), False, False),
             ("AND and OR mixed", f("FilterFile", path=path_arg(present)) + f("FilterGroup", "OR", name=group)
              + f("FilterUser", name=user), True, False),
         ]

@@ -131,6 +131,11 @@ std::optional<DisplayModeFacts> FakeDisplayFacts::DisplayMode() {
   return mode;
 }
 
+OsDescription FakeOsFacts::Describe() {
+  Enter("Describe");
+  return description;
+}
+
 // --- the event log -------------------------------------------------------------
 
 EventWritten FakeEventLog::Write(EventId id, EventLevel level, const std::vector<std::string>& strings) {

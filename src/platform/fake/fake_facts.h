@@ -17,6 +17,7 @@
 
 #include "platform/adapter_facts.h"
 #include "platform/display_facts.h"
+#include "platform/os_facts.h"
 #include "platform/event_log.h"
 #include "platform/folder_access.h"
 #include "platform/folder_facts.h"
@@ -111,6 +112,13 @@ class FakeDisplayFacts : public DisplayFacts, public FakeCallLog {
   std::optional<DisplayModeFacts> DisplayMode() override;
 
   std::optional<DisplayModeFacts> mode;  // nullopt: the settings cannot be read
+};
+
+class FakeOsFacts : public OsFacts, public FakeCallLog {
+ public:
+  OsDescription Describe() override;
+
+  OsDescription description;
 };
 
 // Keeps each event written; `why_not` set: writes none and answers that.

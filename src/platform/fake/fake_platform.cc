@@ -341,6 +341,7 @@ FakePlatform::FakePlatform() {
   platform.registry = &registry;
   platform.adapters = &adapters;
   platform.display = &display;
+  platform.os = &os;
   platform.folders = &folders;
   platform.wmi = &wmi;
   platform.groups = &groups;

@@ -218,6 +218,7 @@ class FakePlatform : public Platforms {
   FakeRegistryFacts registry;
   FakeAdapterFacts adapters;
   FakeDisplayFacts display;
+  FakeOsFacts os;
   FakeFolderFacts folders;
   FakeWmiFacts wmi;
   FakeGroupFacts groups;
