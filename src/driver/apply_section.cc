@@ -9,6 +9,7 @@
 #include "jobs/link_compare.h"
 #include "jobs/link_safety.h"
 #include "jobs/result_text.h"
+#include "jobs/run_warnings.h"
 #include "jobs/write_problems.h"
 #include "platform/file_system.h"
 #include "platform/link_saver.h"
@@ -53,7 +54,15 @@ SectionResult RefuseWrite(const ApplyStep& step, const SectionPlan& plan, const 
 // (`made_folder` is the folder it was to make), "ForceDir=1 creates it"
 // would repeat the section: what kept the folder from being made (in
 // `files`) is said instead.
-std::string WriteFailureReason(FileSystem& files, int32_t code, const std::string& made_folder) {
+std::string WriteFailureReason(FileSystem& files, int32_t code, const std::string& link_file,
+                               const std::string& made_folder) {
+  // A folder whose path still holds a "#NAME#" is a slip in a token:
+  // ForceDir would make a folder of that name.
+  const std::string token = TokenLikeIn(FolderPart(link_file));
+  if (static_cast<uint32_t>(code) == 0x80070003 && made_folder.empty() && !token.empty()) {
+    return HresultHex(code) + ": the folder does not exist; its path holds " + token +
+           ", which is no folder's name: correct the token";
+  }
   if (static_cast<uint32_t>(code) == 0x80070003 && !made_folder.empty()) {
     const std::string why = WhyFolderIsMissing(files, made_folder);
     if (!why.empty()) return HresultHex(code) + ": the folder " + made_folder + " could not be made: " + why;
@@ -107,7 +116,7 @@ SectionResult ApplyWrite(const ApplyStep& step, const SectionPlan& plan, KnownFo
     code = write();
   }
   if (code != 0) {
-    return Failure(step, plan, "Error creating", WriteFailureReason(*step.run.files, code, folder), code,
+    return Failure(step, plan, "Error creating", WriteFailureReason(*step.run.files, code, spec.link_file, folder), code,
                    unmade);
   }
   SectionOutcome outcome = plan.outcome == WriteOutcome::kUpdated

@@ -1140,8 +1140,15 @@ TEST_P(SectionWriterModeTest, LaterSectionsSeeWhatEarlierOnesWrote) {
   Section(kSections, "Action", "Update");  // written by section 3, another target
 
   EXPECT_EQ(Run(), kExitSectionFailed);
-  Lines console = {"Created [SHORTCUT1]: " + LinkPath(1), "Unchanged [SHORTCUT2]: " + LinkPath(1),
-                   "Created [SHORTCUT3]: " + LinkPath(3), "Deleted [SHORTCUT4]: " + LinkPath(1),
+  // Sections that share a link are told so, naming the first.
+  auto shared = [](int n, int first) {
+    return "Warning [SHORTCUT" + std::to_string(n) + "]: ShortcutFile " + LinkPath(first) + " is [SHORTCUT" +
+           std::to_string(first) +
+           "]'s too: each run writes it twice and the later section's link is the one left; give each "
+           "section its own ShortcutFile";
+  };
+  Lines console = {"Created [SHORTCUT1]: " + LinkPath(1), "Unchanged [SHORTCUT2]: " + LinkPath(1), shared(2, 1),
+                   "Created [SHORTCUT3]: " + LinkPath(3), "Deleted [SHORTCUT4]: " + LinkPath(1), shared(4, 1),
                    "Created [SHORTCUT5]: " + LinkPath(5),
                    "Error reading [SHORTCUT6]: section missing"};
   Lines saved = {LinkPath(1), LinkPath(3), LinkPath(5)};
@@ -1151,6 +1158,7 @@ TEST_P(SectionWriterModeTest, LaterSectionsSeeWhatEarlierOnesWrote) {
   }
   console.push_back("Updated [SHORTCUT" + std::to_string(kSections) + "]: " + LinkPath(3) +
                     " (TargetFile)");
+  console.push_back(shared(kSections, 3));
   saved.push_back(LinkPath(3));
   console.push_back(Done(kSections - 4, 1, 1, 1, 1));
   EXPECT_EQ(fake_.console.lines, Join({kBanner, console}));

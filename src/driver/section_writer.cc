@@ -60,6 +60,7 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
   // it has been carried out (read again where they must be).
   std::exception_ptr failed;
   int32_t failed_at = 0;
+  SharedLinkFiles link_files;  // two sections writing one ShortcutFile
   for (;;) {
     if (failed && n == failed_at) {
       if (std::optional<SectionWriter::Rewind> rewind = writer.Drain()) {
@@ -74,7 +75,9 @@ SectionCounts RunSections(const ApplyStep& step, TokenEngine* engine, bool backg
     if (!pending.exact) pending.read_state = stamp;
     try {
       pending.plan = PrepareSection(sources, settings, n, engine);
-      pending.plan.warnings = SectionWarnings(pending.plan);
+      pending.plan.warnings = SectionWarnings(pending.plan, engine);
+      std::string shared = link_files.Warning(pending.plan);
+      if (!shared.empty()) pending.plan.warnings.push_back(std::move(shared));
     } catch (...) {
       failed = std::current_exception();
       failed_at = n;

@@ -190,9 +190,11 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
   const std::string where = ShortcutSection(plan.number);
   const ShortcutSpec& spec = plan.spec;
   // What a run warns about too (unknown keys, a quoted TargetFile).
-  for (std::string& text : SectionWarnings(plan)) {
+  for (std::string& text : SectionWarnings(plan, tokens)) {
     out.push_back({false, where, std::move(text)});
   }
+  std::string shared = context.link_files.Warning(plan);
+  if (!shared.empty()) out.push_back({false, where, std::move(shared)});
   if (plan.action == SectionAction::kNotRead) return out;
   // The all-users risk, judged as the run judges it when it writes or keeps
   // the link (driver/apply_section.h).
@@ -277,10 +279,16 @@ std::vector<CheckFinding> CheckSection(const RunContext& run, const SectionPlan&
   if (!folder.empty() && !files.FolderExists(folder)) {
     // With ForceDir, `files` holds what making the folder left (a file in
     // the way, say): the folder is missing only when it could not be made.
+    // A folder whose path still holds a "#NAME#" is a slip in a token, and
+    // ForceDir would make a folder of that name.
+    const std::string token = TokenLikeIn(folder);
     out.push_back({true, where,
                    spec.force_dir ? "folder " + folder + " cannot be made: " + WhyFolderIsMissing(files, folder)
-                                   : "folder " + folder + " does not exist; " + KeyText(JobKey::kForceDir, "1") +
-                                         " creates it"});
+                   : !token.empty()
+                       ? "folder " + folder + " does not exist; its path holds " + token +
+                             ", which is no folder's name: correct the token"
+                       : "folder " + folder + " does not exist; " + KeyText(JobKey::kForceDir, "1") +
+                             " creates it"});
   }
   const LinkProperties& link = spec.link;
   if (LinkKindOf(spec.link_file) == LinkKind::kShellLink) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jobs/job_file.h"
+#include "jobs/run_warnings.h"
 #include "jobs/section_plan.h"
 
 namespace lw {
@@ -53,6 +54,7 @@ std::vector<CheckFinding> CheckJobSettings(Profile& profile, const JobSettings& 
 // Carries what one section's checks need to know about the sections before it.
 struct SectionCheckContext {
   std::map<uint16_t, int32_t> hot_keys;  // hot key -> the first section using it
+  SharedLinkFiles link_files;            // ShortcutFile -> the first section writing it
 };
 
 // The findings about one planned section: its values judged as the reader

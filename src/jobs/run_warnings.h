@@ -5,6 +5,8 @@
 // same words: mistakes that leave the job working, but not as its writer
 // meant.
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "jobs/section_plan.h"
 
 namespace lw {
+
+class TokenEngine;
 
 // The warnings about the section of `plan` (read, not decided): each key the
 // section holds that this version does not know, with the known key nearest
@@ -21,7 +25,32 @@ namespace lw {
 // unexpanded). Texts without the "Warning [SHORTCUTn]: " before them. Judges
 // the section as the reader kept it (plan.spec.written): the job file is not
 // read again.
-std::vector<std::string> SectionWarnings(const SectionPlan& plan);
+//
+// With `tokens` (the run's engine; null with replacements off) also: each
+// "#NAME#" left in a path field after expansion, which no token is, with
+// the token nearest to it; each %NAME% left, a variable with no value here;
+// and a ShortcutFile that ends in neither .lnk nor .url.
+std::vector<std::string> SectionWarnings(const SectionPlan& plan, TokenEngine* tokens = nullptr);
+
+// The first "#NAME#" in `text` that looks like a token (a letter, then
+// letters, digits or "_", between two "#", the first "#" at the start or
+// after a character that is no letter or digit): "" when there is none. A
+// "#" that is part of a name ("C# Projects", "F#m") is none.
+std::string TokenLikeIn(const std::string& text);
+
+// The ShortcutFiles of a job's sections so far, to name two sections that
+// write the same file: both write it on every run, and the later one's link
+// is the one left.
+class SharedLinkFiles {
+ public:
+  // The warning for `plan`'s section when an earlier section wrote the same
+  // ShortcutFile (after expansion); empty otherwise. A section read again
+  // is not its own earlier one.
+  std::string Warning(const SectionPlan& plan);
+
+ private:
+  std::map<std::string, int32_t> first_;
+};
 
 // The advice for a TargetFile that begins with a path in quotes and goes on
 // after them (`"C:\Program Files\App\app.exe" /silent`): the whole text

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/ascii_case.h"
 #include "jobs/conditions.h"
 #include "jobs/job_keys.h"
 #include "jobs/link_compare.h"
@@ -273,6 +274,32 @@ std::array<std::string*, 6> LinkFields(LinkProperties& link) {
 
 }  // namespace
 
+namespace {
+
+// The section names of `names` that are plainly meant as SHORTCUTn: the
+// same once blanks, "_", "-" and "." are left out and the number's leading
+// zeros dropped ("Shortcut 1", "Shortcut01", "Shortcut_1").
+std::vector<std::string> NearMissesOf(const std::vector<std::string>& names, int32_t n) {
+  const std::string wanted = ShortcutSection(n);
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    std::string folded;
+    for (char c : name) {
+      if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.') continue;
+      folded += AsciiUpper(c);
+    }
+    size_t digits = folded.size();
+    while (digits > 0 && folded[digits - 1] >= '0' && folded[digits - 1] <= '9') --digits;
+    size_t zeros = digits;
+    while (zeros + 1 < folded.size() && folded[zeros] == '0') ++zeros;
+    folded.erase(digits, zeros - digits);
+    if (folded == wanted) found.push_back(name);
+  }
+  return found;
+}
+
+}  // namespace
+
 int32_t MissingSectionsEnd(int32_t n, int32_t count, int32_t highest_listed) {
   if (highest_listed >= n || count < n) return 0;
   const int64_t left = static_cast<int64_t>(count) - n + 1;
@@ -293,7 +320,13 @@ SectionPlan PrepareSection(const SectionSources& sources, const JobSettings& set
     plan.problem = DefinitionProblem(sources.profile, settings, plan.spec, &highest_listed);
     if (plan.problem == kSectionMissing) {
       plan.last_number = MissingSectionsEnd(n, settings.number_of_shortcuts, highest_listed);
-      if (plan.last_number != 0) plan.problem = MissingSectionsProblem(n);
+      if (plan.last_number != 0) {
+        plan.problem = MissingSectionsProblem(n);
+      } else {
+        for (const std::string& name : NearMissesOf(sources.profile.SectionNames(settings.job_file), n)) {
+          plan.prepared_warnings.push_back("found [" + name + "]; write [Shortcut" + std::to_string(n) + "]");
+        }
+      }
     }
     return plan;
   }

@@ -66,6 +66,9 @@ struct SectionPlan {
   // What the run warns about the section after its outcome (jobs/run_warnings.h;
   // set by the run as it reads the section).
   std::vector<std::string> warnings;
+  // What preparing the section found to warn about, which SectionWarnings
+  // says first: a section missing whose name the job nearly wrote.
+  std::vector<std::string> prepared_warnings;
   // The risks of the link (jobs/link_safety.h) as the section's warnings
   // say them (SafetyCheck=Warn; SectionWarnings passes them on).
   std::vector<std::string> risk_warnings;

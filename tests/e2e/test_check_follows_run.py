@@ -95,6 +95,14 @@ def profile_verdicts(lines, words):
     return found
 
 
+SHARED = re.compile(r"^Warning \[SHORTCUT(\d+)\]: ShortcutFile .* is \[SHORTCUT(\d+)\]'s too: ")
+
+
+def shared_files(lines):
+    """The (section, earlier section) pairs told that they write one file."""
+    return [tuple(int(g) for g in m.groups()) for m in map(SHARED.match, lines) if m]
+
+
 def snapshot(folder):
     listing = {}
     for root, dirs, files in os.walk(folder):
@@ -235,8 +243,15 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
         sections_total = 0
         outcomes = {}
         removals = 0
+        shared = 0
         for job_number in range(JOBS):
             sections = [self.random_section(rng) for _ in range(rng.randint(3, 9))]
+            # Now and then a section writes an earlier one's ShortcutFile:
+            # both write it in turn, and both are told so alike.
+            for n in range(1, len(sections)):
+                if rng.random() < 0.2:
+                    earlier = dict(rng.choice(sections[:n]))["ShortcutFile"]
+                    sections[n] = [(k, earlier if k == "ShortcutFile" else v) for k, v in sections[n]]
             sections_total += len(sections)
             where = "seed %d, job %d" % (SEED, job_number)
             checked, ran = (os.path.join(self.dir, name) for name in ("checked", "ran"))
@@ -263,6 +278,11 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
                              "check and run remove differently\n" + context)
             removals += sum(1 for line in run_lines if line.startswith("Removed [no longer applied]"))
 
+            # Two sections naming one file: the same pairs named by both.
+            self.assertEqual(shared_files(check_lines), shared_files(run_lines),
+                             "check and run name shared files differently\n" + context)
+            shared += len(shared_files(run_lines))
+
             checks = verdicts(check_lines, CHECK_WORDS)
             runs = verdicts(run_lines, RUN_WORDS)
             for n in range(1, len(sections) + 1):
@@ -281,6 +301,7 @@ class CheckFollowsRunTest(lwtest.TempDirTestCase):
             JOBS, sections_total, SEED, ", ".join("%d %s" % (outcomes[k], k) for k in sorted(outcomes)),
             removals))
         self.assertGreater(removals, 0)
+        self.assertGreater(shared, 0)
         # The jobs reach every outcome, or the comparison proves less than it says.
         self.assertEqual(sorted(outcomes), ["create", "delete", "error", "skip", "unchanged", "update"])
 

@@ -16,7 +16,8 @@ from lwtest import BANNER, console_lines, crlf_lines, done_line, path_arg, ini_t
 TARGET = "C:\\Windows\\notepad.exe"
 
 
-class CommonMistakesTest(lwtest.TempDirTestCase):
+class MistakesTestCase(lwtest.TempDirTestCase):
+    """A folder with a links folder and a log; jobs written there."""
 
     def setUp(self):
         super().setUp()
@@ -45,6 +46,9 @@ class CommonMistakesTest(lwtest.TempDirTestCase):
         with open(path, "rb") as f:
             return f.read()
 
+
+class CommonMistakesTest(MistakesTestCase):
+
     def test_a_file_that_is_no_shortcut_is_never_written_over(self):
         files = {"tool.exe": b"MZ\x90\x00 a program", "readme.txt": b"a document",
                  "notes.lnk": b"text in a file named like a link", "page.url": b"text named like a .url"}
@@ -69,6 +73,9 @@ class CommonMistakesTest(lwtest.TempDirTestCase):
         job = self.job(sections)
         p = [s["ShortcutFile"] for s in sections]
 
+        # Sections 1 and 7 name one file.
+        shared = ("Warning [SHORTCUT7]: ShortcutFile %s is [SHORTCUT1]'s too: each run writes it twice and "
+                  "the later section's link is the one left; give each section its own ShortcutFile" % p[6])
         # The check says what the run will do.
         console, code = self.run_lw("/C", path_arg(job))
         self.assertEqual(console[len(BANNER):], [
@@ -78,8 +85,8 @@ class CommonMistakesTest(lwtest.TempDirTestCase):
             "Would create [SHORTCUT4]: " + p[3],
             "Would create [SHORTCUT5]: " + p[4],
             "Would create [SHORTCUT6]: " + p[5],
-            "Unchanged [SHORTCUT7]: " + p[6],
-            "Check: 3 to create, 0 to update, 1 unchanged, 0 to delete, 0 skipped, 3 errors, 0 warnings",
+            "Unchanged [SHORTCUT7]: " + p[6], shared,
+            "Check: 3 to create, 0 to update, 1 unchanged, 0 to delete, 0 skipped, 3 errors, 1 warnings",
         ])
         self.assertEqual(code, 5)
 
@@ -94,7 +101,7 @@ class CommonMistakesTest(lwtest.TempDirTestCase):
             "Created [SHORTCUT4]: " + p[3],
             "Created [SHORTCUT5]: " + p[4],
             "Created [SHORTCUT6]: " + p[5],
-            "Unchanged [SHORTCUT7]: " + p[6],
+            "Unchanged [SHORTCUT7]: " + p[6], shared,
             done_line(created=3, unchanged=1, failed=3),
         ])
         self.assertEqual(code, 5)
@@ -201,6 +208,89 @@ class CommonMistakesTest(lwtest.TempDirTestCase):
                 self.assertEqual(console, BANNER + ["", "Error - %s needs %s: %s %s %s"
                                                     % (switch, wanted, program, switch, form)])
                 self.assertEqual(code, 2)
+
+
+class NamedMistakesTest(MistakesTestCase):
+    """Slips that leave a job working, but not as meant: each named with its
+    fix, by the check and by the run (on the console and in the log)."""
+
+    def assert_said(self, job, lines, code=0):
+        """`lines` are among the check's lines and the run's, and the log's."""
+        check, check_code = self.run_lw("/C", path_arg(job))
+        run, run_code = self.run_lw(path_arg(job))
+        for line in lines:
+            self.assertIn(line, check)
+            self.assertIn(line, run)
+            self.assertIn("   - " + line, self.log_messages())
+        self.assertEqual(run_code, code, run)
+        return check, run
+
+    def test_each_slip_is_named_with_its_fix(self):
+        os.makedirs(self.link("C# Projects"))
+        cases = [
+            ("a misspelt token", {"ShortcutFile": path_arg(self.link("#DESKTP#\\x.lnk"))}, 5,
+             ["Warning [SHORTCUT1]: #DESKTP# in ShortcutFile is no token and stays as written; "
+              "did you mean #DESKTOP#?"]),
+            ("a variable with no value", {"ShortcutFile": path_arg(self.link("v.lnk")),
+                                          "TargetFile": "%LW_E2E_NO_SUCH_VARIABLE%\\tool.exe"}, 0,
+             ["Warning [SHORTCUT1]: %LW_E2E_NO_SUCH_VARIABLE% in TargetFile is an environment variable "
+              "with no value here and stays as written: set it, or write %<LW_E2E_NO_SUCH_VARIABLE>% to "
+              "leave it to the machine that opens the link"]),
+            ("no extension", {"ShortcutFile": path_arg(self.link("Notepad"))}, 0,
+             ["Warning [SHORTCUT1]: ShortcutFile %s ends in neither .lnk nor .url, and Explorer shows no "
+              "shortcut for it: write ShortcutFile=%s.lnk" % (lwtest.shown_path(path_arg(self.link("Notepad"))),
+                                                                path_arg(self.link("Notepad")))]),
+        ]
+        for what, keys, code, lines in cases:
+            with self.subTest(what):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                section = {"TargetFile": TARGET}
+                section.update(keys)
+                self.assert_said(self.job([section]), lines, code)
+        # A "#" that is part of a name is no token; a variable kept for the
+        # machine that opens the link is no slip.
+        job = self.job([{"TargetFile": "%<LW_E2E_NO_SUCH_VARIABLE>%\\tool.exe",
+                         "ShortcutFile": path_arg(self.link("C# Projects\\x#1#.lnk"))}])
+        check, run = self.assert_said(job, [])
+        self.assertEqual([line for line in check + run if line.startswith("Warning")], [])
+
+    def test_a_misspelt_token_in_a_missing_folder_is_never_answered_with_forcedir(self):
+        job = self.job([{"TargetFile": TARGET, "ShortcutFile": path_arg(self.link("#DESKTP#\\x.lnk"))}])
+        folder = lwtest.shown_path(path_arg(self.link("#DESKTP#"))) + ("\\" if lwtest.IS_WINDOWS else "/")
+        check, run = self.assert_said(job, [], code=5)
+        self.assertIn("Error [SHORTCUT1]: folder %s does not exist; its path holds #DESKTP#, which is no "
+                      "folder's name: correct the token" % folder, check)
+        self.assertIn("   0x80070003: the folder does not exist; its path holds #DESKTP#, which is no "
+                      "folder's name: correct the token", run)
+        self.assertFalse([line for line in check + run if "ForceDir" in line])
+
+    def test_two_sections_writing_one_file_are_named_and_still_run(self):
+        same = path_arg(self.link("same.lnk"))
+        job = self.job([{"TargetFile": TARGET, "ShortcutFile": same},
+                        {"TargetFile": TARGET, "ShortcutFile": path_arg(self.link("other.lnk"))},
+                        {"TargetFile": TARGET, "Description": "two", "ShortcutFile": same}])
+        warning = ("Warning [SHORTCUT3]: ShortcutFile %s is [SHORTCUT1]'s too: each run writes it twice and "
+                   "the later section's link is the one left; give each section its own ShortcutFile"
+                   % lwtest.shown_path(same))
+        check, run = self.assert_said(job, [warning])
+        self.assertEqual(run[-1], done_line(created=3))
+        self.assertEqual(lwtest.read_shell_link(self.link("same.lnk"))["name"], "two")
+
+    def test_a_near_miss_of_a_missing_sections_name_is_named(self):
+        for written in ("Shortcut 1", "Shortcut01", "SHORTCUT_1"):
+            with self.subTest(written):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                job = self.write("job.ini", "[Config]\r\nKeepLog=1\r\nLogFile=%s\r\n[%s]\r\nTargetFile=%s\r\n"
+                                 "ShortcutFile=%s\r\n" % (path_arg(self.log), written, TARGET,
+                                                          path_arg(self.link("x.lnk"))), newline="")
+                check, run = self.run_lw("/C", path_arg(job)), self.run_lw(path_arg(job))
+                line = "Warning [SHORTCUT1]: found [%s]; write [Shortcut1]" % written
+                self.assertIn(line, check[0])
+                self.assertEqual(run[0][len(BANNER):len(BANNER) + 2],
+                                 ["Error reading [SHORTCUT1]: section missing", line])
+                self.assertEqual(run[1], 5)
 
 
 if __name__ == "__main__":

@@ -190,14 +190,22 @@ class HostileFilesTest(lwtest.TempDirTestCase):
                 failed = 0
                 for n, (path, refusal) in enumerate(planted, 1):
                     shown = self.shown(path)
+                    # A name without .lnk or .url (a device's) is warned about
+                    # after the section's lines.
+                    if action != "Delete" and "." not in os.path.basename(path):
+                        warning = ["Warning [SHORTCUT%d]: ShortcutFile %s ends in neither .lnk nor .url, and "
+                                   "Explorer shows no shortcut for it: write ShortcutFile=%s.lnk"
+                                   % (n, shown, path_arg(path))]
+                    else:
+                        warning = []
                     # Wine answers no attributes for a FIFO or a device: it is
                     # no file there, to create (refused) or to delete (nothing).
                     wine_fifo = lwtest.IS_WINDOWS and (path.endswith("fifo.lnk") or path == "/dev/null")
                     if action == "Delete" and wine_fifo or action == "Create" and not wine_fifo:
                         # Create leaves an existing file (what a name leads to
                         # included) as it is, without looking further.
-                        expected_run.append("Unchanged [SHORTCUT%d]: %s" % (n, shown))
-                        expected_check.append("Unchanged [SHORTCUT%d]: %s" % (n, shown))
+                        expected_run += ["Unchanged [SHORTCUT%d]: %s" % (n, shown)] + warning
+                        expected_check += ["Unchanged [SHORTCUT%d]: %s" % (n, shown)] + warning
                         continue
                     failed += 1
                     if action == "Delete":
@@ -207,9 +215,9 @@ class HostileFilesTest(lwtest.TempDirTestCase):
                                            % (n, shown, refusal)]
                     else:
                         expected_run += ["Error creating [SHORTCUT%d]: %s" % (n, shown),
-                                         "   %s is %s; it was left untouched" % (shown, refusal)]
+                                         "   %s is %s; it was left untouched" % (shown, refusal)] + warning
                         expected_check += ["Error [SHORTCUT%d]: %s is %s: a run leaves it untouched"
-                                           % (n, shown, refusal)]
+                                           % (n, shown, refusal)] + warning
                 self.assertEqual(lines, expected_run + [done(unchanged=len(planted) - failed, failed=failed)])
                 self.assertEqual([line for line in check if not line.startswith("Check:")], expected_check)
                 self.assertEqual((code, check_code), (5, 5) if failed else (0, 0))

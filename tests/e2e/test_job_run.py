@@ -458,8 +458,14 @@ class JobRunTest(lwtest.TempDirTestCase):
         console, code = self.run_job(example)
         links = ["Shortcuts\\Tools\\Notepad.lnk", "Shortcuts\\Tools\\Command Prompt.lnk",
                  "Shortcuts\\Network\\Daily Report.lnk"]
-        self.assertEqual(console, BANNER + ["Created [SHORTCUT%d]: %s" % (n, shown_path(p))
-                                            for n, p in enumerate(links, 1)] + [done_line(created=3)])
+        lines = ["Created [SHORTCUT%d]: %s" % (n, shown_path(p)) for n, p in enumerate(links, 1)]
+        if "USERPROFILE" not in os.environ and not lwtest.IS_WINDOWS:
+            # The example's first working folder names a variable that Linux
+            # does not set.
+            lines.insert(1, "Warning [SHORTCUT1]: %USERPROFILE% in WorkingDirectory is an environment "
+                            "variable with no value here and stays as written: set it, or write "
+                            "%<USERPROFILE>% to leave it to the machine that opens the link")
+        self.assertEqual(console, BANNER + lines + [done_line(created=3)])
         self.assertEqual(code, 0)
         for p in links:
             self.assertTrue(os.path.isfile(self.link(p.replace("\\", "/"))), p)
@@ -467,7 +473,7 @@ class JobRunTest(lwtest.TempDirTestCase):
             "target": "C:\\Windows\\System32\\cmd.exe", "arguments": "/k echo Hello from Linkwright",
             "working_dir": "C:\\", "description": "Command prompt, maximised", "show_command": 3})
         log = self.log_messages(os.path.join(self.dir, "linkwright.log"))
-        self.assertEqual(len(log), 13)
+        self.assertEqual(len(log), 13 + len(lines) - len(links))  # the warning is logged too
         self.assertEqual(log[-1], done_line(created=3))
 
 
