@@ -10,6 +10,7 @@ Each test script is run by CTest with these environment variables:
   WINEPREFIX, LW_WINE_HARNESS  the private Wine prefix and the harness script
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -26,6 +27,50 @@ HARNESS = os.environ.get("LW_WINE_HARNESS", os.path.join(SOURCE_DIR, "tests", "w
 
 IS_WINDOWS = TARGET == "windows"
 
+
+
+def can_mount():
+    """True when this process may mount a tmpfs (root in a machine that allows it)."""
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        return False
+    probe = tempfile.mkdtemp(prefix="lw-mount-")
+    try:
+        ok = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", probe],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if ok:
+            subprocess.run(["umount", probe])
+        return ok
+    finally:
+        os.rmdir(probe)
+
+
+@contextlib.contextmanager
+def mounted_tmpfs(folder, options):
+    """A tmpfs mounted on `folder` for the block (root only). Its root is
+    closed to other users (mode 0755, not tmpfs's own 1777): a privileged run
+    writes no log into a folder that every user can write, and every run
+    under Wine counts as privileged."""
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options + ",mode=0755", "tmpfs", folder], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", "-l", folder], stderr=subprocess.DEVNULL)
+
+
+def fill_disk(folder):
+    """Fills the file system of `folder` to the last byte."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        for size in (65536, 4096, 1):
+            try:
+                while True:
+                    os.write(fd, b"\0" * size)
+            except OSError:
+                pass
+    finally:
+        os.close(fd)
 
 def windows_tool(name):
     """Path of a Windows helper program (tests/wine/NAME.cc) in the Windows build tree."""

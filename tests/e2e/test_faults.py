@@ -63,52 +63,7 @@ def section_log(n, link, job, result=None, folder_failed=None, reason=None):
     return lines
 
 
-@contextlib.contextmanager
-def mounted_tmpfs(folder, options):
-    """A tmpfs mounted on `folder` for the block (root only). Its root is
-    closed to other users (mode 0755, not tmpfs's own 1777): a privileged run
-    writes no log into a folder that every user can write, and every run
-    under Wine counts as privileged."""
-    os.makedirs(folder, exist_ok=True)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", options + ",mode=0755", "tmpfs", folder], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        yield folder
-    finally:
-        subprocess.run(["umount", "-l", folder], stderr=subprocess.DEVNULL)
-
-
-def can_mount():
-    """True when this process may mount a tmpfs (root in a machine that allows it)."""
-    if not IS_ROOT:
-        return False
-    import tempfile
-    probe = tempfile.mkdtemp(prefix="lw-mount-")
-    try:
-        ok = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", probe],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        if ok:
-            subprocess.run(["umount", probe])
-        return ok
-    finally:
-        os.rmdir(probe)
-
-
-CAN_MOUNT = can_mount()
-
-
-def fill_disk(folder):
-    """Fills the file system of `folder` to the last byte."""
-    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
-    try:
-        for size in (65536, 4096, 1):
-            try:
-                while True:
-                    os.write(fd, b"\0" * size)
-            except OSError:
-                pass
-    finally:
-        os.close(fd)
+CAN_MOUNT = lwtest.can_mount()
 
 
 def files_under(folder):
@@ -212,7 +167,7 @@ class ShortcutFolderFaultTest(FaultTestCase):
             # Root writes through permission bits; a read-only file system stops it.
             if not CAN_MOUNT:
                 self.skipTest("root without the right to mount: no folder is read-only to it")
-            self.enterContext(mounted_tmpfs(ro, "ro,size=64k"))
+            self.enterContext(lwtest.mounted_tmpfs(ro, "ro,size=64k"))
             # The native build names a read-only file system as Windows names
             # write-protected media; Wine answers access denied.
             expect = ACCESS_DENIED if lwtest.IS_WINDOWS else WRITE_PROTECT
@@ -227,8 +182,8 @@ class ShortcutFolderFaultTest(FaultTestCase):
     def test_full_disk_for_shortcuts(self):
         if not CAN_MOUNT:
             self.skipTest("needs root and the right to mount a small tmpfs")
-        full = self.enterContext(mounted_tmpfs(os.path.join(self.dir, "full"), "size=64k"))
-        fill_disk(full)
+        full = self.enterContext(lwtest.mounted_tmpfs(os.path.join(self.dir, "full"), "size=64k"))
+        lwtest.fill_disk(full)
         self.run_failing(os.path.join(full, "x.lnk"), DISK_FULL)
         self.assertEqual(os.listdir(full), ["filler"])
 
@@ -306,11 +261,11 @@ class LogFaultTest(FaultTestCase):
     def test_full_disk_for_the_log(self):
         if not CAN_MOUNT:
             self.skipTest("needs root and the right to mount a small tmpfs")
-        full = self.enterContext(mounted_tmpfs(os.path.join(self.dir, "full"), "size=64k"))
+        full = self.enterContext(lwtest.mounted_tmpfs(os.path.join(self.dir, "full"), "size=64k"))
         log = os.path.join(full, "run.log")
         with open(log, "wb") as f:
             f.write(b"x" * 100 + b"\r\n")  # a line of an earlier run, partly filling a block
-        fill_disk(full)
+        lwtest.fill_disk(full)
         sections = self.sections(40)
         job = self.job(sections, log=log)
         console, code = self.run_job(job)

@@ -28,48 +28,7 @@ from lwtest import BANNER, console_lines, done_line as done, ini_text, path_arg,
 IS_ROOT = os.geteuid() == 0
 
 
-def can_mount():
-    """True when this process may mount a tmpfs (root in a machine that allows it)."""
-    if not IS_ROOT or not shutil.which("mount"):
-        return False
-    probe = tempfile.mkdtemp(prefix="lw-mount-")
-    try:
-        ok = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", probe],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        if ok:
-            subprocess.run(["umount", probe])
-        return ok
-    finally:
-        os.rmdir(probe)
-
-
-CAN_MOUNT = can_mount()
-
-
-@contextlib.contextmanager
-def small_disk(folder, size="64k"):
-    """A tmpfs of `size` on `folder`, closed to other users, for the block."""
-    os.makedirs(folder, exist_ok=True)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s,mode=0755" % size, "tmpfs", folder], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        yield folder
-    finally:
-        subprocess.run(["umount", "-l", folder], stderr=subprocess.DEVNULL)
-
-
-def fill(folder):
-    """Fills the file system of `folder` to the last byte."""
-    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
-    try:
-        for size in (65536, 4096, 1):
-            try:
-                while True:
-                    os.write(fd, b"\0" * size)
-            except OSError:
-                pass
-    finally:
-        os.close(fd)
+CAN_MOUNT = lwtest.can_mount()
 
 
 def read(path):
@@ -293,10 +252,10 @@ class HostileFilesTest(lwtest.TempDirTestCase):
     def test_a_full_disk_leaves_the_old_link(self):
         if not CAN_MOUNT:
             self.skipTest("needs root and the right to mount a small tmpfs")
-        disk = self.enterContext(small_disk(os.path.join(self.dir, "small")))
+        disk = self.enterContext(lwtest.mounted_tmpfs(os.path.join(self.dir, "small"), "size=64k"))
         path = self.make_link(os.path.join(disk, "App.lnk"))
         old = read(path)
-        fill(disk)
+        lwtest.fill_disk(disk)
         # A link far bigger than what is left.
         job = self.job([self.section(path, Description="d" * 1000, Arguments="a" * 4000, Action="Update")])
         lines, code = self.run_job(job)
